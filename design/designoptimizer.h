@@ -1,0 +1,106 @@
+// The design optimizer: run settings, the searches it drives, candidate scoring and the run's summary.
+#pragma once
+
+#include "design/experimentdesign.h"
+#include "design/fimresult.h"
+#include "design/optconstrains.h"
+#include "model/model.h"
+
+#include <QVector>
+
+#include <atomic>
+
+// Item indices of the step-4 combo boxes.
+enum robustCriterionMode { robustMean = 0, robustMinimum = 1, robustMedian = 2 };
+enum focusCriterionMode { focusDs = 0, focusFixUninterested = 1 };
+enum samplingSearchAlgorithm { randomSampling = 0, weightedRandomWalk = 1 };
+enum doseSearchAlgorithm { sequentialDoseSearch = 0, randomDoseSearch = 1 };
+
+// Work item of one candidate in the parallel scoring. The grid tables are the optimizer's, read only,
+// and outlive every item; the index lists and modes are copies.
+class parallelFIMCalcData
+{
+public:
+    QVector<int> indices;
+    const QVector<QVector<QVector<double>>> *sensitivities = nullptr;
+    const QVector<QVector<double>> *sigma = nullptr;
+    QVector<QVector<double>> uninterestedIndices;
+    QVector<QVector<double>> interestedIndices;
+    int robustCriterion = robustMean;
+    int focusCriterion = focusDs;
+};
+
+// The candidate's criterion computed from the item alone; the function mapped over the global thread pool.
+double fimWorker(parallelFIMCalcData item);
+
+// Aggregates the m per-set criterion values (NaN already dropped) by the robust criterion. Sorts values in
+// place. Minimum and median rank a value below -1e10 by how many sets are degenerate.
+double aggregateOverParameterSets(double *values, int m, int robustCriterion);
+
+// Record for evaluateFimTask: the FIM of `design` for `parameterSet`, with its sensitivities and sigma.
+class fimTask
+{
+public:
+    fimResult result;
+    ::model model;
+    parameters parameterSet;
+    experimentDesign design;
+    QVector<QVector<double>> sensitivities;
+    QVector<double> sigma;
+};
+
+void evaluateFimTask(fimTask &task);
+
+// Turns a model, its parameter sets and the constraints into an evaluated, and where asked optimised, design.
+// Runs in a worker thread; the GUI thread reads progressCount and finished, and writes stopRequested only.
+// Once finished reads true (acquire), result, illConditioned and singular are final.
+class designOptimizer
+{
+public:
+    void run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c);
+    void summarizeResults(QVector<fimResult> r);
+
+    // Sampling-time search; the design argument is unused, the search works on c's design.
+    experimentDesign optimizeSamplingTimes(experimentDesign design, opt_constrains c, QVector<parameters> sets);
+    // Dose search over c's dose levels; every pattern is scored by a sampling-time search.
+    experimentDesign optimizeDoses(experimentDesign design, opt_constrains c, QVector<parameters> sets);
+
+    // The candidate's criterion over all parameter sets from the grid tables, with one debug line.
+    double criterionOverParameterSets(QVector<int> indices, const QVector<QVector<QVector<double>>> *sensitivities,
+                                      const QVector<QVector<double>> *sigma) const;
+    // The criterion of a candidate schedule as the best score of a dose search at those times.
+    double evaluateTimesWithDoses(QVector<int> indices, opt_constrains c, QVector<parameters> sets);
+
+    // The work item of a candidate: its indices, the grid tables and copies of the lists and modes.
+    parallelFIMCalcData workItem(const QVector<int> &indices) const;
+    // Scores one iteration's candidates into scores (candidate order): by a dose search each when simultaneous,
+    // by fimWorker over items in the global thread pool when parallel, else serially.
+    void scoreCandidates(const QVector<QVector<int>> &candidates, const QVector<parallelFIMCalcData> &items,
+                         const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores);
+
+    QVector<QVector<QVector<double>>> gridSensitivities;
+    QVector<QVector<double>> transitionWeights;
+    QVector<QVector<double>> gridSigma;
+    experimentDesign result;
+    ::model model;
+    opt_constrains constraints;
+    int robustCriterion = robustMean;
+    int samplingAlgorithm = weightedRandomWalk;
+    int doseAlgorithm = sequentialDoseSearch;
+    bool simultaneous = false;
+    bool allowRepeatedTimes = false;
+    int samplesPerIteration = 100;
+    int maxIterations = 25;
+    int maxDosePatterns = 0;
+    QVector<QVector<double>> uninterestedIndices;
+    QVector<QVector<double>> interestedIndices;
+    int focusCriterion = focusDs;
+    std::atomic<int> progressCount{0};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> stopRequested{false};
+    bool parallel = false;
+    bool illConditioned = false;
+    bool singular = false;
+    bool preferShortDesign = true;
+    double preferShortDesignSize = 0.01;
+};
