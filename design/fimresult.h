@@ -1,15 +1,52 @@
-// Fisher information of one design: for now the dense-matrix routines that the evaluation is built on.
+// Fisher information of one design for one parameter vector, its standard errors, and the dense-matrix routines.
 #pragma once
 
 #include <QVector>
+
+class experimentDesign;
+class model;
+class parameters;
 
 // The matrix routines are pure functions of their arguments: they read and write no member, so the run's worker
 // and the pool threads of the candidate scoring may call them at the same time. A matrix is a vector of rows; a
 // lower-triangular factor is a full square matrix with zeros above the diagonal. Problems are reported as debug
 // lines and in the values (infinities, NaN); nothing throws.
+// Rows of the FIM, of J and the relative errors follow the parameter order administration, PK, effect
+// compartment, PD; the columns of J and sigma hold the n concentrations, then the n effects.
 class fimResult
 {
 public:
+    // Predicts d at theta (m is simulated in place and keeps the nominal outputs), takes backward differences of
+    // step 2⁻¹³ for every parameter on a private copy of m, and evaluates them: 1 + p simulations in all. Uses
+    // the ODE module's file-scope state when the model needs it, so one call at a time.
+    void computeFim(::model &m, const parameters &theta, const experimentDesign &d);
+    // FIM and log10 det from sensitivities J (p rows) and residual standard deviations.
+    void evaluate(const QVector<QVector<double>> &J, const QVector<double> &sigma);
+    // Covariance and signed relative standard errors for the set the FIM was computed from.
+    void computeStandardErrors(const parameters &theta);
+    // 1000 deviations from the covariance, drawn from the calling thread's generator.
+    void drawParameterSamples();
+    // The candidate's columns of one set's grid tables (p × 2G, 2G), evaluated with standard errors.
+    static fimResult fromCandidateIndices(const QVector<int> &indices, const QVector<QVector<double>> &J,
+                                          const QVector<double> &sigma, const parameters &theta);
+
+    bool computed = false;
+    bool hasStandardErrors = false;
+    bool samplesDrawn = false;
+    bool illConditioned = false;
+    bool noFim = false;
+    QVector<double> theta;
+    QVector<QVector<double>> fim;
+    QVector<QVector<double>> covariance;
+    int parameterCount = 0;
+    QVector<QVector<double>> sensitivities;
+    QVector<double> relativeErrors;
+    double logDetFim = 0;
+    QVector<double> sigma;
+    int fimSize = 0;
+    QVector<QVector<double>> samples;
+    bool fixUninterested = false;
+
     // Lower factor L with L·Lᵀ = A; reads only the lower triangle of A. A negative radicand contributes the root
     // of its magnitude, so a matrix that is not positive definite still gets a factor.
     static QVector<QVector<double>> choleskyDecompose(const QVector<QVector<double>> &A);

@@ -1,0 +1,230 @@
+// Scoring of candidate observation schedules from the grid sensitivity tables, serially and in the thread pool.
+#include "design/designoptimizer.h"
+
+#include "design/fimkernel.h"
+
+#include <QDebug>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double ln10 = 2.302585092994046;
+// Values below this floor rank a candidate by how many parameter sets are degenerate (minimum, median).
+constexpr double degenerateFloor = -1e10;
+
+// Working storage of one thread; it grows to the largest candidate seen and is then reused, so that scoring
+// allocates nothing once warm. Pool threads each get their own.
+struct scoringScratch
+{
+    std::vector<double> columns;     // J′, p rows of 2n, row-major
+    std::vector<double> sigma;       // σ′, 2n
+    std::vector<const double *> rows;
+    std::vector<double *> factorRows;
+    std::vector<double> fim;         // p × p
+    std::vector<double> block;       // the Ds or fixed-parameter block
+    std::vector<double> values;      // one criterion value per parameter set
+
+    template<typename T>
+    static T *sized(std::vector<T> &v, std::size_t n)
+    {
+        if (v.size() < n)
+            v.resize(n);
+        return v.data();
+    }
+};
+
+thread_local scoringScratch scratch;
+
+// Column c of J′ is grid column indices[c] (PK), column n + c is grid column H + indices[c] (PD), H = G.
+void pickCandidateColumns(const int *indices, int n, const QVector<QVector<double>> &J, const QVector<double> &sigma,
+                          double *columns, double *sigmaOut)
+{
+    const int half = J.isEmpty() ? 0 : J.first().size() / 2;
+    for (int r = 0; r < J.size(); ++r) {
+        const double *row = J[r].constData();
+        double *out = columns + r * 2 * n;
+        for (int c = 0; c < n; ++c) {
+            out[c] = row[indices[c]];
+            out[n + c] = row[half + indices[c]];
+        }
+    }
+    const double *s = sigma.constData();
+    for (int c = 0; c < n; ++c) {
+        sigmaOut[c] = s[indices[c]];
+        sigmaOut[n + c] = s[half + indices[c]];
+    }
+}
+
+// log10 det of the FIM block at the given (truncated) indices. The block of the full FIM is exactly the FIM of
+// the selected rows of J′: every entry is the same sum of the same products.
+double blockLogDet10(const double *fim, int p, const QVector<double> &selected)
+{
+    const int q = selected.size();
+    double *block = scoringScratch::sized(scratch.block, std::size_t(q) * q);
+    for (int a = 0; a < q; ++a) {
+        const int i = int(selected[a]);
+        Q_ASSERT(i >= 0 && i < p);
+        for (int b = 0; b < q; ++b)
+            block[a * q + b] = fim[i * p + int(selected[b])];
+    }
+    return logDetCholeskyInPlace(block, scoringScratch::sized(scratch.factorRows, std::size_t(q)), q) / ln10;
+}
+
+// The criterion value of one parameter set: D, Ds (focus 0) or fixed uninterested parameters (focus 1).
+double setCriterion(const int *indices, int n, const QVector<QVector<double>> &J, const QVector<double> &sigma,
+                    const QVector<double> &uninterested, const QVector<double> &interested, int focusCriterion)
+{
+    const int p = J.size();
+    const int m = 2 * n;
+    double *columns = scoringScratch::sized(scratch.columns, std::size_t(p) * m);
+    double *sigmaOut = scoringScratch::sized(scratch.sigma, std::size_t(m));
+    const double **rows = scoringScratch::sized(scratch.rows, std::size_t(p));
+    double *fim = scoringScratch::sized(scratch.fim, std::size_t(p) * p);
+
+    pickCandidateColumns(indices, n, J, sigma, columns, sigmaOut);
+    for (int r = 0; r < p; ++r)
+        rows[r] = columns + r * m;
+    accumulateFim(rows, p, sigmaOut, m, fim);
+
+    if (focusCriterion == focusFixUninterested && !uninterested.isEmpty())
+        return blockLogDet10(fim, p, interested);
+    const bool ds = focusCriterion == focusDs && !uninterested.isEmpty();
+    const double nuisance = ds ? blockLogDet10(fim, p, uninterested) : 0.0;
+    // The factor overwrites fim, so the block above is taken first.
+    const double K = logDetCholeskyInPlace(fim, scoringScratch::sized(scratch.factorRows, std::size_t(p)), p) / ln10;
+    return ds ? K - nuisance : K;
+}
+
+// The candidate's criterion over all parameter sets; the one algorithm behind the serial and the parallel scorer.
+double scoreCandidate(const QVector<int> &indices, const QVector<QVector<QVector<double>>> &sensitivities,
+                      const QVector<QVector<double>> &sigma, const QVector<QVector<double>> &uninterestedIndices,
+                      const QVector<QVector<double>> &interestedIndices, int robustCriterion, int focusCriterion,
+                      bool logValues)
+{
+    if (indices.isEmpty())
+        return -std::numeric_limits<double>::infinity();
+    const int sets = sigma.size();
+    double *values = scoringScratch::sized(scratch.values, std::size_t(sets));
+    const QVector<double> none;
+    int collected = 0;
+    for (int s = 0; s < sets; ++s) {
+        const double v = setCriterion(indices.constData(), indices.size(), sensitivities[s], sigma[s],
+                                      s < uninterestedIndices.size() ? uninterestedIndices[s] : none,
+                                      s < interestedIndices.size() ? interestedIndices[s] : none, focusCriterion);
+        if (!std::isnan(v))
+            values[collected++] = v;
+    }
+    if (logValues)
+        qDebug() << QVector<double>(values, values + collected);
+    return aggregateOverParameterSets(values, collected, robustCriterion);
+}
+
+} // namespace
+
+double aggregateOverParameterSets(double *values, int m, int robustCriterion)
+{
+    if (m == 0)
+        return -std::numeric_limits<double>::infinity();
+    if (robustCriterion == robustMean) {
+        double sum = 0.0;
+        for (int i = 0; i < m; ++i)
+            sum += values[i];
+        return sum / m;
+    }
+    std::sort(values, values + m);
+    const int i = int(std::floor(m * (robustCriterion == robustMedian ? 0.5 : 0.0)));
+    if (values[i] >= degenerateFloor)
+        return values[i];
+    int degenerate = 0;
+    for (int k = i; k < m; ++k)
+        degenerate += values[k] < degenerateFloor;
+    return degenerateFloor * degenerate;
+}
+
+double fimWorker(parallelFIMCalcData item)
+{
+    return scoreCandidate(item.indices, *item.sensitivities, *item.sigma, item.uninterestedIndices,
+                          item.interestedIndices, item.robustCriterion, item.focusCriterion, false);
+}
+
+double designOptimizer::criterionOverParameterSets(QVector<int> indices,
+                                                   const QVector<QVector<QVector<double>>> *sensitivities,
+                                                   const QVector<QVector<double>> *sigma) const
+{
+    return scoreCandidate(indices, *sensitivities, *sigma, uninterestedIndices, interestedIndices, robustCriterion,
+                          focusCriterion, true);
+}
+
+parallelFIMCalcData designOptimizer::workItem(const QVector<int> &indices) const
+{
+    parallelFIMCalcData item;
+    item.indices = indices;
+    item.sensitivities = &gridSensitivities;
+    item.sigma = &gridSigma;
+    item.uninterestedIndices = uninterestedIndices;
+    item.interestedIndices = interestedIndices;
+    item.robustCriterion = robustCriterion;
+    item.focusCriterion = focusCriterion;
+    return item;
+}
+
+void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
+                                      const QVector<parallelFIMCalcData> &items, const opt_constrains &c,
+                                      const QVector<parameters> &sets, QVector<double> &scores)
+{
+    scores.resize(candidates.size());
+    if (simultaneous) {
+        for (int i = 0; i < candidates.size(); ++i)
+            scores[i] = evaluateTimesWithDoses(candidates[i], c, sets);
+    } else if (parallel) {
+        // The calling thread takes part in the mapping, so a worker that is itself a pool thread costs no slot.
+        // A score of exactly 0 is kept: serial and parallel scoring give every candidate the same value.
+        scores = QtConcurrent::blockingMapped<QVector<double>>(items, fimWorker);
+    } else {
+        for (int i = 0; i < candidates.size(); ++i)
+            scores[i] = criterionOverParameterSets(candidates[i], &gridSensitivities, &gridSigma);
+    }
+}
+
+double designOptimizer::evaluateTimesWithDoses(QVector<int> indices, opt_constrains c, QVector<parameters> sets)
+{
+    experimentDesign D = c.design;
+    D.doseTimes = constraints.design.doseTimes;
+    D.observationTimes.resize(indices.size());
+    for (int i = 0; i < indices.size(); ++i)
+        D.observationTimes[i] = constraints.timeGrid[indices[i]];
+    c.design = D;
+    // The nested sampling-time searches score these times as they are; optimising them again would score each of
+    // their candidates by a further dose search, without end.
+    c.optimizeTimes = false;
+    return optimizeDoses(D, c, sets).criterion;
+}
+
+fimResult fimResult::fromCandidateIndices(const QVector<int> &indices, const QVector<QVector<double>> &J,
+                                          const QVector<double> &sigma, const parameters &theta)
+{
+    const int n = indices.size();
+    std::vector<double> columns(std::size_t(J.size()) * 2 * n);
+    QVector<double> candidateSigma(2 * n);
+    pickCandidateColumns(indices.constData(), n, J, sigma, columns.data(), candidateSigma.data());
+    QVector<QVector<double>> candidateJ(J.size());
+    for (int r = 0; r < J.size(); ++r)
+        candidateJ[r] = QVector<double>(columns.data() + r * 2 * n, columns.data() + (r + 1) * 2 * n);
+    fimResult result;
+    result.evaluate(candidateJ, candidateSigma);
+    result.computeStandardErrors(theta);
+    return result;
+}
+
+void evaluateFimTask(fimTask &task)
+{
+    ::model m = task.model;
+    task.result.computeFim(m, task.parameterSet, task.design);
+    task.sensitivities = task.result.sensitivities;
+    task.sigma = task.result.sigma;
+}

@@ -1,0 +1,158 @@
+// The optimizer's run: index lists, choice of search, final evaluation per parameter set and robust summary.
+#include "design/designoptimizer.h"
+
+#include "design/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Splits the overall parameter indices of one set by interest flag; both lists come out ascending.
+void splitByInterest(const parameters &set, QVector<double> &interested, QVector<double> &uninterested)
+{
+    interested.clear();
+    uninterested.clear();
+    int index = 0;
+    for (const parameterGroup *group : {&set.administration, &set.pk, &set.effectCompartment, &set.pd})
+        for (bool flag : group->interested)
+            (flag ? interested : uninterested).append(index++);
+}
+
+// Element floor(n / 2) of the ascending order, NaN ranked above every number; NaN when there is no value.
+double upperMedian(QVector<double> values)
+{
+    if (values.isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end(), [](double a, double b) {
+        return std::isnan(b) ? !std::isnan(a) : a < b;
+    });
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
+{
+    progressCount.store(0, std::memory_order_relaxed);
+    model = m;
+    constraints = c;
+
+    const int G = constraints.timeGrid.size();
+    transitionWeights = QVector<QVector<double>>(G, QVector<double>(G, 0.0));
+
+    uninterestedIndices.resize(sets.size());
+    interestedIndices.resize(sets.size());
+    for (int j = 0; j < sets.size(); ++j)
+        splitByInterest(sets[j], interestedIndices[j], uninterestedIndices[j]);
+
+    vuvizSrand(0);
+    result = constraints.design;
+
+    if (constraints.optimizeDoses || constraints.optimizeTimes) {
+        const experimentDesign found = constraints.optimizeDoses
+                ? optimizeDoses(constraints.design, constraints, sets)
+                : optimizeSamplingTimes(constraints.design, constraints, sets);
+        constraints.design = found;
+        result = found;
+    }
+
+    QVector<fimResult> perSet(sets.size());
+    constraints.design.prepared = true;
+    for (int i = 0; i < sets.size(); ++i) {
+        if (focusCriterion == focusFixUninterested)
+            perSet[i].fixUninterested = true;
+        ::model fresh = model;
+        perSet[i].computeFim(fresh, sets[i], constraints.design);
+        perSet[i].computeStandardErrors(sets[i]);
+    }
+    summarizeResults(perSet);
+
+    // Publishes result and the warning flags to the thread that loads finished with acquire order.
+    finished.store(true, std::memory_order_release);
+}
+
+void designOptimizer::summarizeResults(QVector<fimResult> r)
+{
+    result.fim = r.isEmpty() ? QVector<QVector<double>>() : r[0].fim;
+    illConditioned = false;
+    singular = false;
+
+    result.setRelativeErrors.clear();
+    for (const fimResult &set : r)
+        result.setRelativeErrors.append(set.relativeErrors);
+
+    const auto usable = [](const fimResult &set) { return !set.illConditioned && !set.noFim; };
+    const auto first = std::find_if(r.begin(), r.end(), usable);
+    if (first == r.end()) {
+        const int p = result.fim.size();
+        result.relativeErrors = QVector<double>(p, infinity);
+        result.logDetFim = 0;
+        result.covariance = QVector<QVector<double>>(p, QVector<double>(p, infinity));
+        result.parameterSamples.clear();
+        singular = true;
+        result.illConditioned = illConditioned;
+        return;
+    }
+
+    result.fim = first->fim;
+    result.covariance = first->covariance;
+    first->drawParameterSamples();
+    result.parameterSamples = first->samples;
+
+    const int p = r[0].relativeErrors.size();
+    QVector<double> E(p);
+    double L = 0;
+    if (robustCriterion == robustMean) {
+        int logDetCount = 0;
+        for (const fimResult &set : r) {
+            illConditioned = illConditioned || set.illConditioned;
+            singular = singular || set.noFim;
+            if (!std::isnan(set.logDetFim)) {
+                L += set.logDetFim;
+                ++logDetCount;
+            }
+        }
+        L /= logDetCount;
+        for (int k = 0; k < p; ++k) {
+            double sum = 0;
+            int count = 0;
+            for (const fimResult &set : r) {
+                if (usable(set) && k < set.relativeErrors.size() && !std::isnan(set.relativeErrors[k])) {
+                    sum += set.relativeErrors[k];
+                    ++count;
+                }
+            }
+            E[k] = sum / count;
+        }
+    } else if (robustCriterion == robustMinimum) {
+        // The worst case: the smallest determinant and the element-wise largest relative errors.
+        L = r[0].logDetFim;
+        E = r[0].relativeErrors;
+        for (const fimResult &set : r) {
+            if (L > set.logDetFim)
+                L = set.logDetFim;
+            for (int k = 0; k < p && k < set.relativeErrors.size(); ++k)
+                if (set.relativeErrors[k] > E[k])
+                    E[k] = set.relativeErrors[k];
+        }
+    } else {
+        QVector<double> logDets;
+        for (const fimResult &set : r)
+            if (!std::isnan(set.logDetFim))
+                logDets.append(set.logDetFim);
+        L = upperMedian(logDets);
+        for (int k = 0; k < p; ++k) {
+            QVector<double> column;
+            for (const fimResult &set : r)
+                column.append(set.relativeErrors.value(k, std::numeric_limits<double>::quiet_NaN()));
+            E[k] = upperMedian(column);
+        }
+    }
+    result.relativeErrors = E;
+    result.logDetFim = L;
+    result.illConditioned = illConditioned;
+}

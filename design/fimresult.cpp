@@ -1,0 +1,218 @@
+// Fisher information of a design by backward-difference sensitivities, its covariance and relative errors.
+#include "design/fimresult.h"
+
+#include "design/experimentdesign.h"
+#include "design/fimkernel.h"
+#include "design/normalsampler.h"
+#include "model/model.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double ln10 = 2.302585092994046;
+// Absolute backward-difference step of every parameter: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
+constexpr double differenceStep = 0.0001220703125;
+constexpr double inverseStep = 8192.0;
+constexpr int parameterSamples = 1000;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+using Matrix = QVector<QVector<double>>;
+
+parameterGroup *groups(parameters &p, int g)
+{
+    parameterGroup *all[] = {&p.administration, &p.pk, &p.effectCompartment, &p.pd};
+    return all[g];
+}
+
+const parameterGroup *groups(const parameters &p, int g)
+{
+    return groups(const_cast<parameters &>(p), g);
+}
+
+// The parameter values in FIM order: the first `count` values of every group.
+QVector<double> flatten(const parameters &p)
+{
+    QVector<double> values;
+    for (int g = 0; g < 4; ++g)
+        values += groups(p, g)->values.mid(0, groups(p, g)->count);
+    return values;
+}
+
+// The 2n predictions in observation order; a series that the simulation left short reads as NaN.
+void predictions(const ::model &m, int n, double *y)
+{
+    for (int k = 0; k < n; ++k) {
+        y[k] = k < m.obsConcentration.size() ? m.obsConcentration[k] : notANumber;
+        y[n + k] = k < m.obsEffect.size() ? m.obsEffect[k] : notANumber;
+    }
+}
+
+Matrix squareOf(int n, double value)
+{
+    return Matrix(n, QVector<double>(n, value));
+}
+
+Matrix block(const Matrix &A, const QVector<int> &indices)
+{
+    Matrix B(indices.size(), QVector<double>(indices.size()));
+    for (int a = 0; a < indices.size(); ++a)
+        for (int b = 0; b < indices.size(); ++b)
+            B[a][b] = A[indices[a]][indices[b]];
+    return B;
+}
+
+void scatter(const Matrix &B, const QVector<int> &indices, Matrix &A)
+{
+    for (int a = 0; a < indices.size(); ++a)
+        for (int b = 0; b < indices.size(); ++b)
+            A[indices[a]][indices[b]] = B[a][b];
+}
+
+QVector<int> range(int from, int to)
+{
+    QVector<int> indices;
+    for (int i = from; i < to; ++i)
+        indices.append(i);
+    return indices;
+}
+
+} // namespace
+
+void fimResult::computeFim(::model &m, const parameters &theta, const experimentDesign &d)
+{
+    parameters working = theta;
+    ::model perturbed = m;
+
+    m.simulate(d, theta);
+    const int n = d.observationTimes.size();
+    QVector<double> y(2 * n);
+    predictions(m, n, y.data());
+
+    sigma.resize(2 * n);
+    for (int k = 0; k < n; ++k) {
+        sigma[k] = m.pkPropSd * y[k] + m.pkAddSd;
+        sigma[n + k] = m.pdPropSd * y[n + k] + m.pdAddSd;
+    }
+
+    this->theta = flatten(theta);
+    const int p = this->theta.size();
+    fimSize = parameterCount = p;
+    Matrix J(p, QVector<double>(2 * n));
+    QVector<double> h(2 * n);
+    int row = 0;
+    for (int g = 0; g < 4; ++g) {
+        parameterGroup *group = groups(working, g);
+        for (int v = 0; v < group->count; ++v, ++row) {
+            const double value = group->values[v];
+            group->values[v] = value - differenceStep;
+            perturbed.simulate(d, working);
+            predictions(perturbed, n, h.data());
+            double *Jr = J[row].data();
+            for (int k = 0; k < 2 * n; ++k)
+                Jr[k] = (y[k] - h[k]) * inverseStep;
+            group->values[v] = value;
+        }
+    }
+    evaluate(J, sigma);
+}
+
+void fimResult::evaluate(const Matrix &J, const QVector<double> &sigma)
+{
+    sensitivities = J;
+    this->sigma = sigma;
+    const int p = J.size();
+    fimSize = p;
+    relativeErrors.resize(p);
+
+    QVarLengthArray<const double *, matrixStackRows> rows(p);
+    for (int i = 0; i < p; ++i) {
+        Q_ASSERT(J[i].size() >= sigma.size());
+        rows[i] = J[i].constData();
+    }
+    QVarLengthArray<double, matrixStackRows * matrixStackRows> flat(p * p);
+    accumulateFim(rows.constData(), p, sigma.constData(), sigma.size(), flat.data());
+    fim.resize(p);
+    for (int i = 0; i < p; ++i)
+        fim[i] = QVector<double>(flat.constData() + i * p, flat.constData() + (i + 1) * p);
+
+    logDetFim = logDetCholesky(fim) / ln10;
+    computed = true;
+    hasStandardErrors = false;
+    samplesDrawn = false;
+}
+
+void fimResult::computeStandardErrors(const parameters &theta)
+{
+    const int m = fim.size();
+    if (!computed) {
+        covariance = squareOf(m, std::numeric_limits<double>::infinity());
+        relativeErrors = QVector<double>(m, std::numeric_limits<double>::infinity());
+        noFim = true;
+        hasStandardErrors = false;
+        samplesDrawn = false;
+        return;
+    }
+    this->theta = flatten(theta);
+    parameterCount = this->theta.size();
+
+    if (fixUninterested) {
+        // Parameters not of interest are held fixed: zero covariance and a NaN relative error.
+        QVector<int> interesting;
+        int index = 0;
+        for (int g = 0; g < 4; ++g)
+            for (bool flag : groups(theta, g)->interested) {
+                if (flag)
+                    interesting.append(index);
+                ++index;
+            }
+        bool ok = true;
+        const Matrix inverse = invertCholesky(block(fim, interesting), ok);
+        covariance = squareOf(index, 0.0);
+        relativeErrors = QVector<double>(index, notANumber);
+        scatter(inverse, interesting, covariance);
+        for (int i : interesting)
+            relativeErrors[i] = std::sqrt(covariance[i][i]) / this->theta[i];
+        illConditioned = !ok;
+    } else {
+        bool ok = true;
+        covariance = invertCholesky(fim, ok);
+        if (!ok) {
+            // Keep what the two blocks of administration and PK, and of effect compartment and PD, still say
+            // apart; their coupling is dropped.
+            illConditioned = true;
+            const int a = std::clamp(theta.administration.count + theta.pk.count, 0, m);
+            bool blockOk = true;
+            const Matrix upper = invertCholesky(block(fim, range(0, a)), blockOk);
+            const Matrix lower = invertCholesky(block(fim, range(a, m)), blockOk);
+            covariance = squareOf(m, 0.0);
+            scatter(upper, range(0, a), covariance);
+            scatter(lower, range(a, m), covariance);
+        }
+        relativeErrors.resize(m);
+        if (this->theta.size() == m)
+            for (int i = 0; i < m; ++i)
+                if (this->theta[i] != 0)
+                    relativeErrors[i] = std::sqrt(covariance[i][i]) / this->theta[i];
+    }
+    hasStandardErrors = true;
+    samplesDrawn = false;
+}
+
+void fimResult::drawParameterSamples()
+{
+    samples.clear();
+    if (!hasStandardErrors) {
+        samplesDrawn = false;
+        return;
+    }
+    const normalSampler sampler;
+    samples.reserve(parameterSamples);
+    for (int i = 0; i < parameterSamples; ++i)
+        samples.append(sampler.multivariateNormal(covariance));
+    samplesDrawn = true;
+}
