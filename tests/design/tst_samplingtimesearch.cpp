@@ -1,0 +1,340 @@
+// Tests of the sampling-time search: the D-optimal design of a model known in closed form, fixed times, settings
+// that leave nothing to draw, reinforcement of the walk, stop requests, and whole runs that must repeat exactly.
+#include "design/designoptimizer.h"
+
+#include "tests/commontest.h"
+#include "tests/design/searchfixtures.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace searchfixtures;
+
+namespace {
+
+constexpr double V = 10.0;       // L
+constexpr double CL = 2.0;       // L/h, so k = CL/V = 0.2 /h
+constexpr double dose = 100.0;   // mg
+constexpr double sigma = 0.1;    // mg/L, additive
+
+// Constraints optimising n times on the grid 0.5, 1, …, 12 h after a bolus at 0.
+opt_constrains gridConstraints(int n)
+{
+    opt_constrains c;
+    c.windowStarts = {0.0};
+    c.windowEnds = {12.0};
+    c.buildTimeGrid(24, 0.0);
+    c.numObs = n;
+    c.optimizeTimes = true;
+    c.design = bolusDesign(dose, {2.0, 4.0});
+    return c;
+}
+
+// The optimizer as run() leaves it before its search, with the plain D criterion.
+void prepare(designOptimizer &optimizer, const opt_constrains &c)
+{
+    optimizer.model = bolusModel(0.0, sigma);
+    optimizer.constraints = c;
+}
+
+// The best n grid times by the exact FIM, trying every subset (no repeats): the reference for designs that have
+// no simple closed form.
+QVector<double> bestSubsetByExactFim(const QVector<double> &grid, int n)
+{
+    QVector<double> best;
+    double bestValue = -std::numeric_limits<double>::infinity();
+    QVector<int> pick(n);
+    std::function<void(int, int)> visit = [&](int start, int depth) {
+        if (depth == n) {
+            QVector<double> times;
+            for (int i : pick)
+                times.append(grid[i]);
+            const double value = log10Det2(bolusFim(V, CL, dose, times, sigma));
+            if (value > bestValue) {
+                bestValue = value;
+                best = times;
+            }
+            return;
+        }
+        for (int i = start; i < grid.size(); ++i) {
+            pick[depth] = i;
+            visit(i + 1, depth + 1);
+        }
+    };
+    visit(0, 0);
+    return best;
+}
+
+// Several parameter sets around the guesses, for whole runs.
+QVector<parameters> spreadSets()
+{
+    QVector<parameters> sets;
+    for (int i = 0; i < 6; ++i)
+        sets.append(bolusParameters(V * (0.8 + 0.08 * i), CL * (1.2 - 0.07 * i)));
+    return sets;
+}
+
+opt_constrains runConstraints()
+{
+    opt_constrains c;
+    c.windowStarts = {0.0};
+    c.windowEnds = {24.0};
+    c.buildTimeGrid(48, 0.0);
+    c.numObs = 3;
+    c.optimizeTimes = true;
+    c.design = bolusDesign(dose, {1.0, 2.0, 3.0});
+    return c;
+}
+
+void configureRun(designOptimizer &optimizer, bool parallel)
+{
+    optimizer.robustCriterion = robustMinimum;
+    optimizer.focusCriterion = focusDs;
+    optimizer.parallel = parallel;
+}
+
+} // namespace
+
+class tst_samplingTimeSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void findsTheDOptimalDesign_data();
+    void findsTheDOptimalDesign();
+    void fixedTimesAreScoredOnce();
+    void nothingToDraw_data();
+    void nothingToDraw();
+    void reinforcement_data();
+    void reinforcement();
+    void runsRepeatExactlySeriallyAndInParallel();
+    void stopDuringALongRunReturnsPromptly();
+};
+
+void tst_samplingTimeSearch::initTestCase()
+{
+    // The scorer writes one debug line per candidate; the tests that read debug lines capture them.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}
+
+void tst_samplingTimeSearch::findsTheDOptimalDesign_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("allowRepeatedTimes");
+    QTest::addColumn<QVector<double>>("expected");
+
+    // For C = A·exp(−k t) with additive error, det FIM of two times t1 < t2 is proportional to
+    // (t2 − t1)² · exp(−2k (t1 + t2)): t1 as early as allowed, t2 − t1 = 1/k. Here 0.5 h and 0.5 + 5 = 5.5 h, and the
+    // model's (V, CL) differ from (A, k) by a fixed reparametrisation, which only scales the determinant. With an
+    // even number of observations and repeats allowed, half go to each of the two times.
+    QTest::newRow("two times") << 2 << false << QVector<double>{0.5, 5.5};
+    QTest::newRow("four times, repeats allowed") << 4 << true << QVector<double>{0.5, 0.5, 5.5, 5.5};
+    QTest::newRow("four times, no repeats") << 4 << false
+                                            << bestSubsetByExactFim(gridConstraints(4).timeGrid, 4);
+}
+
+void tst_samplingTimeSearch::findsTheDOptimalDesign()
+{
+    QFETCH(int, n);
+    QFETCH(bool, allowRepeatedTimes);
+    QFETCH(QVector<double>, expected);
+
+    designOptimizer optimizer;
+    const opt_constrains c = gridConstraints(n);
+    prepare(optimizer, c);
+    optimizer.allowRepeatedTimes = allowRepeatedTimes;
+    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(found.observationTimes, expected);
+    // Backward differences of step 2⁻¹³ are accurate to about 1e-5 relative here.
+    QVERIFY2(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, expected, sigma)), 1e-4),
+             qPrintable(QString::number(found.criterion, 'g', 17)));
+    QVERIFY(found.evaluated);
+    QCOMPARE(found.doseAmounts, c.design.doseAmounts);
+    QCOMPARE(optimizer.progressCount.load(), optimizer.maxIterations);
+}
+
+void tst_samplingTimeSearch::fixedTimesAreScoredOnce()
+{
+    designOptimizer optimizer;
+    opt_constrains c = gridConstraints(3);
+    c.optimizeTimes = false;
+    c.design.observationTimes = {0.5, 2.0, 8.0};
+    prepare(optimizer, c);
+    optimizer.stopRequested = true;   // not looked at when the times are fixed
+
+    DebugLines debug;
+    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(found.observationTimes, c.design.observationTimes);
+    QVERIFY(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, {0.5, 2.0, 8.0}, sigma)), 1e-4));
+    QCOMPARE(optimizer.progressCount.load(), 1);
+    QCOMPARE(debug.lines().size(), 1);   // one score, no closing line
+    QVERIFY(found.evaluated);
+}
+
+void tst_samplingTimeSearch::nothingToDraw_data()
+{
+    QTest::addColumn<bool>("emptyGrid");
+    QTest::addColumn<int>("numObs");
+    QTest::addColumn<int>("maxIterations");
+    QTest::addColumn<int>("samplesPerIteration");
+    QTest::addColumn<QVector<double>>("expectedTimes");
+    QTest::addColumn<int>("expectedProgress");
+
+    const QVector<double> own{2.0, 4.0};
+    QTest::newRow("empty grid: design unchanged") << true << 3 << 25 << 100 << own << 25;
+    QTest::newRow("no observations asked: design unchanged") << false << 0 << 25 << 100 << own << 25;
+    QTest::newRow("no iterations: times 0") << false << 3 << 0 << 100 << QVector<double>(3, 0.0) << 0;
+    QTest::newRow("no candidates: times 0") << false << 3 << 25 << 0 << QVector<double>(3, 0.0) << 25;
+}
+
+void tst_samplingTimeSearch::nothingToDraw()
+{
+    QFETCH(bool, emptyGrid);
+    QFETCH(int, numObs);
+    QFETCH(int, maxIterations);
+    QFETCH(int, samplesPerIteration);
+    QFETCH(QVector<double>, expectedTimes);
+    QFETCH(int, expectedProgress);
+
+    designOptimizer optimizer;
+    opt_constrains c = gridConstraints(numObs);
+    if (emptyGrid)
+        c.timeGrid.clear();
+    prepare(optimizer, c);
+    optimizer.maxIterations = maxIterations;
+    optimizer.samplesPerIteration = samplesPerIteration;
+    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(found.observationTimes, expectedTimes);
+    QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
+    QCOMPARE(optimizer.progressCount.load(), expectedProgress);
+}
+
+void tst_samplingTimeSearch::reinforcement_data()
+{
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("expectedIterations");
+    QTest::addColumn<int>("reinforcedIterations");
+
+    QTest::newRow("random sampling leaves the weights at 1") << int(randomSampling) << false << 6 << 0;
+    QTest::newRow("weighted walk reinforces every iteration") << int(weightedRandomWalk) << false << 6 << 6;
+    QTest::newRow("stop: one iteration, reinforced") << int(weightedRandomWalk) << true << 1 << 1;
+}
+
+void tst_samplingTimeSearch::reinforcement()
+{
+    QFETCH(int, algorithm);
+    QFETCH(bool, stop);
+    QFETCH(int, expectedIterations);
+    QFETCH(int, reinforcedIterations);
+
+    const int n = 3;
+    designOptimizer optimizer;
+    const opt_constrains c = gridConstraints(n);
+    prepare(optimizer, c);
+    optimizer.samplingAlgorithm = algorithm;
+    optimizer.maxIterations = 6;
+    optimizer.samplesPerIteration = 20;
+    optimizer.stopRequested = stop;
+    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(optimizer.progressCount.load(), expectedIterations);
+    const QVector<QVector<double>> &w = optimizer.transitionWeights;
+    const int G = c.timeGrid.size();
+    QCOMPARE(w.size(), G);
+    double excess = 0.0;
+    for (int a = 0; a < G; ++a) {
+        for (int b = 0; b < G; ++b) {
+            QVERIFY(w[a][b] >= 1.0);
+            QCOMPARE(w[a][b], w[b][a]);   // every ordered pair of a schedule, both ways
+            excess += w[a][b] - 1.0;
+        }
+    }
+    QCOMPARE(excess, double(reinforcedIterations * n * n));
+
+    if (stop) {
+        // One iteration: its best schedule is the result, and exactly its pairs were reinforced.
+        QCOMPARE(found.observationTimes.size(), n);
+        for (double ta : found.observationTimes)
+            for (double tb : found.observationTimes)
+                QVERIFY(w[c.timeGrid.indexOf(ta)][c.timeGrid.indexOf(tb)] > 1.0);
+        QVERIFY(std::isfinite(found.criterion));
+    }
+}
+
+void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
+{
+    const ::model m = bolusModel(0.1, sigma);
+    const QVector<parameters> sets = spreadSets();
+    const opt_constrains c = runConstraints();
+
+    designOptimizer first, second, parallel;
+    configureRun(first, false);
+    configureRun(second, false);
+    configureRun(parallel, true);
+    first.run(m, sets, c);
+    second.run(m, sets, c);
+    parallel.run(m, sets, c);
+
+    for (designOptimizer *o : {&first, &second, &parallel}) {
+        QVERIFY(o->finished.load());
+        QCOMPARE(o->progressCount.load(), 25);
+        QCOMPARE(o->result.observationTimes.size(), 3);
+    }
+    QVERIFY(std::is_sorted(first.result.observationTimes.begin(), first.result.observationTimes.end()));
+    for (double t : first.result.observationTimes)
+        QVERIFY(c.timeGrid.contains(t));
+    for (designOptimizer *o : {&second, &parallel}) {
+        QCOMPARE(o->result.observationTimes, first.result.observationTimes);
+        QCOMPARE(o->result.criterion, first.result.criterion);
+        QCOMPARE(o->result.relativeErrors, first.result.relativeErrors);
+        QCOMPARE(o->result.logDetFim, first.result.logDetFim);
+    }
+}
+
+void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()
+{
+    const ::model m = bolusModel(0.1, sigma);
+    const QVector<parameters> sets = spreadSets();
+    const opt_constrains c = runConstraints();
+    designOptimizer optimizer;
+    configureRun(optimizer, false);
+    optimizer.maxIterations = 1000000;
+
+    std::thread worker([&] { optimizer.run(m, sets, c); });
+    QTest::qWait(200);
+    QVERIFY(!optimizer.finished.load(std::memory_order_acquire));
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    optimizer.stopRequested = true;
+    while (!optimizer.finished.load(std::memory_order_acquire) && sinceStop.elapsed() < 10000)
+        QTest::qWait(1);
+    const qint64 elapsed = sinceStop.elapsed();
+    worker.join();
+
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY(optimizer.progressCount.load() < optimizer.maxIterations);
+    const experimentDesign &result = optimizer.result;
+    QCOMPARE(result.observationTimes.size(), 3);
+    for (double t : result.observationTimes)
+        QVERIFY(c.timeGrid.contains(t));
+    QVERIFY(std::isfinite(result.criterion));
+    QCOMPARE(result.relativeErrors.size(), 2);
+    QCOMPARE(result.setRelativeErrors.size(), sets.size());
+    QVERIFY(std::isfinite(result.logDetFim));
+}
+
+QTEST_GUILESS_MAIN(tst_samplingTimeSearch)
+#include "tst_samplingtimesearch.moc"
