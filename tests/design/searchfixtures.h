@@ -41,20 +41,35 @@ inline parameters bolusParameters(double V, double CL, QVector<bool> interested 
     return p;
 }
 
-// The exact FIM of the bolus model for doses `amount` (mg) at time 0 and observations at `times` (h), additive
-// error σ (mg/L): Σ g gᵀ / σ² with g = (∂C/∂V, ∂C/∂CL) = C · (−1/V + CL·t/V², −t/V).
-inline QVector<QVector<double>> bolusFim(double V, double CL, double amount, const QVector<double> &times,
-                                         double sigma)
+// The exact FIM of the bolus model for doses `amounts` (mg) at `doseTimes` and observations at `times` (h),
+// additive error σ (mg/L): Σ g gᵀ / σ² with g = Σ over the doses given by then of (∂C/∂V, ∂C/∂CL), where one
+// dose contributes C · (−1/V + CL·τ/V², −τ/V), C = A/V · exp(−CL/V · τ), τ the time since that dose.
+inline QVector<QVector<double>> bolusFim(double V, double CL, const QVector<double> &doseTimes,
+                                         const QVector<double> &amounts, const QVector<double> &times, double sigma)
 {
     QVector<QVector<double>> M(2, QVector<double>(2, 0.0));
     for (double t : times) {
-        const double C = amount / V * std::exp(-CL / V * t);
-        const double g[2] = {C * (-1.0 / V + CL * t / (V * V)), C * (-t / V)};
+        double g[2] = {0.0, 0.0};
+        for (int d = 0; d < doseTimes.size(); ++d) {
+            const double tau = t - doseTimes[d];
+            if (tau < 0.0)
+                continue;
+            const double C = amounts[d] / V * std::exp(-CL / V * tau);
+            g[0] += C * (-1.0 / V + CL * tau / (V * V));
+            g[1] += C * (-tau / V);
+        }
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j)
                 M[i][j] += g[i] * g[j] / (sigma * sigma);
     }
     return M;
+}
+
+// The same for one dose at time 0.
+inline QVector<QVector<double>> bolusFim(double V, double CL, double amount, const QVector<double> &times,
+                                         double sigma)
+{
+    return bolusFim(V, CL, {0.0}, {amount}, times, sigma);
 }
 
 inline double log10Det2(const QVector<QVector<double>> &M)

@@ -1,0 +1,360 @@
+// Tests of the dose search: the order in which the sequential search tries patterns, single levels, equal scores,
+// the random search over doses with differing level counts, stop requests, and the simultaneous mode.
+#include "design/designoptimizer.h"
+
+#include "tests/commontest.h"
+#include "tests/design/searchfixtures.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace searchfixtures;
+
+namespace {
+
+constexpr double V = 10.0;      // L
+constexpr double CL = 2.0;      // L/h
+constexpr double sigma = 0.1;   // mg/L, additive
+const QVector<double> doseTimes{0.0, 12.0};
+const QVector<double> ownTimes{1.0, 4.0, 13.0, 16.0};
+
+// Bolus doses at 0 and 12 h (or only at 0) chosen from the given levels, observed at fixed times.
+opt_constrains doseConstraints(const QVector<QVector<double>> &levels)
+{
+    opt_constrains c;
+    c.design.doseTimes = doseTimes.mid(0, levels.size());
+    c.design.infusionDurations = QVector<double>(levels.size(), 0.0);
+    c.design.doseAmounts = QVector<double>(levels.size(), 0.0);
+    c.design.observationTimes = ownTimes;
+    for (const QVector<double> &row : levels) {
+        c.minDoses.append(row.first());
+        c.maxDoses.append(row.last());
+    }
+    c.doseLevels = levels;
+    c.optimizeDoses = true;
+    return c;
+}
+
+// The exact D criterion of a dose pattern at the fixed times.
+double patternValue(const QVector<double> &amounts)
+{
+    return log10Det2(bolusFim(V, CL, doseTimes.mid(0, amounts.size()), amounts, ownTimes, sigma));
+}
+
+// The criteria logged by the serial scorer, one line per scored schedule with one parameter set.
+QVector<double> scoredValues(const QStringList &lines)
+{
+    QVector<double> values;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("QVector(")) && line.size() > 9)
+            values.append(line.mid(8, line.size() - 9).toDouble());
+    return values;
+}
+
+// The first dose amount of every pattern whose times were optimised, in the order they were tried.
+QVector<double> closingDoses(const QStringList &lines)
+{
+    const QString prefix = QStringLiteral("above is the best design at Dosage ");
+    QVector<double> doses;
+    for (const QString &line : lines)
+        if (line.startsWith(prefix))
+            doses.append(line.mid(prefix.size()).toDouble());
+    return doses;
+}
+
+bool near(double a, double b)
+{
+    return sameValue(a, b, 1e-4 * std::max(1.0, std::fabs(b)));
+}
+
+void prepare(designOptimizer &optimizer, const ::model &m, const opt_constrains &c, int algorithm)
+{
+    optimizer.model = m;
+    optimizer.constraints = c;
+    optimizer.doseAlgorithm = algorithm;
+    optimizer.maxDosePatterns = 1000;
+}
+
+} // namespace
+
+class tst_doseSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sequentialOrderOfPatterns();
+    void singleLevels_data();
+    void singleLevels();
+    void equalScoresKeepTheEarlierPattern_data();
+    void equalScoresKeepTheEarlierPattern();
+    void randomSearchDrawsEachPatternOnce_data();
+    void randomSearchDrawsEachPatternOnce();
+    void noDoses_data();
+    void noDoses();
+    void stopRequest_data();
+    void stopRequest();
+    void timesAreOptimisedForEveryPattern();
+    void simultaneousModeNestsOneLevel();
+};
+
+void tst_doseSearch::initTestCase()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}
+
+void tst_doseSearch::sequentialOrderOfPatterns()
+{
+    designOptimizer optimizer;
+    const opt_constrains c = doseConstraints({{0, 10, 20}, {0, 10, 20}});
+    prepare(optimizer, bolusModel(0.0, sigma), c, sequentialDoseSearch);
+
+    DebugLines debug;
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+
+    // Dose 1 first, with dose 0 at level 0; the larger dose informs more, so dose 1 settles at 20 and dose 0 is
+    // then tried under it. Six sampling-time searches, one score each.
+    const QVector<QVector<double>> order{{0, 0}, {0, 10}, {0, 20}, {0, 20}, {10, 20}, {20, 20}};
+    const QVector<double> scored = scoredValues(debug.lines());
+    QCOMPARE(scored.size(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        QVERIFY2(near(scored[i], patternValue(order[i])), qPrintable(QString::number(i)));
+    QCOMPARE(optimizer.progressCount.load(), 6);
+
+    QCOMPARE(found.doseAmounts, (QVector<double>{20, 20}));
+    QCOMPARE(found.observationTimes, ownTimes);
+    QVERIFY(near(found.criterion, patternValue({20, 20})));
+}
+
+void tst_doseSearch::singleLevels_data()
+{
+    QTest::addColumn<QVector<QVector<double>>>("levels");
+    QTest::addColumn<QVector<double>>("expectedAmounts");
+    QTest::addColumn<int>("expectedSearches");
+
+    QTest::newRow("every dose one level: nothing compared, default design")
+        << QVector<QVector<double>>{{5}, {5}} << QVector<double>() << 2;
+    QTest::newRow("a single-level dose is never changed")
+        << QVector<QVector<double>>{{5}, {0, 10}} << QVector<double>{5, 10} << 3;
+}
+
+void tst_doseSearch::singleLevels()
+{
+    QFETCH(QVector<QVector<double>>, levels);
+    QFETCH(QVector<double>, expectedAmounts);
+    QFETCH(int, expectedSearches);
+
+    designOptimizer optimizer;
+    const opt_constrains c = doseConstraints(levels);
+    prepare(optimizer, bolusModel(0.0, sigma), c, sequentialDoseSearch);
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(found.doseAmounts, expectedAmounts);
+    QCOMPARE(optimizer.progressCount.load(), expectedSearches);
+    if (expectedAmounts.isEmpty()) {
+        QVERIFY(found.observationTimes.isEmpty());
+        QCOMPARE(found.criterion, 0.0);
+    }
+}
+
+void tst_doseSearch::equalScoresKeepTheEarlierPattern_data()
+{
+    QTest::addColumn<int>("algorithm");
+    QTest::newRow("sequential") << int(sequentialDoseSearch);
+    QTest::newRow("random") << int(randomDoseSearch);
+}
+
+void tst_doseSearch::equalScoresKeepTheEarlierPattern()
+{
+    QFETCH(int, algorithm);
+
+    // With a purely proportional error, doubling the dose doubles every prediction, difference and standard
+    // deviation exactly, so doses 1, 2, 4 and 8 mg give bit-identical criteria.
+    const ::model m = bolusModel(0.1, 0.0);
+    opt_constrains c = doseConstraints({{1, 2, 4, 8}});
+    c.optimizeTimes = true;
+    c.timeGrid = {0.5, 1, 2, 4, 6, 8, 12};
+    c.numObs = 2;
+    const QVector<parameters> sets{bolusParameters(V, CL)};
+
+    designOptimizer optimizer;
+    prepare(optimizer, m, c, algorithm);
+    optimizer.samplesPerIteration = 5;
+    optimizer.maxIterations = 2;
+    QVector<double> criteria;
+    for (double amount : c.doseLevels.first()) {
+        opt_constrains single = c;
+        single.design.doseAmounts = {amount};
+        criteria.append(optimizer.optimizeSamplingTimes(single.design, single, sets).criterion);
+    }
+    for (double criterion : criteria)
+        QCOMPARE(criterion, criteria.first());
+
+    DebugLines debug;
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, sets);
+    const QVector<double> tried = closingDoses(debug.lines());
+    QCOMPARE(tried.size(), 4);
+    // The sequential search never chooses level 0, so its earliest candidate is level 1.
+    const double expected = algorithm == sequentialDoseSearch ? tried[1] : tried[0];
+    QCOMPARE(found.doseAmounts, QVector<double>{expected});
+    QCOMPARE(found.criterion, criteria.first());
+}
+
+void tst_doseSearch::randomSearchDrawsEachPatternOnce_data()
+{
+    QTest::addColumn<int>("maxDosePatterns");
+    QTest::addColumn<int>("expectedTried");
+
+    // Dose 0 has three levels and dose 1 two: six patterns.
+    QTest::newRow("bound above the number of patterns: all six, once each") << 100 << 6;
+    QTest::newRow("bound of four") << 4 << 4;
+    QTest::newRow("bound of zero: nothing tried") << 0 << 0;
+}
+
+void tst_doseSearch::randomSearchDrawsEachPatternOnce()
+{
+    QFETCH(int, maxDosePatterns);
+    QFETCH(int, expectedTried);
+
+    designOptimizer optimizer;
+    const opt_constrains c = doseConstraints({{0, 10, 20}, {0, 5}});
+    prepare(optimizer, bolusModel(0.0, sigma), c, randomDoseSearch);
+    optimizer.maxDosePatterns = maxDosePatterns;
+
+    DebugLines debug;
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+
+    QVector<QVector<double>> remaining;
+    for (double a : c.doseLevels[0])
+        for (double b : c.doseLevels[1])
+            remaining.append({a, b});
+    const QVector<double> scored = scoredValues(debug.lines());
+    QCOMPARE(scored.size(), expectedTried);
+    QCOMPARE(optimizer.progressCount.load(), expectedTried);
+    double best = -std::numeric_limits<double>::infinity();
+    for (double value : scored) {
+        const auto match = std::find_if(remaining.begin(), remaining.end(),
+                                        [&](const QVector<double> &p) { return near(value, patternValue(p)); });
+        QVERIFY2(match != remaining.end(), qPrintable(QString::number(value)));
+        remaining.erase(match);
+        best = std::max(best, value);
+    }
+
+    if (expectedTried == 0) {
+        QVERIFY(found.doseAmounts.isEmpty());
+        QCOMPARE(found.criterion, 0.0);
+    } else {
+        QVERIFY(near(found.criterion, best));
+        QVERIFY(near(found.criterion, patternValue(found.doseAmounts)));
+    }
+    if (expectedTried == 6)
+        QCOMPARE(found.doseAmounts, (QVector<double>{20, 5}));
+}
+
+void tst_doseSearch::noDoses_data()
+{
+    QTest::addColumn<int>("algorithm");
+    QTest::newRow("sequential") << int(sequentialDoseSearch);
+    QTest::newRow("random") << int(randomDoseSearch);
+}
+
+void tst_doseSearch::noDoses()
+{
+    QFETCH(int, algorithm);
+    designOptimizer optimizer;
+    opt_constrains c = doseConstraints({});
+    prepare(optimizer, bolusModel(0.0, sigma), c, algorithm);
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+    QVERIFY(found.doseAmounts.isEmpty());
+    QVERIFY(found.observationTimes.isEmpty());
+    QCOMPARE(found.criterion, 0.0);
+    QCOMPARE(optimizer.progressCount.load(), 0);
+}
+
+void tst_doseSearch::stopRequest_data()
+{
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<int>("expectedSearches");
+    QTest::addColumn<QVector<double>>("expectedAmounts");
+
+    // Sequential: every dose still tries its levels 0 and 1 and compares them.
+    QTest::newRow("sequential") << int(sequentialDoseSearch) << 4 << QVector<double>{10, 10};
+    QTest::newRow("random: after the first pattern") << int(randomDoseSearch) << 1 << QVector<double>();
+}
+
+void tst_doseSearch::stopRequest()
+{
+    QFETCH(int, algorithm);
+    QFETCH(int, expectedSearches);
+    QFETCH(QVector<double>, expectedAmounts);
+
+    designOptimizer optimizer;
+    const opt_constrains c = doseConstraints({{0, 10, 20}, {0, 10, 20}});
+    prepare(optimizer, bolusModel(0.0, sigma), c, algorithm);
+    optimizer.stopRequested = true;
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(optimizer.progressCount.load(), expectedSearches);
+    if (!expectedAmounts.isEmpty())
+        QCOMPARE(found.doseAmounts, expectedAmounts);
+    else if (std::isfinite(found.criterion))
+        QVERIFY(near(found.criterion, patternValue(found.doseAmounts)));
+}
+
+void tst_doseSearch::timesAreOptimisedForEveryPattern()
+{
+    opt_constrains c = doseConstraints({{0, 50, 100}});
+    c.optimizeTimes = true;
+    c.windowStarts = {0.0};
+    c.windowEnds = {12.0};
+    c.buildTimeGrid(24, 0.0);
+    c.numObs = 2;
+    const QVector<parameters> sets{bolusParameters(V, CL)};
+
+    designOptimizer optimizer;
+    prepare(optimizer, bolusModel(0.0, sigma), c, sequentialDoseSearch);
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, sets);
+    QCOMPARE(optimizer.progressCount.load(), 3 * optimizer.maxIterations);
+
+    // The design of the winning pattern is the one its own sampling-time search returns.
+    opt_constrains winner = c;
+    winner.design.doseAmounts = {100};
+    const experimentDesign alone = optimizer.optimizeSamplingTimes(winner.design, winner, sets);
+    QCOMPARE(found.doseAmounts, QVector<double>{100});
+    QCOMPARE(found.observationTimes, alone.observationTimes);
+    QCOMPARE(found.criterion, alone.criterion);
+    QCOMPARE(found.observationTimes, (QVector<double>{0.5, 5.5}));
+}
+
+void tst_doseSearch::simultaneousModeNestsOneLevel()
+{
+    opt_constrains c = doseConstraints({{0, 50, 100}});
+    c.optimizeTimes = true;
+    c.windowStarts = {0.0};
+    c.windowEnds = {12.0};
+    c.buildTimeGrid(24, 0.0);
+    c.numObs = 2;
+
+    designOptimizer optimizer;
+    optimizer.simultaneous = true;
+    optimizer.samplesPerIteration = 3;
+    optimizer.maxIterations = 2;
+    optimizer.doseAlgorithm = sequentialDoseSearch;
+    optimizer.run(bolusModel(0.0, sigma), {bolusParameters(V, CL)}, c);
+
+    QVERIFY(optimizer.finished.load());
+    // Three patterns, each two iterations of three candidates; every candidate is scored by a dose search over
+    // the three levels at fixed times, one count each: 3 · (2 + 2 · 3 · 3).
+    QCOMPARE(optimizer.progressCount.load(), 60);
+    QCOMPARE(optimizer.result.observationTimes.size(), 2);
+    QVERIFY(c.doseLevels.first().contains(optimizer.result.doseAmounts.value(0, -1)));
+    QVERIFY(std::isfinite(optimizer.result.criterion));
+}
+
+QTEST_GUILESS_MAIN(tst_doseSearch)
+#include "tst_dosesearch.moc"
