@@ -5,10 +5,12 @@
 #include "design/samplingwalk.h"
 
 #include <QDebug>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,33 @@ constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
 bool replaces(double score, double best)
 {
     return !(best >= score);
+}
+
+// The grid tables of every parameter set from the FIM of D. The closed form and the formulas keep no state, so a
+// model without ODE parts may be simulated for several sets at once (inPool); the ODE module is not reentrant.
+// Each set is computed alone and stored at its own index: the tables are the same either way.
+void computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
+                       QVector<QVector<QVector<double>>> &sensitivities, QVector<QVector<double>> &sigma)
+{
+    sensitivities.resize(sets.size());
+    sigma.resize(sets.size());
+    QVector<QVector<double>> *J = sensitivities.data();
+    QVector<double> *S = sigma.data();
+    const auto computeSet = [&](int s) {
+        fimResult grid;
+        ::model working = m;
+        grid.computeFim(working, sets[s], D);
+        J[s] = grid.sensitivities;
+        S[s] = grid.sigma;
+    };
+    if (inPool) {
+        std::vector<int> indices(std::size_t(sets.size()));
+        std::iota(indices.begin(), indices.end(), 0);
+        QtConcurrent::blockingMap(indices, computeSet);
+    } else {
+        for (int s = 0; s < sets.size(); ++s)
+            computeSet(s);
+    }
 }
 
 } // namespace
@@ -43,15 +72,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     if (c.optimizeTimes)
         D.observationTimes = c.timeGrid;
     D.prepared = true;
-    gridSensitivities.resize(sets.size());
-    gridSigma.resize(sets.size());
-    for (int s = 0; s < sets.size(); ++s) {
-        fimResult grid;
-        ::model working = model;
-        grid.computeFim(working, sets[s], D);
-        gridSensitivities[s] = grid.sensitivities;
-        gridSigma[s] = grid.sigma;
-    }
+    computeGridTables(model, sets, D, parallel && !model.pkOde && !model.pdOde, gridSensitivities, gridSigma);
 
     if (!c.optimizeTimes) {
         QVector<int> own(c.design.observationTimes.size());
