@@ -12,7 +12,6 @@
 namespace {
 
 using Matrix = QVector<QVector<double>>;
-
 using RowPointers = QVarLengthArray<double *, matrixStackRows>;
 
 // Tolerance of the identity check A⁻¹·A ≈ I: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
