@@ -164,6 +164,7 @@ private slots:
     void summary_data();
     void summary();
     void runWithoutSearch();
+    void runRepeatsExactly_data();
     void runRepeatsExactly();
 };
 
@@ -442,22 +443,45 @@ void tst_designoptimizer::runWithoutSearch()
     QCOMPARE(r.covariance.size(), 4);
 }
 
+void tst_designoptimizer::runRepeatsExactly_data()
+{
+    QTest::addColumn<bool>("optimizeTimes");
+    QTest::addColumn<bool>("secondParallel");
+    QTest::newRow("no search") << false << false;
+    QTest::newRow("times optimised") << true << false;
+    QTest::newRow("times optimised, second run scored in the pool") << true << true;
+}
+
+// The generator is seeded at the start of the run and of every search, and scoring draws nothing, so equal input
+// gives an equal result, down to the parameter samples, whether candidates are scored serially or in the pool.
 void tst_designoptimizer::runRepeatsExactly()
 {
-    const oralStudy study;
+    QFETCH(bool, optimizeTimes);
+    QFETCH(bool, secondParallel);
+
+    oralStudy study;
+    study.constraints.optimizeTimes = optimizeTimes;
+    study.constraints.numObs = 3;
     designOptimizer first, second;
+    second.parallel = secondParallel;
     for (designOptimizer *o : {&first, &second}) {
         o->robustCriterion = robustMedian;
         o->focusCriterion = focusFixUninterested;
+        o->samplesPerIteration = 20;
+        o->maxIterations = 3;
         o->run(study.m, study.sets, study.constraints);
     }
     const experimentDesign &a = first.result, &b = second.result;
+    QCOMPARE(a.observationTimes, b.observationTimes);
+    QCOMPARE(a.criterion, b.criterion);
+    QVERIFY(std::isfinite(a.criterion));
     QVERIFY(!a.parameterSamples.isEmpty());
     QCOMPARE(a.parameterSamples, b.parameterSamples);
     QVERIFY(sameValues(a.relativeErrors, b.relativeErrors));
     QCOMPARE(a.fim, b.fim);
     QCOMPARE(a.covariance, b.covariance);
     QCOMPARE(a.logDetFim, b.logDetFim);
+    QCOMPARE(first.progressCount.load(), optimizeTimes ? 3 : 0);
     // V is held fixed: no deviation is ever drawn for it.
     for (const QVector<double> &draw : a.parameterSamples)
         QCOMPARE(draw[1], 0.0);
