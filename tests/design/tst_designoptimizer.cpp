@@ -164,6 +164,9 @@ private slots:
     void summary_data();
     void summary();
     void runWithoutSearch();
+    void evaluateTimesWithDosesScoresTheBestDose();
+    void simultaneousRunEnds();
+    void evaluateFimTaskWorksOnCopies();
     void runRepeatsExactly_data();
     void runRepeatsExactly();
 };
@@ -450,6 +453,79 @@ void tst_designoptimizer::runRepeatsExactly_data()
     QTest::newRow("no search") << false << false;
     QTest::newRow("times optimised") << true << false;
     QTest::newRow("times optimised, second run scored in the pool") << true << true;
+}
+
+// The sequential dose search at the candidate's times, put in ascending order for the simulation: level 0 is scored but never chosen, so the criterion is the
+// better of the doses 50 and 100, each the mean log10 det over the parameter sets at those times.
+void tst_designoptimizer::evaluateTimesWithDosesScoresTheBestDose()
+{
+    oralStudy study;
+    study.constraints.maxDoses = {100};
+    study.constraints.minDoses = {50};
+    study.constraints.doseLevels = {{0, 50, 100}};
+    designOptimizer o;
+    o.model = study.m;
+    o.constraints = study.constraints;
+    o.robustCriterion = robustMean;
+    o.doseAlgorithm = sequentialDoseSearch;
+
+    const QVector<int> candidate{6, 0, 3};
+    double expected = -inf;
+    for (double dose : {50.0, 100.0}) {
+        experimentDesign d = study.constraints.design;
+        d.doseAmounts = {dose};
+        d.observationTimes = {0.5, 4, 24};
+        double sum = 0;
+        for (const parameters &set : study.sets) {
+            fimResult f;
+            ::model m = study.m;
+            f.computeFim(m, set, d);
+            sum += f.logDetFim;
+        }
+        expected = std::max(expected, sum / study.sets.size());
+    }
+    const double score = o.evaluateTimesWithDoses(candidate, study.constraints, study.sets);
+    QVERIFY2(sameValue(score, expected, 1e-12), qPrintable(QString("%1 against %2").arg(score).arg(expected)));
+}
+
+// In the simultaneous mode every candidate is scored by a dose search whose own sampling-time searches keep the
+// candidate's times; a run therefore ends.
+void tst_designoptimizer::simultaneousRunEnds()
+{
+    oralStudy study;
+    study.constraints.optimizeTimes = true;
+    study.constraints.numObs = 3;
+    study.constraints.maxDoses = {100};
+    study.constraints.minDoses = {50};
+    study.constraints.doseLevels = {{0, 50, 100}};
+    designOptimizer o;
+    o.simultaneous = true;
+    o.samplesPerIteration = 4;
+    o.maxIterations = 2;
+    o.run(study.m, study.sets, study.constraints);
+    QVERIFY(o.finished.load(std::memory_order_acquire));
+    QCOMPARE(o.result.observationTimes.size(), 3);
+    QVERIFY(std::isfinite(o.result.criterion));
+    // Two iterations, and per candidate three time searches with fixed times (one per dose level).
+    QCOMPARE(o.progressCount.load(), 2 + 2 * 4 * 3);
+}
+
+void tst_designoptimizer::evaluateFimTaskWorksOnCopies()
+{
+    const oralStudy study;
+    fimTask task;
+    task.model = study.m;
+    task.parameterSet = study.sets[0];
+    task.design = study.constraints.design;
+    evaluateFimTask(task);
+
+    fimResult direct;
+    ::model m = study.m;
+    direct.computeFim(m, study.sets[0], study.constraints.design);
+    QCOMPARE(task.result.fim, direct.fim);
+    QCOMPARE(task.sensitivities, direct.sensitivities);
+    QCOMPARE(task.sigma, direct.sigma);
+    QVERIFY2(task.model.obsConcentration.isEmpty(), "the record's model is not simulated");
 }
 
 // The generator is seeded at the start of the run and of every search, and scoring draws nothing, so equal input
