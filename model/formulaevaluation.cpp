@@ -49,6 +49,16 @@ double finalValue(const formulaToken &token, const formulaValues &values)
     return isOperand(token) ? operandValue(token, values) : 0.0;
 }
 
+// The evaluation needs only a token's type and value; leaving its texts empty spares the string
+// reference counting on every token passed over.
+formulaToken workingCopy(const formulaToken &token)
+{
+    formulaToken copy;
+    copy.type = token.type;
+    copy.value = token.value;
+    return copy;
+}
+
 formulaValues wholeVector(const QVector<double> &values)
 {
     return {values.constData(), values.size(), nullptr, 0};
@@ -165,8 +175,8 @@ double formulaParser::evaluateValues(const formulaValues &values) const
             return 0.0; // operands left over with no operator after them
         // Pass over operands up to the next operator; when there is none, the last token stands in for one.
         while (next < count - 1 && postfix.at(next).type != tokenOperator)
-            done.append(postfix.at(next++));
-        formulaToken op = postfix.at(next++);
+            done.append(workingCopy(postfix.at(next++)));
+        formulaToken op = workingCopy(postfix.at(next++));
         if (!done.isEmpty() && op.value >= 100) {
             op.applyUnary(done.last(), values);
             done.last() = std::move(op);
