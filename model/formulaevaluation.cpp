@@ -17,7 +17,8 @@ const double ln10 = 2.302585092994046;
 // The operator code as an int, or -1 when it is no integer code at all (a damaged token).
 int codeOf(double value)
 {
-    return value >= 0 && value <= std::numeric_limits<int>::max() && value == std::floor(value) ? static_cast<int>(value) : -1;
+    const bool integral = value >= 0 && value <= std::numeric_limits<int>::max() && value == std::floor(value);
+    return integral ? static_cast<int>(value) : -1;
 }
 
 double variableValue(const formulaToken &token, const formulaValues &values)
@@ -78,7 +79,6 @@ void formulaToken::applyBinary(const formulaToken &left, const formulaToken &rig
 
 void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &values)
 {
-    const int code = codeOf(value);
     if (type != tokenOperator || value < 100 || value == 101) {
         qDebug("This token is not an operator");
         type = tokenError;
@@ -91,7 +91,7 @@ void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &
     }
     const double x = operandValue(operand, values);
     double result = 0.0;
-    switch (code) {
+    switch (codeOf(value)) {
     case 100: result = x; break;
     case 102: result = std::exp(x); break;
     case 103: result = std::log(x); break;
