@@ -154,7 +154,24 @@ struct oneCompartmentCase
 
 const QVector<double> receptorRates = {0.05, 0.3}; // KON (per concentration unit and h), KOFF (1/h)
 
+// Where the receptor-occupancy rate and its derivative by E come from.
+enum class receptorPd { builtIn, markedDerivative, noDerivative, userFormula };
+
+void addReceptorPd(model &m, receptorPd source)
+{
+    const pdDerivativeFunction derivatives[] = {pdReceptorOccupancyDerivative, markerDerivative, nullptr, nullptr};
+    addPd(m, pdReceptorOccupancy, derivatives[int(source)], true);
+    if (source == receptorPd::userFormula) {
+        m.userFormula = true;
+        m.pdKind = "UserDefined_ODE";
+        m.pdFormula = formulaParser("KON*C*(100-E)-KOFF*E");
+        m.pdFormula.parse();
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(receptorPd)
 
 class tst_odeintegration : public QObject
 {
@@ -299,19 +316,22 @@ void tst_odeintegration::receptorOccupancy_data()
     QTest::addColumn<double>("ka");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QVector<double>>("x0");
+    QTest::addColumn<bool>("userFormula");
     QTest::addColumn<double>("tolerance");
     // rosenbrock4 is less accurate here: its Jacobian leaves out the coupling of E to the concentration.
     const double tolerances[] = {5e-6, 2e-4};
     for (int solver : {0, 1}) {
         const double tolerance = tolerances[solver];
         QTest::addRow("%s, MM PK, oral", solverNames[solver])
-            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << tolerance;
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << tolerance;
         QTest::addRow("%s, MM PK, bolus, effect compartment", solverNames[solver])
-            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << tolerance;
+            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << false << tolerance;
+        QTest::addRow("%s, MM PK, oral, user ODE", solverNames[solver])
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << true << tolerance;
         QTest::addRow("%s, closed-form PK, oral", solverNames[solver])
-            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << tolerance;
-        QTest::addRow("%s, closed-form PK, infusion, effect compartment", solverNames[solver])
-            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << tolerance;
+            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << tolerance;
+        QTest::addRow("%s, closed-form PK, infusion, effect compartment, user ODE", solverNames[solver])
+            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << true << tolerance;
     }
 }
 
@@ -323,6 +343,7 @@ void tst_odeintegration::receptorOccupancy()
     QFETCH(double, ka);
     QFETCH(double, rate);
     QFETCH(QVector<double>, x0);
+    QFETCH(bool, userFormula);
     QFETCH(double, tolerance);
 
     const double V = 10.0, ke0 = 0.7, ke = 0.2, Vm = 40.0, Km = 50.0;
@@ -330,7 +351,7 @@ void tst_odeintegration::receptorOccupancy()
                                       effectCompartment ? ke0 : 0.0, receptorRates);
     model m = pkModelOf(pkModel, p);
     m.effectCompartment = effectCompartment;
-    addPd(m, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    addReceptorPd(m, userFormula ? receptorPd::userFormula : receptorPd::builtIn);
 
     const double kaUsed = ka > 0 ? ka : defaultRateConstant;
     const double ke0Used = effectCompartment ? ke0 : defaultRateConstant;
@@ -356,31 +377,36 @@ void tst_odeintegration::receptorOccupancy()
         }
 }
 
-// The PK block against central differences of the right-hand side; the PD entry from the model's derivative
-// when it has one, else a central difference of the rate; no coupling entries and dfdt = 0.
+// The PK block against central differences of the right-hand side; the PD entry from the built-in derivative
+// (a marker value shows its use), else from a central difference of the rate (no derivative, user ODE);
+// no coupling entries and dfdt = 0.
 void tst_odeintegration::jacobians_data()
 {
     QTest::addColumn<int>("pkModel");
     QTest::addColumn<QVector<double>>("pk");
-    QTest::addColumn<bool>("analyticDerivative");
-    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << true;
-    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << true;
-    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << true;
-    QTest::newRow("model 6") << 6 << QVector<double>{10, 20, 5, 40, 50, 3, 4} << true;
-    QTest::newRow("model 6, PD without derivative") << 6 << QVector<double>{10, 20, 5, 40, 50, 3, 4} << false;
-    QTest::newRow("closed-form PK") << 2 << QVector<double>{10, 20, 2, 3} << true;
-    QTest::newRow("closed-form PK, PD without derivative") << 2 << QVector<double>{10, 20, 2, 3} << false;
+    QTest::addColumn<receptorPd>("source");
+    const QVector<double> model6 = {10, 20, 5, 40, 50, 3, 4};
+    const QVector<double> model2 = {10, 20, 2, 3};
+    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << receptorPd::markedDerivative;
+    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << receptorPd::markedDerivative;
+    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << receptorPd::markedDerivative;
+    QTest::newRow("model 6") << 6 << model6 << receptorPd::markedDerivative;
+    QTest::newRow("model 6, PD without derivative") << 6 << model6 << receptorPd::noDerivative;
+    QTest::newRow("model 6, user ODE") << 6 << model6 << receptorPd::userFormula;
+    QTest::newRow("closed-form PK") << 2 << model2 << receptorPd::markedDerivative;
+    QTest::newRow("closed-form PK, PD without derivative") << 2 << model2 << receptorPd::noDerivative;
+    QTest::newRow("closed-form PK, user ODE") << 2 << model2 << receptorPd::userFormula;
 }
 
 void tst_odeintegration::jacobians()
 {
     QFETCH(int, pkModel);
     QFETCH(QVector<double>, pk);
-    QFETCH(bool, analyticDerivative);
+    QFETCH(receptorPd, source);
 
     const parameters p = parameterSet(1.2, pk, 0.7, receptorRates);
     model m = pkModelOf(pkModel, p);
-    addPd(m, pdReceptorOccupancy, analyticDerivative ? markerDerivative : nullptr, true);
+    addReceptorPd(m, source);
     const QVector<double> x0 = QVector<double>{30, 40, 20, 15, 5}.mid(0, m.pkStates) << 25.0;
     setOdeContext(p, m, 0.0, m.volume, x0);
 
@@ -412,7 +438,7 @@ void tst_odeintegration::jacobians()
     }
     const double C = (m.pkOde ? x[1] : advanceLinearPk(t, 0.0, p, x0, m)[1]) / m.volume;
     const double slope = -receptorRates[0] * C - receptorRates[1];
-    if (analyticDerivative)
+    if (source == receptorPd::markedDerivative)
         QCOMPARE(J(pkStates, pkStates), 123.0);
     else
         QVERIFY(std::abs(J(pkStates, pkStates) - slope) < 1e-6);
@@ -542,7 +568,7 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
     QFETCH(double, k);
     const parameters good = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
     model goodModel = pkModelOf(4, good);
-    addPd(goodModel, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    addReceptorPd(goodModel, receptorPd::builtIn);
     const QVector<double> goodX0 = {100, 0, 0, 10};
     const QVector<QVector<double>> before = integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes);
 
