@@ -307,7 +307,8 @@ void tst_odeintegration::michaelisMentenLambertW()
 }
 
 // dE/dt = KON C (100 - E) - KOFF E on a one-compartment model integrated with it (Michaelis-Menten, model 4)
-// or in closed form (model 1), against a fine fixed-step reference of the whole system.
+// or in closed form (model 1), against a fine fixed-step reference of the whole system. The rosenbrock4 rows with
+// integrated PK fail (errors near 4e-5) when the Jacobian leaves out the coupling of dE/dt to the concentration.
 void tst_odeintegration::receptorOccupancy_data()
 {
     QTest::addColumn<int>("solver");
@@ -318,20 +319,20 @@ void tst_odeintegration::receptorOccupancy_data()
     QTest::addColumn<QVector<double>>("x0");
     QTest::addColumn<bool>("userFormula");
     QTest::addColumn<double>("tolerance");
-    // rosenbrock4 is less accurate here: its Jacobian leaves out the coupling of E to the concentration.
-    const double tolerances[] = {5e-6, 2e-4};
+    // odeint's rosenbrock4 drops to first order when the right-hand side depends on t itself, as dE/dt does
+    // through the closed-form concentration.
     for (int solver : {0, 1}) {
-        const double tolerance = tolerances[solver];
+        const double timeDependent = solver == 0 ? 5e-6 : 1e-4;
         QTest::addRow("%s, MM PK, oral", solverNames[solver])
-            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << tolerance;
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << 5e-6;
         QTest::addRow("%s, MM PK, bolus, effect compartment", solverNames[solver])
-            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << false << tolerance;
+            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << false << 5e-6;
         QTest::addRow("%s, MM PK, oral, user ODE", solverNames[solver])
-            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << true << tolerance;
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << true << 5e-6;
         QTest::addRow("%s, closed-form PK, oral", solverNames[solver])
-            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << tolerance;
+            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << timeDependent;
         QTest::addRow("%s, closed-form PK, infusion, effect compartment, user ODE", solverNames[solver])
-            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << true << tolerance;
+            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << true << timeDependent;
     }
 }
 
@@ -377,9 +378,9 @@ void tst_odeintegration::receptorOccupancy()
         }
 }
 
-// The PK block against central differences of the right-hand side; the PD entry from the built-in derivative
-// (a marker value shows its use), else from a central difference of the rate (no derivative, user ODE);
-// no coupling entries and dfdt = 0.
+// The PK columns, the PD row's coupling to the concentration included, against central differences of the
+// right-hand side; the PD diagonal from the built-in derivative (a marker value shows its use), else from a central
+// difference of the rate (no derivative, user ODE); no PK row depends on the effect; dfdt = 0.
 void tst_odeintegration::jacobians_data()
 {
     QTest::addColumn<int>("pkModel");
@@ -430,10 +431,9 @@ void tst_odeintegration::jacobians()
         down[j] -= h;
         rhs(up, fUp, t);
         rhs(down, fDown, t);
-        for (int i = 0; i < pkStates; ++i)
+        for (int i = 0; i <= pkStates; ++i)
             QVERIFY2(std::abs(J(i, j) - (fUp[i] - fDown[i]) / (2 * h)) <= 1e-7 * (1.0 + std::abs(J(i, j))),
                      qPrintable(QString("J(%1, %2) = %3").arg(i).arg(j).arg(J(i, j))));
-        QCOMPARE(J(pkStates, j), 0.0);
         QCOMPARE(J(j, pkStates), 0.0);
     }
     const double C = (m.pkOde ? x[1] : advanceLinearPk(t, 0.0, p, x0, m)[1]) / m.volume;
