@@ -1,5 +1,6 @@
 // Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
 // the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
+#include "design/experimentdesign.h"
 #include "model/closedformpk.h"
 #include "model/model.h"
 #include "model/odeintegration.h"
@@ -169,6 +170,30 @@ void addReceptorPd(model &m, receptorPd source)
     }
 }
 
+// Three-compartment Michaelis-Menten PK (model 6) with receptor occupancy, oral route.
+const QVector<double> mmThreeCompartment = {10, 20, 30, 20, 50, 5, 2}; // V1, V2, V3, Vm, Km, Q1, Q2
+
+model mmReceptorModel(const parameters &p, int solver)
+{
+    model m = pkModelOf(6, p);
+    m.route = routeExtravascular;
+    m.odeSolver = solver;
+    addReceptorPd(m, receptorPd::builtIn);
+    return m;
+}
+
+// Oral doses of 100 at 0, 24 and 48 h, observed every 1.5 h up to 72 h.
+experimentDesign threeOralDoses()
+{
+    experimentDesign design;
+    design.doseTimes = {0.0, 24.0, 48.0};
+    design.doseAmounts = {100.0, 100.0, 100.0};
+    design.infusionDurations = {0.0, 0.0, 0.0};
+    for (int i = 1; i <= 48; ++i)
+        design.observationTimes.append(1.5 * i);
+    return design;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(receptorPd)
@@ -194,6 +219,8 @@ private slots:
     void denseOutputServesAllTimesInOneIntegration();
     void recoversAfterStepSizeFailure_data();
     void recoversAfterStepSizeFailure();
+    void dosingScheduleThroughSimulate_data();
+    void dosingScheduleThroughSimulate();
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
@@ -550,7 +577,7 @@ void tst_odeintegration::denseOutputServesAllTimesInOneIntegration()
     }
 }
 
-// A step-size failure of odeint leaves integrateModel as its exception; the next interval, with another model,
+// A step-size failure of odeint leaves the simulation as its exception; the next simulation, of another model,
 // gives exactly what it gives without the failure before it.
 // K puts each stepper's error estimate above 1 for every step, yet low enough that the 500 rejected attempts
 // shrink the step without underflow (found by trial for each stepper).
@@ -566,20 +593,75 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 {
     QFETCH(int, solver);
     QFETCH(double, k);
+    const experimentDesign design = threeOralDoses();
     const parameters good = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
     model goodModel = pkModelOf(4, good);
+    goodModel.route = routeExtravascular;
+    goodModel.odeSolver = solver;
     addReceptorPd(goodModel, receptorPd::builtIn);
-    const QVector<double> goodX0 = {100, 0, 0, 10};
-    const QVector<QVector<double>> before = integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes);
+    goodModel.simulate(design, good);
+    const QVector<double> before = goodModel.trajectory;
 
-    const parameters bad = parameterSet(1.2, {10, 20, 5, 40, 50, 3, 4}, 0.7);
-    model badModel = pkModelOf(6, bad);
+    const parameters bad = parameterSet(1.2, mmThreeCompartment, 0.7);
+    model badModel = mmReceptorModel(bad, solver);
     addPd(badModel, unsteppableRate, nullptr, true);
     unsteppableK = k;
-    setOdeContext(bad, badModel, 5.0, badModel.volume, {100, 0, 0, 0, 0, 0});
-    QVERIFY_EXCEPTION_THROWN(integrateModel(solver, sampleTimes), boost::numeric::odeint::step_adjustment_error);
+    QVERIFY_EXCEPTION_THROWN(badModel.simulate(design, bad), boost::numeric::odeint::step_adjustment_error);
 
-    QCOMPARE(integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes), before);
+    goodModel.simulate(design, good);
+    QCOMPARE(goodModel.trajectory, before);
+}
+
+// Several doses through model::simulate: every interval starts from the state the previous one reached.
+void tst_odeintegration::dosingScheduleThroughSimulate_data()
+{
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1})
+        QTest::newRow(solverNames[solver]) << solver;
+}
+
+void tst_odeintegration::dosingScheduleThroughSimulate()
+{
+    QFETCH(int, solver);
+    const experimentDesign design = threeOralDoses();
+    const parameters p = parameterSet(1.0, mmThreeCompartment, 0.0, receptorRates);
+    model m = mmReceptorModel(p, solver);
+    m.simulate(design, p);
+
+    const double ka = 1.0, ke0 = defaultRateConstant, V1 = 10, V2 = 20, V3 = 30, Vm = 20, Km = 50, Q1 = 5, Q2 = 2;
+    const derivative reference = [&](double, const std::vector<double> &x, std::vector<double> &dxdt) {
+        dxdt[0] = -ka * x[0];
+        dxdt[1] = ka * x[0] - Vm / V1 * x[1] / (Km + x[1]) - (Q1 + Q2) / V1 * x[1] + Q1 / V2 * x[3] + Q2 / V3 * x[4];
+        dxdt[2] = ke0 * (x[1] - x[2]);
+        dxdt[3] = Q1 / V1 * x[1] - Q1 / V2 * x[3];
+        dxdt[4] = Q2 / V1 * x[1] - Q2 / V3 * x[4];
+        dxdt[5] = receptorRates[0] * x[1] / V1 * (100.0 - x[5]) - receptorRates[1] * x[5];
+    };
+    std::vector<double> x(6, 0.0);
+    QVector<std::vector<double>> expected;
+    const QVector<double> &observations = design.observationTimes;
+    for (int k = 0, next = 0; k < design.doseTimes.size(); ++k) {
+        const double start = design.doseTimes[k];
+        const double end = k + 1 < design.doseTimes.size() ? design.doseTimes[k + 1] : observations.last() + 1.0;
+        std::vector<double> relative;
+        for (; next < observations.size() && observations[next] < end; ++next)
+            relative.push_back(observations[next] - start);
+        relative.push_back(end - start);
+        x[0] += design.doseAmounts[k];
+        const QVector<std::vector<double>> states = rk4(reference, x, relative, 1e-3);
+        expected += states.mid(0, states.size() - 1);
+        x = states.last();
+    }
+
+    QCOMPARE(m.obsConcentration.size(), observations.size());
+    for (int i = 0; i < observations.size(); ++i) {
+        const double C = expected[i][1] / V1, E = expected[i][5];
+        QVERIFY2(std::abs(m.obsConcentration[i] - C) <= 5e-6 * (1.0 + C)
+                     && std::abs(m.obsEffect[i] - E) <= 5e-6 * (1.0 + E),
+                 qPrintable(QString("t = %1: C %2 (reference %3), E %4 (reference %5)")
+                                .arg(observations[i]).arg(m.obsConcentration[i], 0, 'g', 12).arg(C, 0, 'g', 12)
+                                .arg(m.obsEffect[i], 0, 'g', 12).arg(E, 0, 'g', 12)));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_odeintegration)
