@@ -173,7 +173,7 @@ double pdRate(double t, double C, double E)
         context.effect[0] = E;
         return context.m.pdFormula.evaluateModel(t, C, context.effect, context.p);
     }
-    return context.m.pdFunction(t, C, E, context.p.pd.values)[0];
+    return context.m.pdFunction(t, C, E, context.p.pd.values).at(0);
 }
 
 // Difference step 2^-27 (about the square root of the machine epsilon); 1/(2h) = 2^26 scales without rounding.
@@ -183,7 +183,7 @@ constexpr double differenceStep = 7.450580596923828e-09;
 double pdRateSlope(double t, double C, double E)
 {
     if (!context.m.userFormula && context.m.pdDerivative)
-        return context.m.pdDerivative(t, C, E, context.p.pd.values)[0];
+        return context.m.pdDerivative(t, C, E, context.p.pd.values).at(0);
     return (pdRate(t, C, E + differenceStep) - pdRate(t, C, E - differenceStep)) * 67108864.0;
 }
 
