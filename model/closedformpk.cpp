@@ -82,7 +82,7 @@ public:
         } else {
             const double spread = rate[highest] - rate[lowest];
             if (spread * time < 1.0)
-                value = series(subset, lowest, members);
+                value = series(subset, lowest, members, spread * time);
             else
                 value = ((*this)(subset & ~slotBit(highest)) - (*this)(subset & ~slotBit(lowest))) / spread;
         }
@@ -92,18 +92,25 @@ public:
     }
 
 private:
-    double series(unsigned subset, int lowest, int members)
+    // `reach` = (largest - smallest rate)·t bounds every |z|; term k is at most reach^k / k! of the first, so the
+    // series stops at the first term below 1e-17.
+    double series(unsigned subset, int lowest, int members, double reach)
     {
-        double h[seriesTerms] = {1.0};
+        int terms = 1;
+        for (double power = reach; terms < seriesTerms && power * inverseFactorial[terms] > 1e-17; power *= reach)
+            ++terms;
+        double h[seriesTerms];
+        h[0] = 1.0;
+        std::fill(h + 1, h + terms, 0.0);
         for (int slot = 0; slot < slotCount; ++slot) {
             if (slot == lowest || !(subset & slotBit(slot)))
                 continue;
             const double z = -(rate[slot] - rate[lowest]) * time;
-            for (int k = 1; k < seriesTerms; ++k)
+            for (int k = 1; k < terms; ++k)
                 h[k] += z * h[k - 1];
         }
         double sum = 0.0;
-        for (int k = seriesTerms - 1; k >= 0; --k)
+        for (int k = terms - 1; k >= 0; --k)
             sum += h[k] * inverseFactorial[members - 1 + k];
         double power = 1.0;
         for (int j = 1; j < members; ++j)
