@@ -25,8 +25,7 @@ constexpr unsigned slotBit(int slot)
     return 1u << slot;
 }
 
-// Taylor terms of the chain series; with every |z| below 1 and at most four rates the 20th term is below
-// 1e-17 of the first.
+// Most Taylor terms of the chain series: with every |z| below 1 the 20th term is below 1e-17 of the first.
 constexpr int seriesTerms = 20;
 constexpr int maxChainLength = 4;
 
@@ -46,7 +45,8 @@ constexpr std::array<double, seriesTerms + maxChainLength> inverseFactorial = in
 // The chains of all subsets of the five rate slots at one time t, each computed at most once.
 //
 // A chain is (-1)^(n-1) times the divided difference of λ ↦ e^(-λt) over its rates. With the rates spread
-// by at least 1/t it comes from the recursion chain(λ_1..λ_n) = (chain(λ_1..λ_n-1) - chain(λ_2..λ_n)) / (λ_n - λ_1),
+// by at least 1/t it comes from the recursion
+//   chain(λ_1..λ_n) = (chain(λ_1..λ_n-1) - chain(λ_2..λ_n)) / (λ_n - λ_1),
 // λ_1 the smallest and λ_n the largest rate, which then loses at most a few bits; closer rates use the series
 // about the smallest rate (Hermite-Genocchi):
 //   chain = e^(-λ_1 t) · t^(n-1) · Σ_k h_k(z) / (n-1+k)!,  z_i = -(λ_i - λ_1)·t,

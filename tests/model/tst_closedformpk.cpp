@@ -146,8 +146,9 @@ void tst_closedformpk::matchesIntegration_data()
     QTest::newRow("2: alpha = ka (1 + 1e-4)") << 2 << two << near4 << 0.6 << 25.0 << full;
     QTest::newRow("2: ke0 = beta (1 - 1e-4)") << 2 << two << 1.7 << 0.25 / near4 << 25.0 << full;
     QTest::newRow("2: ka, ke0 near alpha (1e-8)") << 2 << two << near8 << 1.0 / near8 << 25.0 << full;
-    QTest::newRow("2: nearly equal eigenvalues") << 2 << QVector<double>{10, 1e-5 / 0.30003, 3, 1e-5} << 0.3 << 0.3 * near4
-                                                 << 25.0 << full;
+    // k10 = 0.3, k21 = 0.30003, k12 = 1e-6: α and β 3e-5 apart.
+    QTest::newRow("2: nearly equal eigenvalues") << 2 << QVector<double>{10, 1e-5 / 0.30003, 3, 1e-5} << 0.3
+                                                 << 0.3 * near4 << 25.0 << full;
 }
 
 void tst_closedformpk::matchesIntegration()
