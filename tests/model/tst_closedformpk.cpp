@@ -43,32 +43,40 @@ model linearModel(int number)
 using pkState = std::array<double, 4>;
 
 // The model equations with ka, k10, k12, k21, ke0 (1/h) and input rate R (mg/h), integrated by classical
-// fourth-order Runge-Kutta with 200 000 steps: independent of the closed form's algebra.
-pkState rungeKutta(const pkState &x0, double ka, double k10, double k12, double k21, double ke0, double R, double t)
+// fourth-order Runge-Kutta with steps of at most 2e-4 h through the ascending times: independent of the closed
+// form's algebra. One state per time.
+QVector<pkState> rungeKutta(const pkState &x0, double ka, double k10, double k12, double k21, double ke0, double R,
+                            const QVector<double> &times)
 {
     const auto f = [&](const pkState &x) {
         return pkState{-ka * x[0], ka * x[0] - (k10 + k12) * x[1] + k21 * x[3] + R, ke0 * (x[1] - x[2]),
                        k12 * x[1] - k21 * x[3]};
     };
-    const int steps = 200000;
-    const double h = t / steps;
+    QVector<pkState> states;
     pkState x = x0;
-    for (int s = 0; s < steps; ++s) {
-        pkState y;
-        const pkState k1 = f(x);
-        for (int i = 0; i < 4; ++i)
-            y[i] = x[i] + 0.5 * h * k1[i];
-        const pkState k2 = f(y);
-        for (int i = 0; i < 4; ++i)
-            y[i] = x[i] + 0.5 * h * k2[i];
-        const pkState k3 = f(y);
-        for (int i = 0; i < 4; ++i)
-            y[i] = x[i] + h * k3[i];
-        const pkState k4 = f(y);
-        for (int i = 0; i < 4; ++i)
-            x[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+    double t = 0.0;
+    for (double next : times) {
+        const int steps = int(std::ceil((next - t) / 2e-4));
+        const double h = (next - t) / steps;
+        for (int s = 0; s < steps; ++s) {
+            pkState y;
+            const pkState k1 = f(x);
+            for (int i = 0; i < 4; ++i)
+                y[i] = x[i] + 0.5 * h * k1[i];
+            const pkState k2 = f(y);
+            for (int i = 0; i < 4; ++i)
+                y[i] = x[i] + 0.5 * h * k2[i];
+            const pkState k3 = f(y);
+            for (int i = 0; i < 4; ++i)
+                y[i] = x[i] + h * k3[i];
+            const pkState k4 = f(y);
+            for (int i = 0; i < 4; ++i)
+                x[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+        }
+        t = next;
+        states.append(x);
     }
-    return x;
+    return states;
 }
 
 } // namespace
@@ -138,8 +146,9 @@ void tst_closedformpk::matchesIntegration_data()
     QTest::newRow("2: alpha = ka (1 + 1e-4)") << 2 << two << near4 << 0.6 << 25.0 << full;
     QTest::newRow("2: ke0 = beta (1 - 1e-4)") << 2 << two << 1.7 << 0.25 / near4 << 25.0 << full;
     QTest::newRow("2: ka, ke0 near alpha (1e-8)") << 2 << two << near8 << 1.0 / near8 << 25.0 << full;
-    QTest::newRow("2: nearly equal eigenvalues") << 2 << QVector<double>{10, 1e-5 / 0.30003, 3, 1e-5} << 0.3 << 0.3 * near4
-                                                 << 25.0 << full;
+    // k10 = 0.3, k21 = 0.30003, k12 = 1e-6: α and β 3e-5 apart.
+    QTest::newRow("2: nearly equal eigenvalues") << 2 << QVector<double>{10, 1e-5 / 0.30003, 3, 1e-5} << 0.3
+                                                 << 0.3 * near4 << 25.0 << full;
 }
 
 void tst_closedformpk::matchesIntegration()
@@ -160,8 +169,12 @@ void tst_closedformpk::matchesIntegration()
     const pkState start = {x0[0], x0[1], x0[2], second ? x0[3] : 0.0};
     const double scale = x0[0] + x0[1] + x0[2] + x0[3] + rate;
 
-    for (double t : {0.05, 0.7, 3.0, 11.0, 40.0}) {
-        const pkState expected = rungeKutta(start, ka > 0 ? ka : 0.1, k10, k12, k21, ke0 > 0 ? ke0 : 0.1, rate, t);
+    const QVector<double> times = {0.05, 0.7, 3.0, 11.0, 40.0};
+    const QVector<pkState> reference =
+        rungeKutta(start, ka > 0 ? ka : 0.1, k10, k12, k21, ke0 > 0 ? ke0 : 0.1, rate, times);
+    for (int j = 0; j < times.size(); ++j) {
+        const double t = times[j];
+        const pkState &expected = reference[j];
         double got[4];
         advanceLinearPk(t, rate, p, x0.constData(), m, got);
         for (int i = 0; i < m.pkStates; ++i) {
