@@ -1,4 +1,5 @@
-// Exact solution of the linear one- and two-compartment PK models over a step of constant input rate.
+// Exact solution of the linear one- and two-compartment PK models over a step of constant input rate
+// (PK models 1 and 2); PK model 7 advances its clock states by the step.
 #pragma once
 
 #include <QVector>

@@ -7,6 +7,16 @@
 
 class parameters;
 
+// The values of a formula's variables: one sequence read through two arrays, head then tail, so that the
+// model's [t, C, E, PD values...] is evaluated without building a vector per call.
+struct formulaValues
+{
+    const double *head;
+    int headCount;
+    const double *tail;
+    int tailCount;
+};
+
 enum formulaTokenType {
     tokenError = -2,
     tokenUnresolved = -1,
@@ -23,6 +33,8 @@ public:
     // Operator tokens become their own result (a number, or an error token when the operation fails).
     void applyUnary(const formulaToken &operand, const QVector<double> &values);
     void applyBinary(const formulaToken &left, const formulaToken &right, const QVector<double> &values);
+    void applyUnary(const formulaToken &operand, const formulaValues &values);
+    void applyBinary(const formulaToken &left, const formulaToken &right, const formulaValues &values);
 
     int type;
     double value;
@@ -53,6 +65,12 @@ public:
     QVector<double> operatorCodes;
     QVector<int> operatorPriorities;
     QVector<bool> operatorLeftAssoc;
+
+private:
+    void normalise();
+    // The text cut into operand and operator tokens, in text order, before resolution.
+    QVector<formulaToken> splitText() const;
+    double evaluateValues(const formulaValues &values) const;
 };
 
 QVector<formulaToken> splitTokenAtOperator(const formulaToken &token, const QString &operatorString,

@@ -34,6 +34,22 @@ public:
     parameterGroup pd;
 };
 
+// Values of model::route (the step-1 route combo).
+enum administrationRoute { routeNone = 0, routeBolus = 1, routeExtravascular = 2, routeInfusion = 3 };
+
+// Values of model::pkModel (the step-1 PK combo). Models 1 and 2 have a closed form; 3 to 6 are integrated.
+enum pkModelNumber {
+    pkNone = 0,
+    pkOneCompartment = 1,
+    pkTwoCompartment = 2,
+    pkThreeCompartment = 3,
+    pkOneCompartmentMm = 4,
+    pkTwoCompartmentMm = 5,
+    pkThreeCompartmentMm = 6,
+    pkConcentrationIsTime = 7   // no compartments: the central and effect-compartment states are a clock that
+                                // reads the absolute time (h), so the concentration is the time and doses leave it
+};
+
 // Used when the administration or effect-compartment group has count 0 (1/h).
 constexpr double defaultRateConstant = 0.1;
 
@@ -50,16 +66,25 @@ public:
     // Residual error, structure and defaults set by the window for a fresh study.
     void resetDefaults();
 
-    void simulate(experimentDesign design, parameters p);
+    // Predicts the states at the design's observation times for parameter set p; writes eventTimes, volume,
+    // state, times, trajectory and the three obs series. An error of the ODE library leaves it as an exception.
+    void simulate(const experimentDesign &design, const parameters &p);
+    // Zero PK amounts, then pdInitial.
     void buildInitialState();
-    QVector<double> simulateInterval(double amountOrRate, double duration, std::vector<double> relativeTimes,
+    // One row of pkStates + pdStates values per relative time (h) of one dosing interval, starting from `state`
+    // (reset to zeros when its length is wrong) with the interval's dose amount (mg) or infusion rate (mg/h).
+    QVector<double> simulateInterval(double amountOrRate, double duration, const std::vector<double> &relativeTimes,
                                      QVector<double> &state, const parameters &p);
+    // The same by the closed form (PK models 1, 2 and 7 with a direct-effect PD model).
     QVector<double> advanceInterval(double amountOrRate, double duration, const std::vector<double> &relativeTimes,
-                                    QVector<double> state, const parameters &p);
+                                    QVector<double> state, const parameters &p) const;
+    // The same by the ODE module (an ODE PK or PD part).
     QVector<double> integrateInterval(double amountOrRate, double duration, const std::vector<double> &relativeTimes,
-                                      QVector<double> state, const parameters &p);
+                                      QVector<double> state, const parameters &p) const;
 
+    // The PD baseline: the effect at time 0 before any dose.
     double pdInitialValue(const parameters &p) const;
+    // The direct effect, or dE/dt of an ODE PD model, at time t since the interval start (h) and concentration C.
     QVector<double> pdEffect(double t, double C, const QVector<double> &E, const parameters &p) const;
 
     QVector<double> outputTimes() const;
@@ -68,8 +93,8 @@ public:
     QVector<double> effectSeries() const;
 
     QString name;
-    int route = 0;       // 0 none, 1 i.v. bolus, 2 extra-vascular, 3 i.v. infusion
-    int pkModel = 0;     // index of the step-1 PK combo, 0 to 7
+    int route = 0;       // administrationRoute
+    int pkModel = 0;     // pkModelNumber
     bool pkOde = false;
     bool pdOde = false;
     int pkStates = 0;

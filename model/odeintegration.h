@@ -3,10 +3,16 @@
 
 #include <QVector>
 
+#include <boost/numeric/ublas/matrix.hpp>
+#include <boost/numeric/ublas/vector.hpp>
+
 #include <vector>
 
 class model;
 class parameters;
+
+using odeState = boost::numeric::ublas::vector<double>;
+using odeJacobian = boost::numeric::ublas::matrix<double>;
 
 // Stores the interval's context for the right-hand sides; the module is not reentrant.
 void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0);
@@ -14,3 +20,26 @@ void setOdeContext(const parameters &p, const model &m, double rate, double volu
 // Integrates from relative time 0 to each requested time (ascending, h) with runge_kutta_dopri5 (solver 0)
 // or rosenbrock4 (anything else). One series per state, PK states first, one value per requested time.
 QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &times);
+
+// Right-hand sides f(x, dxdt, t) and Jacobians j(x, J, t, dfdt) of the interval set by setOdeContext;
+// t is the time since the interval start (h), amounts in dose units. None of them allocates.
+void pkThreeCompartmentLinearRhs(const odeState &x, odeState &dxdt, double t);
+void pkOneCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
+void pkTwoCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
+void pkThreeCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
+void pkThreeCompartmentLinearJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
+void pkOneCompartmentMmJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
+void pkTwoCompartmentMmJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
+void pkThreeCompartmentMmJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
+
+// The PK states of models 3 to 6; other model numbers leave dxdt and J untouched.
+void pkSystem(const odeState &x, odeState &dxdt, double t);
+void pkJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
+
+// PK states followed by the one PD state.
+void pkPdSystem(const odeState &x, odeState &dxdt, double t);
+void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
+
+// The one PD state, driven by the closed-form PK of the interval.
+void analyticPkPdSystem(const odeState &x, odeState &dxdt, double t);
+void analyticPkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);

@@ -1,0 +1,131 @@
+// Candidate observation-time grid and candidate dose levels built from the step-3 constraints.
+#include "design/optconstrains.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A maximal stretch of time covered by the union of the observation windows (h).
+struct coveredStretch
+{
+    double start;
+    double end;
+};
+
+// Rounds a positive amount to `digits` significant digits, halves away from zero. Amounts that are not positive
+// have no significant digits and are returned as they are.
+double roundToSignificantDigits(double amount, int digits)
+{
+    if (!(amount > 0.0))
+        return amount;
+    const double exponent = std::floor(std::log(amount) / 2.302585092994046);
+    const double scale = std::pow(10.0, digits - 1 - exponent);
+    return std::round(amount * scale) / scale;
+}
+
+// 0 (no dose), the lower bound itself, then count - 1 spaced amounts up to the upper bound, rounded; ascending,
+// each value once.
+QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigits, bool linear)
+{
+    QVector<double> row{0.0, lower};
+    // A logarithmic scale cannot start at 0: it starts five decades below the upper bound instead.
+    const double logLower = std::log(lower == 0.0 ? upper / 100000.0 : lower);
+    const double logUpper = std::log(upper);
+    for (int k = 1; k < count; ++k) {
+        double amount = upper;
+        if (k < count - 1)
+            amount = linear ? lower + (upper - lower) / (count - 1) * k
+                            : std::exp(logLower + (logUpper - logLower) / (count - 1) * k);
+        row.append(roundToSignificantDigits(amount, sigDigits));
+    }
+    std::sort(row.begin(), row.end());
+    row.erase(std::unique(row.begin(), row.end()), row.end());
+    return row;
+}
+
+} // namespace
+
+void opt_constrains::buildTimeGrid(int count, double step)
+{
+    if (windowStarts.isEmpty() && windowEnds.isEmpty())
+        return;
+    const int windows = std::min(windowStarts.size(), windowEnds.size());
+
+    QVector<double> boundaries = windowStarts + windowEnds;
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+
+    QVector<double> points;
+    QVector<coveredStretch> stretches;
+    double coveredLength = 0.0;
+    bool previousCovered = false;
+    for (int i = 0; i + 1 < boundaries.size(); ++i) {
+        const double a = boundaries[i];
+        const double b = boundaries[i + 1];
+        const double middle = (a + b) * 0.5;
+        bool covered = false;
+        for (int w = 0; w < windows && !covered; ++w)
+            covered = windowEnds[w] > middle && middle > windowStarts[w];
+        if (!covered) {
+            previousCovered = false;
+            continue;
+        }
+        coveredLength += b - a;
+        // Fixed spacing restarts in every elementary interval and never lays a point at its start.
+        if (step > 0.0 && b >= a + step) {
+            double point = a + step;
+            points.append(point);
+            while (point <= b - step) {
+                point += step;
+                points.append(point);
+            }
+        }
+        if (previousCovered)
+            stretches.last().end = b;
+        else
+            stretches.append({a, b});
+        previousCovered = true;
+    }
+
+    if (step <= 0.0 && count > 0) {
+        // Even spacing over the covered time; the count restarts in each stretch, so a stretch's remainder is
+        // lost and the grid may hold fewer than `count` points.
+        const double spacing = coveredLength / count;
+        int laid = 0;
+        for (const coveredStretch &stretch : stretches) {
+            for (int k = 1; laid < count; ++k) {
+                const double point = stretch.start + k * spacing;
+                if (point > stretch.end)
+                    break;
+                points.append(point);
+                ++laid;
+            }
+            if (laid >= count)
+                break;
+        }
+    }
+
+    for (int w = 0; w < windows; ++w)
+        if (windowStarts[w] == windowEnds[w])
+            points.append(windowStarts[w]);
+
+    std::sort(points.begin(), points.end());
+    if (!points.isEmpty())
+        timeGrid = points;
+}
+
+void opt_constrains::buildDoseLevels(int count, int sigDigits, bool linear)
+{
+    if (!optimizeDoses)
+        return;
+    if (minDoses.size() != design.doseTimes.size() || maxDoses.size() != minDoses.size()) {
+        qDebug("number of max dose and min dose does not match up");
+        return;
+    }
+    doseLevels.resize(maxDoses.size());
+    for (int i = 0; i < maxDoses.size(); ++i)
+        doseLevels[i] = doseLevelRow(minDoses[i], maxDoses[i], count, sigDigits, linear);
+}

@@ -1,0 +1,260 @@
+// The formula language's tokenizer, variable list and infix-to-postfix conversion.
+#include "model/formulaparser.h"
+
+#include <algorithm>
+
+namespace {
+
+const double openCode = 100;   // "(", also the lowest code of the one-operand tokens
+const double closeCode = 101;  // ")"
+
+// Table order, except that the arc functions come before "SIN(", "COS(" and "TAN(", which they contain.
+const QStringList splitOrder = {"^", "*", "/", "+", "-", "EXP(", "LOG(", "LOG10(", "ABS(", "SIGN(", "SQRT(",
+                                "ASIN(", "ACOS(", "ATAN(", "SIN(", "COS(", "TAN(", "LN(", "(", ")"};
+
+// An unsigned decimal number: digits with an optional point, then an optional exponent whose sign is
+// allowed for the joined "1E-5" form. Stricter than QString::toDouble, which also takes "INF", "NAN" and
+// surrounding white space: those stay names here.
+bool readsAsNumber(const QString &s)
+{
+    const int n = s.size();
+    int i = 0;
+    const auto skipDigits = [&] {
+        const int start = i;
+        while (i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'))
+            ++i;
+        return i - start;
+    };
+    int mantissaDigits = skipDigits();
+    if (i < n && s[i] == QLatin1Char('.')) {
+        ++i;
+        mantissaDigits += skipDigits();
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (s[i] == QLatin1Char('E') || s[i] == QLatin1Char('e'))) {
+        ++i;
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+            ++i;
+        if (skipDigits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// Turns the token into a number token when its text reads as one; an overflowing exponent gives infinity.
+void readNumber(formulaToken &token)
+{
+    if (!readsAsNumber(token.text))
+        return;
+    token.type = tokenNumber;
+    token.value = token.text.toDouble();
+    token.displayText = QString::number(token.value, 'g', 6);
+}
+
+formulaToken operandToken(const QString &piece)
+{
+    formulaToken token;
+    token.text = piece;
+    readNumber(token);
+    return token;
+}
+
+// A signed exponent is cut at its sign like any "+" or "-": "1E-5" arrives as "1E", "-", "5".
+// Joins such triples back into one number; "K1E-5" stays a name, a sign and a number.
+void joinSignedExponents(QVector<formulaToken> &tokens)
+{
+    for (int k = 0; k + 2 < tokens.size(); ++k) {
+        const formulaToken &sign = tokens.at(k + 1);
+        if (tokens.at(k).type != tokenUnresolved || sign.type != tokenOperator
+            || (sign.text != QLatin1String("+") && sign.text != QLatin1String("-"))
+            || tokens.at(k + 2).type != tokenNumber)
+            continue;
+        const formulaToken joined = operandToken(tokens.at(k).text + sign.text + tokens.at(k + 2).text);
+        if (joined.type != tokenNumber)
+            continue;
+        tokens[k] = joined;
+        tokens.remove(k + 1, 2);
+    }
+}
+
+bool sameSpelling(const QString &name, const QString &spelling)
+{
+    return name.compare(spelling, Qt::CaseInsensitive) == 0;
+}
+
+// Moves the group's variable to the front: the first spelling that some name matches wins, in the
+// form the text uses; without a match the group's first spelling stands in.
+void placeGroupFirst(QStringList &names, const QStringList &spellings)
+{
+    QString chosen = spellings.first();
+    for (const QString &spelling : spellings) {
+        const auto matches = [&spelling](const QString &name) { return sameSpelling(name, spelling); };
+        const auto found = std::find_if(names.begin(), names.end(), matches);
+        if (found == names.end())
+            continue;
+        chosen = *found;
+        names.erase(std::remove_if(names.begin(), names.end(), matches), names.end());
+        break;
+    }
+    names.prepend(chosen);
+}
+
+// Shunting-yard with this language's rules: the "(" or function token goes to the output when its ")"
+// arrives and acts there as a one-operand operator; a ")" that meets an empty stack is kept.
+QVector<formulaToken> toPostfix(const QVector<formulaToken> &tokens)
+{
+    QVector<formulaToken> output;
+    QVector<formulaToken> stack; // top at the back
+    for (const formulaToken &token : tokens) {
+        if (token.type != tokenOperator) {
+            output.append(token);
+        } else if (stack.isEmpty()) {
+            stack.append(token);
+        } else if (token.value == closeCode) {
+            while (!stack.isEmpty() && stack.last().value < openCode)
+                output.append(stack.takeLast());
+            if (!stack.isEmpty())
+                output.append(stack.takeLast());
+        } else if (token.value < openCode) {
+            while (!stack.isEmpty() && stack.last().value < openCode
+                   && (stack.last().priority > token.priority
+                       || (stack.last().priority == token.priority && stack.last().leftAssoc)))
+                output.append(stack.takeLast());
+            stack.append(token);
+        } else {
+            stack.append(token);
+        }
+    }
+    while (!stack.isEmpty())
+        output.append(stack.takeLast());
+    return output;
+}
+
+} // namespace
+
+formulaToken::formulaToken()
+    : type(tokenUnresolved), value(0.0), priority(0), leftAssoc(true)
+{
+}
+
+formulaParser::formulaParser()
+    : formulaParser(QString())
+{
+}
+
+formulaParser::formulaParser(const QString &formulaText)
+    : text(formulaText.toUpper().remove(QLatin1Char(' '))),
+      operatorStrings({"^", "*", "/", "+", "-", "EXP(", "LOG(", "LOG10(", "ABS(", "SIGN(", "SQRT(", "SIN(",
+                       "COS(", "TAN(", "ASIN(", "ACOS(", "ATAN(", "LN(", "(", ")"}),
+      operatorCodes({0, 1, 2, 3, 4, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 100, 101}),
+      operatorPriorities({4, 3, 3, 2, 2, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+                          100}),
+      operatorLeftAssoc({false, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
+                         true, true, true, true, true})
+{
+}
+
+void formulaParser::normalise()
+{
+    text = text.toUpper();
+    text.remove(QLatin1Char(' '));
+    text.remove(QLatin1Char('\n'));
+}
+
+QVector<formulaToken> splitTokenAtOperator(const formulaToken &token, const QString &operatorString,
+                                           int tokenType, double code)
+{
+    QVector<formulaToken> pieces;
+    const QString &text = token.text;
+    if (text.isEmpty())
+        return pieces;
+    // Cut by positions, with no marker character, so that any character a user types stays in its name.
+    int start = 0;
+    for (int at = operatorString.isEmpty() ? -1 : text.indexOf(operatorString); at >= 0;
+         at = text.indexOf(operatorString, start)) {
+        if (at > start)
+            pieces.append(operandToken(text.mid(start, at - start)));
+        formulaToken op;
+        op.type = tokenType;
+        op.value = code;
+        op.text = operatorString;
+        op.displayText = operatorString;
+        pieces.append(op);
+        start = at + operatorString.size();
+    }
+    if (start == 0) {
+        formulaToken whole = token;
+        readNumber(whole);
+        pieces.append(whole);
+    } else if (start < text.size()) {
+        pieces.append(operandToken(text.mid(start)));
+    }
+    return pieces;
+}
+
+QVector<formulaToken> formulaParser::splitText() const
+{
+    formulaToken whole;
+    whole.text = text;
+    QVector<formulaToken> tokens{whole};
+    for (const QString &operatorString : splitOrder) {
+        const int row = operatorStrings.indexOf(operatorString);
+        if (row < 0)
+            continue;
+        // Only names are cut: numbers hold no operator, and a function token must keep its "(".
+        QVector<formulaToken> next;
+        for (const formulaToken &token : qAsConst(tokens)) {
+            if (token.type == tokenUnresolved)
+                next += splitTokenAtOperator(token, operatorString, tokenOperator, operatorCodes.at(row));
+            else
+                next.append(token);
+        }
+        tokens = next;
+    }
+    joinSignedExponents(tokens);
+    return tokens;
+}
+
+QStringList formulaParser::variableNames()
+{
+    normalise();
+    QStringList names;
+    for (const formulaToken &token : splitText()) {
+        if (token.type == tokenUnresolved && !names.contains(token.text))
+            names.append(token.text);
+    }
+    // Effect first and time last, so that the list starts with time, concentration, effect.
+    static const QStringList effectSpellings = {"E"};
+    static const QStringList concentrationSpellings = {"C", "c", "Ce", "ce", "CE", "cE", "Cp", "cp", "cP", "CP",
+                                                       "Concentration", "concentration"};
+    static const QStringList timeSpellings = {"Time", "TIME", "t", "T", "time"};
+    placeGroupFirst(names, effectSpellings);
+    placeGroupFirst(names, concentrationSpellings);
+    placeGroupFirst(names, timeSpellings);
+    variables = names;
+    return variables;
+}
+
+void formulaParser::parse()
+{
+    variableNames();
+    QVector<formulaToken> tokens = splitText();
+    for (formulaToken &token : tokens) {
+        if (token.type == tokenUnresolved) {
+            const int index = variables.indexOf(token.text);
+            if (index >= 0) {
+                token.type = tokenVariable;
+                token.value = index;
+            }
+        } else if (token.type == tokenOperator) {
+            const int row = operatorCodes.indexOf(token.value);
+            if (row >= 0) {
+                token.priority = operatorPriorities.at(row);
+                token.leftAssoc = operatorLeftAssoc.at(row);
+                token.displayText = operatorStrings.at(row);
+            }
+        }
+    }
+    postfix = toPostfix(tokens);
+}

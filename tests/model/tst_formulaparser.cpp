@@ -1,0 +1,200 @@
+// Tests of the formula tokenizer, the variable list and the postfix conversion.
+#include "model/formulaparser.h"
+
+#include <QtTest>
+
+namespace {
+
+// One token as "kind:text" (n number, v variable, o operator, u unresolved, x error), tokens joined by blanks.
+QString render(const QVector<formulaToken> &tokens)
+{
+    QStringList parts;
+    for (const formulaToken &token : tokens) {
+        const char *kind = token.type == tokenNumber ? "n"
+                           : token.type == tokenVariable ? "v"
+                           : token.type == tokenOperator ? "o"
+                           : token.type == tokenUnresolved ? "u" : "x";
+        parts << QStringLiteral("%1:%2").arg(QLatin1String(kind), token.text);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class tst_formulaparser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void variableList_data();
+    void variableList();
+    void postfixOrder_data();
+    void postfixOrder();
+    void splitAtOneOperator_data();
+    void splitAtOneOperator();
+    void constructionAndReparse();
+};
+
+void tst_formulaparser::variableList_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("IC50 example") << "ic50*c/( IC50 + C )" << QStringList{"Time", "C", "E", "IC50"};
+    QTest::newRow("empty") << "" << QStringList{"Time", "C", "E"};
+    QTest::newRow("T as time") << "T*K" << QStringList{"T", "C", "E", "K"};
+    QTest::newRow("TIME wins over T") << "T*TIME" << QStringList{"TIME", "C", "E", "T"};
+    QTest::newRow("concentration spelled out") << "concentration*SLOPE"
+                                               << QStringList{"Time", "CONCENTRATION", "E", "SLOPE"};
+    QTest::newRow("C wins over CE") << "CE*C" << QStringList{"Time", "C", "E", "CE"};
+    QTest::newRow("CE wins over CP") << "CP+CE" << QStringList{"Time", "CE", "E", "CP"};
+    QTest::newRow("effect in lower case") << "emax*e" << QStringList{"Time", "C", "E", "EMAX"};
+    QTest::newRow("first appearance, once each") << "B+A*B-2.5*A" << QStringList{"Time", "C", "E", "B", "A"};
+    QTest::newRow("digit-led name") << "2C*C" << QStringList{"Time", "C", "E", "2C"};
+    QTest::newRow("arc function whole") << "ASIN(X)+ACOS(Y)" << QStringList{"Time", "C", "E", "X", "Y"};
+    QTest::newRow("line break ignored") << "K\n1*C" << QStringList{"Time", "C", "E", "K1"};
+    QTest::newRow("tab kept in name") << "K\t*C" << QStringList{"Time", "C", "E", "K\t"};
+    QTest::newRow("dollar is a name character") << "A$B*C^D$" << QStringList{"Time", "C", "E", "A$B", "D$"};
+    QTest::newRow("signed exponent is a number") << "1E-5*K+2.5E+3" << QStringList{"Time", "C", "E", "K"};
+    QTest::newRow("name ending in E before a sign") << "K1E-5" << QStringList{"Time", "C", "E", "K1E"};
+    QTest::newRow("exponent not followed by digits only") << "1E-5X" << QStringList{"Time", "C", "E", "1E", "5X"};
+    QTest::newRow("INF and NAN are names") << "INF*NAN" << QStringList{"Time", "C", "E", "INF", "NAN"};
+}
+
+void tst_formulaparser::variableList()
+{
+    QFETCH(QString, formula);
+    QFETCH(QStringList, expected);
+
+    formulaParser parser(formula);
+    QCOMPARE(parser.variableNames(), expected);
+    QCOMPARE(parser.variables, expected);
+    QVERIFY(parser.postfix.isEmpty());
+}
+
+void tst_formulaparser::postfixOrder_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("IC50 example") << "ic50*c/( IC50 + C )"
+                                  << "v:IC50 v:C o:* v:IC50 v:C o:+ o:( o:/";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("power is right-associative") << "2^3^2" << "n:2 n:3 n:2 o:^ o:^";
+    QTest::newRow("difference is left-associative") << "8-4-2" << "n:8 n:4 o:- n:2 o:-";
+    QTest::newRow("product before sum") << "2*3+4" << "n:2 n:3 o:* n:4 o:+";
+    QTest::newRow("product before sum, right") << "4+2*3" << "n:4 n:2 n:3 o:* o:+";
+    QTest::newRow("quotient and product in order") << "7/2*2" << "n:7 n:2 o:/ n:2 o:*";
+    QTest::newRow("power before product") << "2*3^2" << "n:2 n:3 n:2 o:^ o:*";
+    QTest::newRow("function after argument") << "EXP(C)" << "v:C o:EXP(";
+    QTest::newRow("arc sine whole") << "ASIN(X)" << "v:X o:ASIN(";
+    QTest::newRow("LOG10 not read as LOG") << "LOG10(X)" << "v:X o:LOG10(";
+    QTest::newRow("nested functions") << "SQRT(ABS(C)*2)" << "v:C o:ABS( n:2 o:* o:SQRT(";
+    QTest::newRow("no implicit product") << "K(C)" << "v:K v:C o:(";
+    QTest::newRow("stray close after operators") << "A+B)" << "v:A v:B o:+";
+    QTest::newRow("stray close on empty stack") << "A)" << "v:A o:)";
+    QTest::newRow("unclosed open") << "(A+B" << "v:A v:B o:+ o:(";
+    QTest::newRow("leading minus") << "-C" << "v:C o:-";
+    QTest::newRow("signed exponent") << "1E-5*K" << "n:1E-5 v:K o:*";
+    QTest::newRow("plus-signed exponent") << "2.5E+3+K" << "n:2.5E+3 v:K o:+";
+    QTest::newRow("name ending in E before a sign") << "K1E-5" << "v:K1E n:5 o:-";
+    QTest::newRow("dollar inside a name") << "A$B-C^$" << "v:A$B v:C v:$ o:^ o:-";
+}
+
+// Also checks what resolution writes into each token, so that evaluation finds codes and indices.
+void tst_formulaparser::postfixOrder()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, expected);
+
+    formulaParser parser(formula);
+    parser.parse();
+    QCOMPARE(render(parser.postfix), expected);
+
+    for (const formulaToken &token : qAsConst(parser.postfix)) {
+        if (token.type == tokenVariable) {
+            QCOMPARE(parser.variables.at(int(token.value)), token.text);
+        } else if (token.type == tokenOperator) {
+            const int row = parser.operatorStrings.indexOf(token.text);
+            QVERIFY(row >= 0);
+            QCOMPARE(token.value, parser.operatorCodes.at(row));
+            QCOMPARE(token.priority, parser.operatorPriorities.at(row));
+            QCOMPARE(token.leftAssoc, bool(parser.operatorLeftAssoc.at(row)));
+            QCOMPARE(token.displayText, token.text);
+        } else {
+            QCOMPARE(token.type, int(tokenNumber));
+            QCOMPARE(token.value, token.text.toDouble());
+            QCOMPARE(token.displayText, QString::number(token.value, 'g', 6));
+        }
+    }
+}
+
+void tst_formulaparser::splitAtOneOperator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("operatorString");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("between names") << "A+B" << "+" << "u:A o:+ u:B";
+    QTest::newRow("empty pieces give no token") << "+A++B+" << "+" << "o:+ u:A o:+ o:+ u:B o:+";
+    QTest::newRow("number piece") << "2.5+X" << "+" << "n:2.5 o:+ u:X";
+    QTest::newRow("no occurrence, name") << "AB" << "+" << "u:AB";
+    QTest::newRow("no occurrence, number") << "1E5" << "^" << "n:1E5";
+    QTest::newRow("empty text") << "" << "+" << "";
+    QTest::newRow("function string") << "2*EXP(C)" << "EXP(" << "u:2* o:EXP( u:C)";
+    QTest::newRow("dollar is not a marker") << "A$B" << "^" << "u:A$B";
+    QTest::newRow("dollar next to the operator") << "$^$" << "^" << "u:$ o:^ u:$";
+}
+
+void tst_formulaparser::splitAtOneOperator()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, operatorString);
+    QFETCH(QString, expected);
+
+    formulaToken token;
+    token.text = text;
+    const QVector<formulaToken> pieces = splitTokenAtOperator(token, operatorString, tokenOperator, 42.0);
+    QCOMPARE(render(pieces), expected);
+    for (const formulaToken &piece : pieces) {
+        if (piece.type == tokenOperator) {
+            QCOMPARE(piece.value, 42.0);
+            QCOMPARE(piece.displayText, operatorString);
+        }
+    }
+}
+
+void tst_formulaparser::constructionAndReparse()
+{
+    const formulaParser empty;
+    QVERIFY(empty.text.isEmpty() && empty.variables.isEmpty() && empty.postfix.isEmpty());
+    QCOMPARE(empty.operatorStrings.size(), 20);
+    QCOMPARE(empty.operatorCodes.size(), 20);
+    QCOMPARE(empty.operatorPriorities.size(), 20);
+    QCOMPARE(empty.operatorLeftAssoc.size(), 20);
+    QCOMPARE(empty.operatorStrings.at(0), QStringLiteral("^"));
+    QCOMPARE(empty.operatorLeftAssoc.at(0), false);
+    QCOMPARE(empty.operatorStrings.at(18), QStringLiteral("("));
+    QCOMPARE(empty.operatorCodes.at(18), 100.0);
+
+    // The constructor removes blanks and upper-cases, but leaves line feeds to the first parse.
+    formulaParser parser(QStringLiteral("emax * c\n/ (ec50 + c)"));
+    QCOMPARE(parser.text, QStringLiteral("EMAX*C\n/(EC50+C)"));
+    QCOMPARE(parser.operatorCodes, empty.operatorCodes);
+    QCOMPARE(parser.operatorPriorities, empty.operatorPriorities);
+    parser.parse();
+    QCOMPARE(parser.text, QStringLiteral("EMAX*C/(EC50+C)"));
+    const QString first = render(parser.postfix);
+    const QStringList variables = parser.variables;
+    parser.parse();
+    QCOMPARE(render(parser.postfix), first);
+    QCOMPARE(parser.variables, variables);
+
+    // A new text replaces the previous postfix list entirely.
+    parser.text = QStringLiteral("k");
+    parser.parse();
+    QCOMPARE(render(parser.postfix), QStringLiteral("v:K"));
+}
+
+QTEST_APPLESS_MAIN(tst_formulaparser)
+#include "tst_formulaparser.moc"

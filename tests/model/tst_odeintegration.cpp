@@ -1,0 +1,560 @@
+// Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
+// the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
+#include "model/closedformpk.h"
+#include "model/model.h"
+#include "model/odeintegration.h"
+#include "model/pdfunctions.h"
+
+#include <boost/numeric/odeint/util/odeint_error.hpp>
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const char *solverNames[] = {"dopri5", "rosenbrock4"};
+
+parameterGroup group(const QVector<double> &values)
+{
+    parameterGroup g;
+    g.count = values.size();
+    g.values = values;
+    g.interested = QVector<bool>(values.size(), true);
+    return g;
+}
+
+// ka <= 0 stands for the i.v. routes (no administration parameter), ke0 <= 0 for no effect compartment.
+parameters parameterSet(double ka, const QVector<double> &pk, double ke0, const QVector<double> &pd = {})
+{
+    parameters p;
+    if (ka > 0)
+        p.administration = group({ka});
+    p.pk = group(pk);
+    if (ke0 > 0)
+        p.effectCompartment = group({ke0});
+    p.pd = group(pd);
+    return p;
+}
+
+model pkModelOf(int number, const parameters &p)
+{
+    static const int states[] = {0, 3, 4, 5, 3, 4, 5, 3};
+    model m;
+    m.pkModel = number;
+    m.pkStates = states[number];
+    m.pkOde = number >= 3 && number <= 6;
+    m.volume = p.pk.values.value(0, 1.0);
+    return m;
+}
+
+// Adds a one-state PD part given by a built-in function pair; pdOde tells whether it is a rate.
+void addPd(model &m, pdModelFunction f, pdDerivativeFunction derivative, bool pdOde)
+{
+    m.pdStates = 1;
+    m.pdInitial = {0.0};
+    m.pdFunction = f;
+    m.pdDerivative = derivative;
+    m.pdOde = pdOde;
+}
+
+QVector<QVector<double>> integrate(int solver, const parameters &p, const model &m, double rate,
+                                   const QVector<double> &x0, const std::vector<double> &times)
+{
+    setOdeContext(p, m, rate, m.volume, x0);
+    return integrateModel(solver, times);
+}
+
+const std::vector<double> sampleTimes = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0, 6.0, 12.0, 24.0, 48.0};
+
+// Reference solutions: classical Runge-Kutta of order 4 with a fixed step of at most h, one state per time.
+using derivative = std::function<void(double t, const std::vector<double> &x, std::vector<double> &dxdt)>;
+
+QVector<std::vector<double>> rk4(const derivative &f, std::vector<double> x, const std::vector<double> &times,
+                                 double h)
+{
+    const std::size_t n = x.size();
+    std::vector<double> k1(n), k2(n), k3(n), k4(n), y(n);
+    QVector<std::vector<double>> states;
+    double t = 0.0;
+    for (double target : times) {
+        const int steps = int(std::ceil((target - t) / h));
+        const double dt = steps > 0 ? (target - t) / steps : 0.0;
+        for (int s = 0; s < steps; ++s, t += dt) {
+            f(t, x, k1);
+            for (std::size_t i = 0; i < n; ++i)
+                y[i] = x[i] + 0.5 * dt * k1[i];
+            f(t + 0.5 * dt, y, k2);
+            for (std::size_t i = 0; i < n; ++i)
+                y[i] = x[i] + 0.5 * dt * k2[i];
+            f(t + 0.5 * dt, y, k3);
+            for (std::size_t i = 0; i < n; ++i)
+                y[i] = x[i] + dt * k3[i];
+            f(t + dt, y, k4);
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] += dt / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+        }
+        t = target;
+        states.append(x);
+    }
+    return states;
+}
+
+// Principal branch of the Lambert W function for x >= 0, by Halley's iteration (cubic convergence).
+double lambertW(double x)
+{
+    double w = std::log1p(x);
+    for (int i = 0; i < 100; ++i) {
+        const double e = std::exp(w);
+        const double f = w * e - x;
+        const double step = f / (e * (w + 1.0) - (w + 2.0) * f / (2.0 * w + 2.0));
+        w -= step;
+        if (std::abs(step) <= 1e-15 * (1.0 + std::abs(w)))
+            break;
+    }
+    return w;
+}
+
+// Test PD functions: a direct effect that would show a non-zero effect argument, an analytic derivative
+// that marks its use, and a rate K/t whose error estimate does not shrink with the step, so no step succeeds.
+QVector<double> concentrationPlusEffect(double, double C, double E, QVector<double>)
+{
+    return {C + 1000.0 * E};
+}
+
+QVector<double> markerDerivative(double, double, double, QVector<double>)
+{
+    return {123.0};
+}
+
+double unsteppableK = 0.0;
+
+QVector<double> unsteppableRate(double t, double, double, QVector<double>)
+{
+    return {t > 0.0 ? unsteppableK / t : 0.0};
+}
+
+int rateCalls = 0;
+
+QVector<double> countedReceptorOccupancy(double t, double C, double E, QVector<double> values)
+{
+    ++rateCalls;
+    return pdReceptorOccupancy(t, C, E, values);
+}
+
+// Receptor occupancy driven by a one-compartment model: oral with MM elimination, or linear.
+struct oneCompartmentCase
+{
+    double ka;
+    double ke0;
+    double rate;
+    QVector<double> x0; // depot, central, effect compartment, E
+};
+
+const QVector<double> receptorRates = {0.05, 0.3}; // KON (per concentration unit and h), KOFF (1/h)
+
+} // namespace
+
+class tst_odeintegration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linearLimits_data();
+    void linearLimits();
+    void michaelisMentenLambertW_data();
+    void michaelisMentenLambertW();
+    void receptorOccupancy_data();
+    void receptorOccupancy();
+    void jacobians_data();
+    void jacobians();
+    void directEffectSeesZeroEffect_data();
+    void directEffectSeesZeroEffect();
+    void timeZeroAndNoTimes_data();
+    void timeZeroAndNoTimes();
+    void denseOutputServesAllTimesInOneIntegration_data();
+    void denseOutputServesAllTimesInOneIntegration();
+    void recoversAfterStepSizeFailure_data();
+    void recoversAfterStepSizeFailure();
+};
+
+// Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
+// CL/V (so CL = Vm/Km), against the closed form of model 1 or 2; a zero Q1 or Q2 removes one peripheral.
+void tst_odeintegration::linearLimits_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<int>("odeModel");
+    QTest::addColumn<QVector<double>>("odePk");
+    QTest::addColumn<int>("closedModel");
+    QTest::addColumn<QVector<double>>("closedPk");
+    QTest::addColumn<QVector<int>>("stateMap"); // closed-form state of each ODE state, -1 for one that stays 0
+    QTest::addColumn<double>("ka");
+    QTest::addColumn<double>("ke0");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QVector<double>>("x0");
+
+    for (int solver : {0, 1}) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", solverNames[solver], name) << solver;
+        };
+        row("model 3, Q2 = 0, oral") << 3 << QVector<double>{10, 20, 5, 2, 3, 0} << 2
+                                      << QVector<double>{10, 20, 2, 3} << QVector<int>{0, 1, 2, 3, -1} << 1.2
+                                      << 0.7 << 0.0 << QVector<double>{100, 0, 0, 0, 0};
+        row("model 3, Q1 = 0, infusion") << 3 << QVector<double>{10, 20, 5, 2, 0, 3} << 2
+                                          << QVector<double>{10, 5, 2, 3} << QVector<int>{0, 1, 2, -1, 3}
+                                          << 0.0 << 0.7 << 50.0 << QVector<double>{0, 0, 0, 0, 0};
+        row("model 4, large Km, bolus") << 4 << QVector<double>{10, 2e8, 1e8} << 1 << QVector<double>{10, 2}
+                                         << QVector<int>{0, 1, 2} << 0.0 << 0.7 << 0.0
+                                         << QVector<double>{0, 100, 0};
+        row("model 4, large Km, oral, default ke0") << 4 << QVector<double>{10, 2e8, 1e8} << 1
+                                                     << QVector<double>{10, 2} << QVector<int>{0, 1, 2} << 1.2
+                                                     << 0.0 << 0.0 << QVector<double>{100, 0, 0};
+        row("model 5, large Km, oral from a filled body")
+            << 5 << QVector<double>{10, 20, 2e8, 1e8, 3} << 2 << QVector<double>{10, 20, 2, 3}
+            << QVector<int>{0, 1, 2, 3} << 1.2 << 0.7 << 0.0 << QVector<double>{100, 20, 5, 30};
+        row("model 6, large Km, Q2 = 0, infusion")
+            << 6 << QVector<double>{10, 20, 5, 2e8, 1e8, 3, 0} << 2 << QVector<double>{10, 20, 2, 3}
+            << QVector<int>{0, 1, 2, 3, -1} << 0.0 << 0.7 << 50.0 << QVector<double>{0, 10, 0, 0, 0};
+        row("model 6, large Km, Q1 = 0, bolus")
+            << 6 << QVector<double>{10, 20, 5, 2e8, 1e8, 0, 3} << 2 << QVector<double>{10, 5, 2, 3}
+            << QVector<int>{0, 1, 2, -1, 3} << 0.0 << 0.7 << 0.0 << QVector<double>{0, 100, 0, 0, 0};
+    }
+}
+
+void tst_odeintegration::linearLimits()
+{
+    QFETCH(int, solver);
+    QFETCH(int, odeModel);
+    QFETCH(QVector<double>, odePk);
+    QFETCH(int, closedModel);
+    QFETCH(QVector<double>, closedPk);
+    QFETCH(QVector<int>, stateMap);
+    QFETCH(double, ka);
+    QFETCH(double, ke0);
+    QFETCH(double, rate);
+    QFETCH(QVector<double>, x0);
+
+    const parameters odeSet = parameterSet(ka, odePk, ke0);
+    const parameters closedSet = parameterSet(ka, closedPk, ke0);
+    const model odeM = pkModelOf(odeModel, odeSet);
+    const model closedM = pkModelOf(closedModel, closedSet);
+    QVector<double> closedX0(closedM.pkStates, 0.0);
+    for (int i = 0; i < x0.size(); ++i)
+        if (stateMap[i] >= 0)
+            closedX0[stateMap[i]] = x0[i];
+
+    const QVector<QVector<double>> series = integrate(solver, odeSet, odeM, rate, x0, sampleTimes);
+    QCOMPARE(series.size(), odeM.pkStates);
+    for (std::size_t k = 0; k < sampleTimes.size(); ++k) {
+        const double t = sampleTimes[k];
+        const QVector<double> closed = advanceLinearPk(t, rate, closedSet, closedX0, closedM);
+        for (int i = 0; i < odeM.pkStates; ++i) {
+            const double expected = stateMap[i] >= 0 ? closed[stateMap[i]] : 0.0;
+            if (std::abs(series[i][int(k)] - expected) > 1e-5 * (1.0 + std::abs(expected)))
+                QFAIL(qPrintable(QString("state %1 at t = %2: %3, closed form %4")
+                                     .arg(i).arg(t).arg(series[i][int(k)], 0, 'g', 12).arg(expected, 0, 'g', 12)));
+        }
+    }
+}
+
+// One compartment, i.v. bolus A0, x1' = -(Vm/V) x1 / (Km + x1) with x1 in amounts:
+// x1(t) = Km W((A0/Km) exp((A0 - (Vm/V) t) / Km)).
+void tst_odeintegration::michaelisMentenLambertW_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<double>("a0");
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, A0 = Km", solverNames[solver]) << solver << 100.0;
+        QTest::addRow("%s, A0 = 20 Km, saturated", solverNames[solver]) << solver << 2000.0;
+        QTest::addRow("%s, A0 = Km / 20, nearly linear", solverNames[solver]) << solver << 5.0;
+    }
+}
+
+void tst_odeintegration::michaelisMentenLambertW()
+{
+    QFETCH(int, solver);
+    QFETCH(double, a0);
+    const double V = 5.0, Vm = 50.0, Km = 100.0;
+    const parameters p = parameterSet(0.0, {V, Vm, Km}, 0.0);
+    const std::vector<double> times = {0.5, 1.0, 5.0, 10.0, 50.0, 100.0, 150.0, 200.0, 250.0};
+
+    const QVector<QVector<double>> series = integrate(solver, p, pkModelOf(4, p), 0.0, {0.0, a0, 0.0}, times);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const double expected = Km * lambertW(a0 / Km * std::exp((a0 - Vm / V * times[k]) / Km));
+        const double actual = series[1][int(k)];
+        if (std::abs(actual - expected) > 1e-6 * a0)
+            QFAIL(qPrintable(QString("t = %1: %2, Lambert W solution %3")
+                                 .arg(times[k]).arg(actual, 0, 'g', 12).arg(expected, 0, 'g', 12)));
+    }
+}
+
+// dE/dt = KON C (100 - E) - KOFF E on a one-compartment model integrated with it (Michaelis-Menten, model 4)
+// or in closed form (model 1), against a fine fixed-step reference of the whole system.
+void tst_odeintegration::receptorOccupancy_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<bool>("effectCompartment");
+    QTest::addColumn<double>("ka");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QVector<double>>("x0");
+    QTest::addColumn<double>("tolerance");
+    // rosenbrock4 is less accurate here: its Jacobian leaves out the coupling of E to the concentration.
+    const double tolerances[] = {5e-6, 2e-4};
+    for (int solver : {0, 1}) {
+        const double tolerance = tolerances[solver];
+        QTest::addRow("%s, MM PK, oral", solverNames[solver])
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << tolerance;
+        QTest::addRow("%s, MM PK, bolus, effect compartment", solverNames[solver])
+            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << tolerance;
+        QTest::addRow("%s, closed-form PK, oral", solverNames[solver])
+            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << tolerance;
+        QTest::addRow("%s, closed-form PK, infusion, effect compartment", solverNames[solver])
+            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << tolerance;
+    }
+}
+
+void tst_odeintegration::receptorOccupancy()
+{
+    QFETCH(int, solver);
+    QFETCH(int, pkModel);
+    QFETCH(bool, effectCompartment);
+    QFETCH(double, ka);
+    QFETCH(double, rate);
+    QFETCH(QVector<double>, x0);
+    QFETCH(double, tolerance);
+
+    const double V = 10.0, ke0 = 0.7, ke = 0.2, Vm = 40.0, Km = 50.0;
+    const parameters p = parameterSet(ka, pkModel == 4 ? QVector<double>{V, Vm, Km} : QVector<double>{V, ke * V},
+                                      effectCompartment ? ke0 : 0.0, receptorRates);
+    model m = pkModelOf(pkModel, p);
+    m.effectCompartment = effectCompartment;
+    addPd(m, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+
+    const double kaUsed = ka > 0 ? ka : defaultRateConstant;
+    const double ke0Used = effectCompartment ? ke0 : defaultRateConstant;
+    const derivative reference = [&](double, const std::vector<double> &x, std::vector<double> &dxdt) {
+        const double elimination = pkModel == 4 ? Vm / V * x[1] / (Km + x[1]) : ke * x[1];
+        const double C = (effectCompartment ? x[2] : x[1]) / V;
+        dxdt[0] = -kaUsed * x[0];
+        dxdt[1] = kaUsed * x[0] - elimination + rate;
+        dxdt[2] = ke0Used * (x[1] - x[2]);
+        dxdt[3] = receptorRates[0] * C * (100.0 - x[3]) - receptorRates[1] * x[3];
+    };
+    const std::vector<double> times = {0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 24.0};
+    const QVector<std::vector<double>> expected = rk4(reference, std::vector<double>(x0.begin(), x0.end()), times, 1e-3);
+
+    const QVector<QVector<double>> series = integrate(solver, p, m, rate, x0, times);
+    QCOMPARE(series.size(), 4);
+    for (std::size_t k = 0; k < times.size(); ++k)
+        for (int i = 0; i < 4; ++i) {
+            const double e = expected[int(k)][std::size_t(i)];
+            if (std::abs(series[i][int(k)] - e) > tolerance * (1.0 + std::abs(e)))
+                QFAIL(qPrintable(QString("state %1 at t = %2: %3, reference %4")
+                                     .arg(i).arg(times[k]).arg(series[i][int(k)], 0, 'g', 12).arg(e, 0, 'g', 12)));
+        }
+}
+
+// The PK block against central differences of the right-hand side; the PD entry from the model's derivative
+// when it has one, else a central difference of the rate; no coupling entries and dfdt = 0.
+void tst_odeintegration::jacobians_data()
+{
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<QVector<double>>("pk");
+    QTest::addColumn<bool>("analyticDerivative");
+    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << true;
+    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << true;
+    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << true;
+    QTest::newRow("model 6") << 6 << QVector<double>{10, 20, 5, 40, 50, 3, 4} << true;
+    QTest::newRow("model 6, PD without derivative") << 6 << QVector<double>{10, 20, 5, 40, 50, 3, 4} << false;
+    QTest::newRow("closed-form PK") << 2 << QVector<double>{10, 20, 2, 3} << true;
+    QTest::newRow("closed-form PK, PD without derivative") << 2 << QVector<double>{10, 20, 2, 3} << false;
+}
+
+void tst_odeintegration::jacobians()
+{
+    QFETCH(int, pkModel);
+    QFETCH(QVector<double>, pk);
+    QFETCH(bool, analyticDerivative);
+
+    const parameters p = parameterSet(1.2, pk, 0.7, receptorRates);
+    model m = pkModelOf(pkModel, p);
+    addPd(m, pdReceptorOccupancy, analyticDerivative ? markerDerivative : nullptr, true);
+    const QVector<double> x0 = QVector<double>{30, 40, 20, 15, 5}.mid(0, m.pkStates) << 25.0;
+    setOdeContext(p, m, 0.0, m.volume, x0);
+
+    const int pkStates = m.pkOde ? m.pkStates : 0;
+    const int n = pkStates + 1;
+    const double t = 1.5;
+    odeState x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = x0[m.pkStates - pkStates + i];
+    odeJacobian J(n, n);
+    odeState dfdt(n);
+    std::fill(J.data().begin(), J.data().end(), std::nan(""));
+    std::fill(dfdt.begin(), dfdt.end(), std::nan(""));
+    (m.pkOde ? pkPdJacobian : analyticPkPdJacobian)(x, J, t, dfdt);
+    auto rhs = m.pkOde ? pkPdSystem : analyticPkPdSystem;
+
+    for (int j = 0; j < pkStates; ++j) {
+        const double h = 1e-6 * (1.0 + std::abs(x[j]));
+        odeState up = x, down = x, fUp(n), fDown(n);
+        up[j] += h;
+        down[j] -= h;
+        rhs(up, fUp, t);
+        rhs(down, fDown, t);
+        for (int i = 0; i < pkStates; ++i)
+            QVERIFY2(std::abs(J(i, j) - (fUp[i] - fDown[i]) / (2 * h)) <= 1e-7 * (1.0 + std::abs(J(i, j))),
+                     qPrintable(QString("J(%1, %2) = %3").arg(i).arg(j).arg(J(i, j))));
+        QCOMPARE(J(pkStates, j), 0.0);
+        QCOMPARE(J(j, pkStates), 0.0);
+    }
+    const double C = (m.pkOde ? x[1] : advanceLinearPk(t, 0.0, p, x0, m)[1]) / m.volume;
+    const double slope = -receptorRates[0] * C - receptorRates[1];
+    if (analyticDerivative)
+        QCOMPARE(J(pkStates, pkStates), 123.0);
+    else
+        QVERIFY(std::abs(J(pkStates, pkStates) - slope) < 1e-6);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(dfdt[i], 0.0);
+}
+
+// An ODE PK part with a direct-effect PD function: the effect at each time is the function at the
+// interpolated concentration with effect argument 0.
+void tst_odeintegration::directEffectSeesZeroEffect_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<bool>("effectCompartment");
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, central", solverNames[solver]) << solver << false;
+        QTest::addRow("%s, effect compartment", solverNames[solver]) << solver << true;
+    }
+}
+
+void tst_odeintegration::directEffectSeesZeroEffect()
+{
+    QFETCH(int, solver);
+    QFETCH(bool, effectCompartment);
+    const parameters p = parameterSet(1.2, {10, 20, 40, 50, 3}, 0.7);
+    model m = pkModelOf(5, p);
+    m.effectCompartment = effectCompartment;
+    addPd(m, concentrationPlusEffect, nullptr, false);
+
+    const QVector<QVector<double>> series = integrate(solver, p, m, 0.0, {100, 0, 0, 0, 7}, sampleTimes);
+    QCOMPARE(series.size(), 5);
+    for (int k = 0; k < int(sampleTimes.size()); ++k)
+        QCOMPARE(series[4][k], series[effectCompartment ? 2 : 1][k] / 10.0);
+}
+
+// Every integrated part: no requested time gives one empty series per state; repeated time-0 requests
+// each get the start state.
+void tst_odeintegration::timeZeroAndNoTimes_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<bool>("pdOde");
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, PK and PD integrated", solverNames[solver]) << solver << 4 << true;
+        QTest::addRow("%s, PK integrated, direct PD", solverNames[solver]) << solver << 4 << false;
+        QTest::addRow("%s, closed-form PK, PD integrated", solverNames[solver]) << solver << 1 << true;
+    }
+}
+
+void tst_odeintegration::timeZeroAndNoTimes()
+{
+    QFETCH(int, solver);
+    QFETCH(int, pkModel);
+    QFETCH(bool, pdOde);
+    const parameters p = parameterSet(1.2, pkModel == 4 ? QVector<double>{10, 40, 50} : QVector<double>{10, 2},
+                                      0.7, receptorRates);
+    model m = pkModelOf(pkModel, p);
+    addPd(m, pdOde ? pdReceptorOccupancy : concentrationPlusEffect, nullptr, pdOde);
+    const QVector<double> x0 = {100, 20, 5, pdOde ? 10.0 : 2.0};
+
+    const QVector<QVector<double>> none = integrate(solver, p, m, 0.0, x0, {});
+    QCOMPARE(none.size(), 4);
+    for (const QVector<double> &s : none)
+        QVERIFY(s.isEmpty());
+
+    const QVector<QVector<double>> series = integrate(solver, p, m, 0.0, x0, {0.0, 0.0, 1.0});
+    QCOMPARE(series.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(series[i].size(), 3);
+        const double start = i < 3 || pdOde ? x0[i] : x0[1] / 10.0;
+        QVERIFY2(std::abs(series[i][0] - start) < 1e-12 && series[i][1] == series[i][0],
+                 qPrintable(QString("state %1: %2, start %3").arg(i).arg(series[i][0]).arg(start)));
+    }
+}
+
+// Requested times never restart or shorten the steps: 3000 times cost no more right-hand-side evaluations than
+// three, over 500 of them share a step, and the values at the common times are the same.
+void tst_odeintegration::denseOutputServesAllTimesInOneIntegration_data()
+{
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1})
+        QTest::newRow(solverNames[solver]) << solver;
+}
+
+void tst_odeintegration::denseOutputServesAllTimesInOneIntegration()
+{
+    QFETCH(int, solver);
+    const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
+    model m = pkModelOf(4, p);
+    addPd(m, countedReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    const QVector<double> x0 = {100, 0, 0, 10};
+
+    const std::vector<double> sparse = {1.0, 5.0, 24.0};
+    std::vector<double> dense = sparse;
+    for (int i = 0; i < 3000; ++i)
+        dense.push_back(i * 0.008);
+    std::sort(dense.begin(), dense.end());
+
+    rateCalls = 0;
+    const QVector<QVector<double>> few = integrate(solver, p, m, 0.0, x0, sparse);
+    const int fewCalls = rateCalls;
+    rateCalls = 0;
+    const QVector<QVector<double>> many = integrate(solver, p, m, 0.0, x0, dense);
+    QCOMPARE(rateCalls, fewCalls);
+    QCOMPARE(many[0].size(), int(dense.size()));
+    for (int k = 0; k < int(sparse.size()); ++k) {
+        const int at = int(std::lower_bound(dense.begin(), dense.end(), sparse[std::size_t(k)]) - dense.begin());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(many[i][at], few[i][k]);
+    }
+}
+
+// A step-size failure of odeint leaves integrateModel as its exception; the next interval, with another model,
+// gives exactly what it gives without the failure before it.
+// K puts each stepper's error estimate above 1 for every step, yet low enough that the 500 rejected attempts
+// shrink the step without underflow (found by trial for each stepper).
+void tst_odeintegration::recoversAfterStepSizeFailure_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<double>("k");
+    QTest::newRow("dopri5") << 0 << 5e-4;
+    QTest::newRow("rosenbrock4") << 1 << 1e-5;
+}
+
+void tst_odeintegration::recoversAfterStepSizeFailure()
+{
+    QFETCH(int, solver);
+    QFETCH(double, k);
+    const parameters good = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
+    model goodModel = pkModelOf(4, good);
+    addPd(goodModel, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    const QVector<double> goodX0 = {100, 0, 0, 10};
+    const QVector<QVector<double>> before = integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes);
+
+    const parameters bad = parameterSet(1.2, {10, 20, 5, 40, 50, 3, 4}, 0.7);
+    model badModel = pkModelOf(6, bad);
+    addPd(badModel, unsteppableRate, nullptr, true);
+    unsteppableK = k;
+    setOdeContext(bad, badModel, 5.0, badModel.volume, {100, 0, 0, 0, 0, 0});
+    QVERIFY_EXCEPTION_THROWN(integrateModel(solver, sampleTimes), boost::numeric::odeint::step_adjustment_error);
+
+    QCOMPARE(integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes), before);
+}
+
+QTEST_APPLESS_MAIN(tst_odeintegration)
+#include "tst_odeintegration.moc"
