@@ -202,7 +202,9 @@ void designRecord::checkModels()
 void designRecord::checkParameters()
 {
     problems found;
-    found.found = models.isEmpty();
+    // Without a model the box still comes up, empty unless a parameter problem gives it a text.
+    if (models.isEmpty())
+        found.found = true;
 
     const struct
     {
