@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 const double machineEpsilon = std::numeric_limits<double>::epsilon();
 
@@ -30,11 +31,11 @@ MainWindow::MainWindow(QWidget *parent)
     record.models[0].resetDefaults();
 
     // Each text runs its field's slot, so every model stores the value as shown (six significant digits).
-    const model &defaults = record.models[0];
-    ui->PTE_PKadd->setPlainText(QString("%1").arg(defaults.pkAddSd, 0, 'g', -1));
-    ui->PTE_PDadd->setPlainText(QString("%1").arg(defaults.pdAddSd, 0, 'g', -1));
-    ui->PTE_PKprop->setPlainText(QString("%1").arg(defaults.pkPropSd, 0, 'g', -1));
-    ui->PTE_PDprop->setPlainText(QString("%1").arg(defaults.pdPropSd, 0, 'g', -1));
+    const std::pair<QPlainTextEdit *, double model::*> residualFields[] = {
+        {ui->PTE_PKadd, &model::pkAddSd}, {ui->PTE_PDadd, &model::pdAddSd},
+        {ui->PTE_PKprop, &model::pkPropSd}, {ui->PTE_PDprop, &model::pdPropSd}};
+    for (const auto &field : residualFields)
+        field.first->setPlainText(QString("%1").arg(record.models[0].*field.second, 0, 'g', -1));
 
     hideAll({ui->_3_0_lb_numObs, ui->_3_0_sb_numObs, ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
              ui->_4_te_discreteTimeScale, ui->_5_4_te_report, ui->_5_2_tb_paraEstUn, ui->_5_pb_reopt});
