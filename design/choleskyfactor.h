@@ -1,0 +1,47 @@
+// The Cholesky factor (Cholesky-Banachiewicz, row by row) shared by the Fisher information and the sampler.
+#pragma once
+
+#include <QVarLengthArray>
+#include <QVector>
+#include <QtGlobal>
+
+// Matrices up to 16 × 16 (model parameters) keep their row pointers and scratch space on the stack; larger ones
+// fall back to the heap.
+constexpr int matrixStackRows = 16;
+
+// Fills L[i][0 … i−1] from row i of A (`a`) and the finished rows L[0 … i−1] (`l`, one pointer per row) and
+// returns the radicand Aᵢᵢ − Σₖ Lᵢₖ², whose root the caller takes as Lᵢᵢ after its own treatment of a
+// radicand ≤ 0. Reads only the lower triangle of A; a zero pivot above divides by 0 and is passed on as such.
+inline double choleskyRowRadicand(const double *a, double *const *l, int i)
+{
+    double *li = l[i];
+    for (int j = 0; j < i; ++j) {
+        const double *lj = l[j];
+        double s = a[j];
+        for (int k = 0; k < j; ++k)
+            s -= li[k] * lj[k];
+        li[j] = s / lj[j];
+    }
+    double r = a[i];
+    for (int k = 0; k < i; ++k)
+        r -= li[k] * li[k];
+    return r;
+}
+
+// The whole lower factor of A, row i as long as row i of A with zeros above the diagonal; `diagonal` turns
+// each radicand into Lᵢᵢ.
+template <typename Diagonal>
+QVector<QVector<double>> choleskyFactor(const QVector<QVector<double>> &A, Diagonal diagonal)
+{
+    const int n = A.size();
+    QVector<QVector<double>> L(n);
+    QVarLengthArray<double *, matrixStackRows> rows(n);
+    for (int i = 0; i < n; ++i) {
+        Q_ASSERT(A[i].size() > i);
+        L[i] = QVector<double>(A[i].size(), 0.0);
+        rows[i] = L[i].data();
+    }
+    for (int i = 0; i < n; ++i)
+        rows[i][i] = diagonal(choleskyRowRadicand(A[i].constData(), rows.data(), i));
+    return L;
+}

@@ -1,0 +1,45 @@
+// Fisher information of one design: for now the dense-matrix routines that the evaluation is built on.
+#pragma once
+
+#include <QVector>
+
+// The matrix routines are pure functions of their arguments: they read and write no member, so the run's worker
+// and the pool threads of the candidate scoring may call them at the same time. A matrix is a vector of rows; a
+// lower-triangular factor is a full square matrix with zeros above the diagonal. Problems are reported as debug
+// lines and in the values (infinities, NaN); nothing throws.
+class fimResult
+{
+public:
+    // Lower factor L with L·Lᵀ = A; reads only the lower triangle of A. A negative radicand contributes the root
+    // of its magnitude, so a matrix that is not positive definite still gets a factor.
+    static QVector<QVector<double>> choleskyDecompose(const QVector<QVector<double>> &A);
+
+    // Natural logarithm of det A as 2·Σ ln Lᵢᵢ of the factor above; minus infinity at a zero pivot.
+    static double logDetCholesky(const QVector<QVector<double>> &A);
+
+    // L⁻¹ by forward substitution of L·X = I; a zero diagonal entry gives infinite or NaN entries.
+    static QVector<QVector<double>> invertLowerTriangular(const QVector<QVector<double>> &L);
+
+    // The symmetric products Lᵀ·L and L·Lᵀ, reading only the lower triangle of L; n × n zeros when a row does
+    // not reach its diagonal.
+    static QVector<QVector<double>> multiplyLtL(const QVector<QVector<double>> &L);
+    static QVector<QVector<double>> multiplyLLt(const QVector<QVector<double>> &L);
+
+    // A⁻¹ through the factor; `ok` tells whether A⁻¹·A is the identity within 2⁻¹³. The inverse is returned
+    // either way: the check is how callers learn that A has no usable inverse.
+    static QVector<QVector<double>> invertCholesky(const QVector<QVector<double>> &A, bool &ok);
+
+    // Aᵀ; it has as many rows as the last row of A has entries, and entries missing from shorter rows become 0.
+    static QVector<QVector<double>> matrixTranspose(const QVector<QVector<double>> &A);
+
+    // A − B, or a matrix without rows when the shapes differ or A has no rows.
+    static QVector<QVector<double>> matrixSubtract(const QVector<QVector<double>> &A,
+                                                   const QVector<QVector<double>> &B);
+
+    // A·B, or a matrix without rows when the inner sizes differ, B is ragged or either has no rows.
+    static QVector<QVector<double>> matrixMultiply(const QVector<QVector<double>> &A,
+                                                   const QVector<QVector<double>> &B);
+};
+
+// Σ ln Lᵢᵢ of a triangular matrix: minus infinity as soon as a diagonal entry is ≤ 0, and 0 without rows.
+double logDetTriangular(const QVector<QVector<double>> &L);

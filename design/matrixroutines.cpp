@@ -1,0 +1,232 @@
+// Dense-matrix routines of the Fisher information: Cholesky factor, log determinant, inverse with identity check.
+#include "design/fimresult.h"
+
+#include "design/choleskyfactor.h"
+
+#include <QVarLengthArray>
+#include <QtGlobal>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Matrix = QVector<QVector<double>>;
+using RowPointers = QVarLengthArray<double *, matrixStackRows>;
+
+// Tolerance of the identity check A⁻¹·A ≈ I: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
+constexpr double identityTolerance = 0.0001220703125;
+
+// Lᵢᵢ from the radicand's magnitude, so that a matrix that is not positive definite still factors; a zero
+// radicand gives 0 and NaN passes through.
+inline double absoluteRoot(double radicand)
+{
+    return std::sqrt(std::fabs(radicand));
+}
+
+// n × n zeros, with a pointer to each row's storage (the rows are unshared, so writing through them is safe).
+Matrix zeroSquare(int n, RowPointers &rows)
+{
+    Matrix m(n);
+    rows.resize(n);
+    for (int i = 0; i < n; ++i) {
+        m[i] = QVector<double>(n, 0.0);
+        rows[i] = m[i].data();
+    }
+    return m;
+}
+
+// The products of a lower-triangular matrix need every row to reach its diagonal; one debug line per row that
+// does not.
+bool rowsReachDiagonal(const Matrix &L, const char *failure)
+{
+    bool ok = true;
+    for (int i = 0; i < L.size(); ++i) {
+        if (L[i].size() <= i) {
+            qDebug("%s", failure);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+Matrix fimResult::choleskyDecompose(const Matrix &A)
+{
+    return choleskyFactor(A, absoluteRoot);
+}
+
+double fimResult::logDetCholesky(const Matrix &A)
+{
+    const int n = A.size();
+    QVarLengthArray<double, matrixStackRows * matrixStackRows> factor(n * n);
+    RowPointers rows(n);
+    for (int i = 0; i < n; ++i)
+        rows[i] = factor.data() + i * n;
+
+    double sumLog = 0.0;
+    for (int i = 0; i < n; ++i) {
+        Q_ASSERT(A[i].size() > i);
+        const double pivot = absoluteRoot(choleskyRowRadicand(A[i].constData(), rows.data(), i));
+        // A zero pivot means det A = 0; the rows below would divide by it and turn the sum into NaN. A NaN
+        // collected so far still wins.
+        if (pivot == 0.0)
+            return sumLog - std::numeric_limits<double>::infinity();
+        rows[i][i] = pivot;
+        sumLog += std::log(pivot);
+    }
+    return 2.0 * sumLog;
+}
+
+Matrix fimResult::invertLowerTriangular(const Matrix &L)
+{
+    const int n = L.size();
+    RowPointers x;
+    Matrix X = zeroSquare(n, x);
+    // Forward substitution of L·X = I, row by row; X is lower triangular, so entries above the diagonal stay 0
+    // and the sums start at the column index.
+    for (int j = 0; j < n; ++j) {
+        const double *lj = L[j].constData();
+        for (int i = 0; i <= j; ++i) {
+            double s = (i == j) ? 1.0 : 0.0;
+            for (int k = i; k < j; ++k)
+                s -= lj[k] * x[k][i];
+            x[j][i] = s / lj[j];
+        }
+    }
+    return X;
+}
+
+Matrix fimResult::multiplyLtL(const Matrix &L)
+{
+    const int n = L.size();
+    RowPointers p;
+    Matrix P = zeroSquare(n, p);
+    if (!rowsReachDiagonal(L, "LTL failed: The matrix is not lower triangular matrix."))
+        return P;
+    for (int j = 0; j < n; ++j) {
+        for (int k = 0; k <= j; ++k) {
+            double s = 0.0;
+            for (int i = j; i < n; ++i)
+                s += L[i][j] * L[i][k];
+            p[j][k] = s;
+            p[k][j] = s;
+        }
+    }
+    return P;
+}
+
+Matrix fimResult::multiplyLLt(const Matrix &L)
+{
+    const int n = L.size();
+    RowPointers p;
+    Matrix P = zeroSquare(n, p);
+    if (!rowsReachDiagonal(L, "LLT failed: The matrix is not lower triangular matrix."))
+        return P;
+    for (int i = 0; i < n; ++i) {
+        const double *li = L[i].constData();
+        for (int j = 0; j <= i; ++j) {
+            const double *lj = L[j].constData();
+            double s = 0.0;
+            for (int k = 0; k <= j; ++k)
+                s += li[k] * lj[k];
+            p[i][j] = s;
+            p[j][i] = s;
+        }
+    }
+    return P;
+}
+
+Matrix fimResult::invertCholesky(const Matrix &A, bool &ok)
+{
+    const Matrix inverse = multiplyLtL(invertLowerTriangular(choleskyDecompose(A)));
+    ok = true;
+    const int n = A.size();
+    for (int i = 0; i < n && ok; ++i) {
+        const double *inverseRow = inverse[i].constData();
+        for (int j = 0; j < n; ++j) {
+            double q = 0.0;
+            for (int k = 0; k < n; ++k)
+                q += inverseRow[k] * A[k][j];
+            const double deviation = q - (i == j ? 1.0 : 0.0);
+            // Written so that NaN fails; a deviation of exactly the tolerance passes.
+            if (!(deviation <= identityTolerance && deviation >= -identityTolerance)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    return inverse;
+}
+
+Matrix fimResult::matrixTranspose(const Matrix &A)
+{
+    const int m = A.size();
+    if (m == 0)
+        return {};
+    const int columns = A.last().size();
+    Matrix T(columns, QVector<double>(m, 0.0));
+    for (int r = 0; r < m; ++r) {
+        const int available = qMin(columns, A[r].size());
+        for (int c = 0; c < available; ++c)
+            T[c][r] = A[r][c];
+    }
+    return T;
+}
+
+Matrix fimResult::matrixSubtract(const Matrix &A, const Matrix &B)
+{
+    bool shapesMatch = !A.isEmpty() && A.size() == B.size();
+    for (int i = 0; shapesMatch && i < A.size(); ++i)
+        shapesMatch = A[i].size() == B[i].size();
+    if (!shapesMatch) {
+        qDebug("matrix subtraction failed");
+        return {};
+    }
+    Matrix D = A;
+    for (int i = 0; i < D.size(); ++i) {
+        double *d = D[i].data();
+        const double *b = B[i].constData();
+        for (int j = 0; j < D[i].size(); ++j)
+            d[j] -= b[j];
+    }
+    return D;
+}
+
+Matrix fimResult::matrixMultiply(const Matrix &A, const Matrix &B)
+{
+    bool shapesMatch = !A.isEmpty() && !B.isEmpty();
+    for (int i = 0; shapesMatch && i < A.size(); ++i)
+        shapesMatch = A[i].size() == B.size();
+    for (int k = 1; shapesMatch && k < B.size(); ++k)
+        shapesMatch = B[k].size() == B[0].size();
+    if (!shapesMatch) {
+        qDebug("matrix multiplication failed");
+        return {};
+    }
+    const int columns = B[0].size();
+    Matrix P(A.size(), QVector<double>(columns, 0.0));
+    for (int i = 0; i < A.size(); ++i) {
+        double *p = P[i].data();
+        for (int k = 0; k < B.size(); ++k) {
+            const double a = A[i][k];
+            const double *b = B[k].constData();
+            for (int j = 0; j < columns; ++j)
+                p[j] += a * b[j];
+        }
+    }
+    return P;
+}
+
+double logDetTriangular(const Matrix &L)
+{
+    double sumLog = 0.0;
+    for (int i = 0; i < L.size(); ++i) {
+        const double d = L[i][i];
+        if (d <= 0.0)
+            return -std::numeric_limits<double>::infinity();
+        sumLog += std::log(d);
+    }
+    return sumLog;
+}
