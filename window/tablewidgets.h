@@ -18,7 +18,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// The class of the two dose tables; Control+Backspace is reserved for deleting a column.
+// The class of the two dose tables; Control+Backspace asks to delete a column, which only logs the selected row.
 class QTableWidgetWithColDelete : public QTableWidget
 {
 public:
