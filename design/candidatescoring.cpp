@@ -137,7 +137,7 @@ double aggregateOverParameterSets(double *values, int m, int robustCriterion)
         return sum / m;
     }
     std::sort(values, values + m);
-    const int i = int(std::floor(m * (robustCriterion == robustMedian ? 0.5 : 0.0)));
+    const int i = int(std::floor(m * (robustCriterion == robustMinimum ? 0.0 : 0.5)));
     if (values[i] >= degenerateFloor)
         return values[i];
     int degenerate = 0;
@@ -182,6 +182,7 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
         for (int i = 0; i < candidates.size(); ++i)
             scores[i] = evaluateTimesWithDoses(candidates[i], c, sets);
     } else if (parallel) {
+        Q_ASSERT(items.size() == candidates.size());
         // The calling thread takes part in the mapping, so a worker that is itself a pool thread costs no slot.
         // A score of exactly 0 is kept: serial and parallel scoring give every candidate the same value.
         scores = QtConcurrent::blockingMapped<QVector<double>>(items, fimWorker);
@@ -198,6 +199,9 @@ double designOptimizer::evaluateTimesWithDoses(QVector<int> indices, opt_constra
     D.observationTimes.resize(indices.size());
     for (int i = 0; i < indices.size(); ++i)
         D.observationTimes[i] = constraints.timeGrid[indices[i]];
+    // The walk draws indices in any order, but the simulation needs ascending times; the FIM does not depend on
+    // the order of the observations.
+    std::sort(D.observationTimes.begin(), D.observationTimes.end());
     c.design = D;
     // The nested sampling-time searches score these times as they are; optimising them again would score each of
     // their candidates by a further dose search, without end.

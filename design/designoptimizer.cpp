@@ -140,6 +140,7 @@ void designOptimizer::summarizeResults(QVector<fimResult> r)
                     E[k] = set.relativeErrors[k];
         }
     } else {
+        // The median, also for any other value of the setting.
         QVector<double> logDets;
         for (const fimResult &set : r)
             if (!std::isnan(set.logDetFim))

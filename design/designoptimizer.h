@@ -33,8 +33,9 @@ public:
 // The candidate's criterion computed from the item alone; the function mapped over the global thread pool.
 double fimWorker(parallelFIMCalcData item);
 
-// Aggregates the m per-set criterion values (NaN already dropped) by the robust criterion. Sorts values in
-// place. Minimum and median rank a value below -1e10 by how many sets are degenerate.
+// Aggregates the m per-set criterion values (NaN already dropped) by the robust criterion; any value other than
+// mean and minimum aggregates as the median. Sorts values in place. Minimum and median rank a value below -1e10
+// by how many sets are degenerate.
 double aggregateOverParameterSets(double *values, int m, int robustCriterion);
 
 // Record for evaluateFimTask: the FIM of `design` for `parameterSet`, with its sensitivities and sigma.

@@ -25,8 +25,7 @@ constexpr unsigned slotBit(int slot)
     return 1u << slot;
 }
 
-// Taylor terms of the chain series; with every |z| below 1 and at most four rates the 20th term is below
-// 1e-17 of the first.
+// Most Taylor terms of the chain series: with every |z| below 1 the 20th term is below 1e-17 of the first.
 constexpr int seriesTerms = 20;
 constexpr int maxChainLength = 4;
 
@@ -46,9 +45,10 @@ constexpr std::array<double, seriesTerms + maxChainLength> inverseFactorial = in
 // The chains of all subsets of the five rate slots at one time t, each computed at most once.
 //
 // A chain is (-1)^(n-1) times the divided difference of λ ↦ e^(-λt) over its rates. With the rates spread
-// by at least 1/t it comes from the recursion chain(λ_1..λ_n) = (chain(λ_1..λ_n-1) - chain(λ_2..λ_n)) / (λ_n - λ_1),
-// λ_1 the smallest and λ_n the largest rate, which then loses at most a few bits; closer rates use the series
-// about the smallest rate (Hermite-Genocchi):
+// by at least 1/t it comes from the recursion
+//   chain(λ_1..λ_n) = (chain(λ_1..λ_n-1) - chain(λ_2..λ_n)) / (λ_n - λ_1),
+// λ_1 the smallest and λ_n the largest rate, which then loses at most a few bits. Closer rates use expm1 for a
+// pair, and for more rates the series about the smallest rate (Hermite-Genocchi):
 //   chain = e^(-λ_1 t) · t^(n-1) · Σ_k h_k(z) / (n-1+k)!,  z_i = -(λ_i - λ_1)·t,
 // h_k the complete homogeneous symmetric polynomial of degree k.
 class exponentialChains
@@ -60,17 +60,12 @@ public:
     {
         if (known & (std::uint32_t(1) << subset))
             return memo[subset];
-        int lowest = -1;
-        int highest = -1;
-        int members = 0;
-        for (int slot = 0; slot < slotCount; ++slot) {
-            if (!(subset & slotBit(slot)))
-                continue;
+        int lowest = __builtin_ctz(subset);
+        int highest = lowest;
+        int members = 1;
+        for (unsigned rest = subset & (subset - 1); rest != 0; rest &= rest - 1) {
+            const int slot = __builtin_ctz(rest);
             ++members;
-            if (lowest < 0) {
-                lowest = highest = slot;
-                continue;
-            }
             if (rate[slot] < rate[lowest])
                 lowest = slot;
             if (!(rate[slot] < rate[highest]))
@@ -81,10 +76,12 @@ public:
             value = std::exp(-rate[lowest] * time);
         } else {
             const double spread = rate[highest] - rate[lowest];
-            if (spread * time < 1.0)
-                value = series(subset, lowest, members);
-            else
+            if (spread * time >= 1.0)
                 value = ((*this)(subset & ~slotBit(highest)) - (*this)(subset & ~slotBit(lowest))) / spread;
+            else if (members == 2)   // (e^(-λ_1 t) - e^(-λ_2 t)) / (λ_2 - λ_1) without the cancellation
+                value = (*this)(slotBit(lowest)) * (spread == 0.0 ? time : -std::expm1(-spread * time) / spread);
+            else
+                value = series(subset, lowest, members, spread * time);
         }
         memo[subset] = value;
         known |= std::uint32_t(1) << subset;
@@ -92,23 +89,31 @@ public:
     }
 
 private:
-    double series(unsigned subset, int lowest, int members)
+    // h_k is built degree by degree over the prefixes of z: h_k(z_1..z_j) = h_k(z_1..z_j-1) + z_j·h_k-1(z_1..z_j).
+    // `reach` = (largest - smallest rate)·t bounds every |z|, so term k is at most reach^k / k! of the first and
+    // the series stops below 1e-17 of it.
+    double series(unsigned subset, int lowest, int members, double reach)
     {
-        double h[seriesTerms] = {1.0};
-        for (int slot = 0; slot < slotCount; ++slot) {
-            if (slot == lowest || !(subset & slotBit(slot)))
-                continue;
-            const double z = -(rate[slot] - rate[lowest]) * time;
-            for (int k = 1; k < seriesTerms; ++k)
-                h[k] += z * h[k - 1];
-        }
-        double sum = 0.0;
-        for (int k = seriesTerms - 1; k >= 0; --k)
-            sum += h[k] * inverseFactorial[members - 1 + k];
+        double z[maxChainLength - 1];
+        int variables = 0;
+        for (unsigned rest = subset & ~slotBit(lowest); rest != 0; rest &= rest - 1)
+            z[variables++] = -(rate[__builtin_ctz(rest)] - rate[lowest]) * time;
+        double h[maxChainLength - 1] = {1.0, 1.0, 1.0};
+        double sum = inverseFactorial[members - 1];
         double power = 1.0;
+        for (int k = 1; k < seriesTerms; ++k) {
+            power *= reach;
+            if (power * inverseFactorial[k] < 1e-17)
+                break;
+            double previousPrefix = 0.0;
+            for (int j = 0; j < variables; ++j)
+                previousPrefix = h[j] = previousPrefix + z[j] * h[j];
+            sum += h[variables - 1] * inverseFactorial[members - 1 + k];
+        }
+        double scale = 1.0;
         for (int j = 1; j < members; ++j)
-            power *= time;
-        return (*this)(slotBit(lowest)) * power * sum;
+            scale *= time;
+        return (*this)(slotBit(lowest)) * scale * sum;
     }
 
     const double *rate;

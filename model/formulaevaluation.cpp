@@ -17,7 +17,8 @@ const double ln10 = 2.302585092994046;
 // The operator code as an int, or -1 when it is no integer code at all (a damaged token).
 int codeOf(double value)
 {
-    return value >= 0 && value <= std::numeric_limits<int>::max() && value == std::floor(value) ? static_cast<int>(value) : -1;
+    const bool integral = value >= 0 && value <= std::numeric_limits<int>::max() && value == std::floor(value);
+    return integral ? static_cast<int>(value) : -1;
 }
 
 double variableValue(const formulaToken &token, const formulaValues &values)
@@ -49,6 +50,16 @@ double finalValue(const formulaToken &token, const formulaValues &values)
     return isOperand(token) ? operandValue(token, values) : 0.0;
 }
 
+// The evaluation needs only a token's type and value; leaving its texts empty spares the string
+// reference counting on every token passed over.
+formulaToken workingCopy(const formulaToken &token)
+{
+    formulaToken copy;
+    copy.type = token.type;
+    copy.value = token.value;
+    return copy;
+}
+
 formulaValues wholeVector(const QVector<double> &values)
 {
     return {values.constData(), values.size(), nullptr, 0};
@@ -68,7 +79,6 @@ void formulaToken::applyBinary(const formulaToken &left, const formulaToken &rig
 
 void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &values)
 {
-    const int code = codeOf(value);
     if (type != tokenOperator || value < 100 || value == 101) {
         qDebug("This token is not an operator");
         type = tokenError;
@@ -81,7 +91,7 @@ void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &
     }
     const double x = operandValue(operand, values);
     double result = 0.0;
-    switch (code) {
+    switch (codeOf(value)) {
     case 100: result = x; break;
     case 102: result = std::exp(x); break;
     case 103: result = std::log(x); break;
@@ -165,8 +175,8 @@ double formulaParser::evaluateValues(const formulaValues &values) const
             return 0.0; // operands left over with no operator after them
         // Pass over operands up to the next operator; when there is none, the last token stands in for one.
         while (next < count - 1 && postfix.at(next).type != tokenOperator)
-            done.append(postfix.at(next++));
-        formulaToken op = postfix.at(next++);
+            done.append(workingCopy(postfix.at(next++)));
+        formulaToken op = workingCopy(postfix.at(next++));
         if (!done.isEmpty() && op.value >= 100) {
             op.applyUnary(done.last(), values);
             done.last() = std::move(op);

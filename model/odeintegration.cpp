@@ -12,7 +12,9 @@
 #include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
 #include <boost/numeric/odeint/util/ublas_wrapper.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -171,17 +173,27 @@ double pdRate(double t, double C, double E)
         context.effect[0] = E;
         return context.m.pdFormula.evaluateModel(t, C, context.effect, context.p);
     }
-    return context.m.pdFunction(t, C, E, context.p.pd.values)[0];
+    return context.m.pdFunction(t, C, E, context.p.pd.values).at(0);
 }
 
-// d(dE/dt)/dE. Without an analytic derivative: a central difference with h = 2^-27, whose 1/(2h) = 2^26
-// scales without rounding.
+// Difference step 2^-27 (about the square root of the machine epsilon); 1/(2h) = 2^26 scales without rounding.
+constexpr double differenceStep = 7.450580596923828e-09;
+
+// d(dE/dt)/dE. Without an analytic derivative: a central difference.
 double pdRateSlope(double t, double C, double E)
 {
     if (!context.m.userFormula && context.m.pdDerivative)
-        return context.m.pdDerivative(t, C, E, context.p.pd.values)[0];
-    constexpr double h = 7.450580596923828e-09;
-    return (pdRate(t, C, E + h) - pdRate(t, C, E - h)) * 67108864.0;
+        return context.m.pdDerivative(t, C, E, context.p.pd.values).at(0);
+    return (pdRate(t, C, E + differenceStep) - pdRate(t, C, E - differenceStep)) * 67108864.0;
+}
+
+// d(dE/dt)/dC by a forward difference, with the step scaled to C and taken as represented: a central one
+// could reach below C = 0, where formulas in log C or C^h are undefined. 0 where the difference is not finite.
+double pdRateConcentrationSlope(double t, double C, double E)
+{
+    const double up = C + differenceStep * std::max(1.0, std::abs(C));
+    const double slope = (pdRate(t, up, E) - pdRate(t, C, E)) / (up - C);
+    return std::isfinite(slope) ? slope : 0.0;
 }
 
 // The PK amounts of the closed form at t, into the context's work storage.
@@ -320,7 +332,8 @@ void pkPdSystem(const odeState &x, odeState &dxdt, double t)
     dxdt[e] = pdRate(t, concentrationOf(x), x[e]);
 }
 
-// The coupling of the PD equation to the concentration is left out of the Jacobian on purpose.
+// The PD row includes the coupling to the concentration: rosenbrock4 keeps its order only with the exact
+// Jacobian, and without this entry it misses the tolerance and takes some twenty times more steps.
 void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
 {
     pkJacobian(x, J, t, dfdt);
@@ -329,7 +342,9 @@ void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
         J(e, i) = 0.0;
         J(i, e) = 0.0;
     }
-    J(e, e) = pdRateSlope(t, concentrationOf(x), x[e]);
+    const double C = concentrationOf(x);
+    J(e, e) = pdRateSlope(t, C, x[e]);
+    J(e, context.m.effectCompartment ? 2 : 1) = pdRateConcentrationSlope(t, C, x[e]) / context.volume;
     dfdt[e] = 0.0;
 }
 

@@ -13,42 +13,42 @@ QVector<double> pdNone(double, double, double, QVector<double>)
 
 QVector<double> pdLinear(double, double C, double, QVector<double> values)
 {
-    return {values[0] * C};
+    return {values.at(0) * C};
 }
 
 QVector<double> pdLinearBaseline(double, double C, double, QVector<double> values)
 {
-    return {values[0] * C + values[1]};
+    return {values.at(0) * C + values.at(1)};
 }
 
 QVector<double> pdLogLinear(double, double C, double, QVector<double> values)
 {
-    return {values[0] * std::log(C)};
+    return {values.at(0) * std::log(C)};
 }
 
 QVector<double> pdLogLinearBaseline(double, double C, double, QVector<double> values)
 {
-    return {values[0] * std::log(C) + values[1]};
+    return {values.at(0) * std::log(C) + values.at(1)};
 }
 
 QVector<double> pdEmaxUnit(double, double C, double, QVector<double> values)
 {
-    return {C / (values[0] + C)};
+    return {C / (values.at(0) + C)};
 }
 
 QVector<double> pdEmax(double, double C, double, QVector<double> values)
 {
-    return {values[1] * C / (values[0] + C)};
+    return {values.at(1) * C / (values.at(0) + C)};
 }
 
 QVector<double> pdIc50Imax100(double, double C, double, QVector<double> values)
 {
-    return {(1.0 - C / (values[0] + C)) * 100.0};
+    return {(1.0 - C / (values.at(0) + C)) * 100.0};
 }
 
 QVector<double> pdIc50Imax(double, double C, double, QVector<double> values)
 {
-    return {values[1] * (1.0 - C / (values[0] + C))};
+    return {values.at(1) * (1.0 - C / (values.at(0) + C))};
 }
 
 // C^Hill / (C^Hill + X50^Hill), shared by the three Hill forms.
@@ -60,26 +60,26 @@ static double hillFraction(double C, double hill, double x50)
 
 QVector<double> pdIc50HillImax100(double, double C, double, QVector<double> values)
 {
-    return {(1.0 - hillFraction(C, values[0], values[1])) * 100.0};
+    return {(1.0 - hillFraction(C, values.at(0), values.at(1))) * 100.0};
 }
 
 QVector<double> pdIc50HillImax(double, double C, double, QVector<double> values)
 {
-    return {values[2] * (1.0 - hillFraction(C, values[0], values[1]))};
+    return {values.at(2) * (1.0 - hillFraction(C, values.at(0), values.at(1)))};
 }
 
 QVector<double> pdSigmoidEmax(double, double C, double, QVector<double> values)
 {
-    return {values[2] * hillFraction(C, values[0], values[1])};
+    return {values.at(2) * hillFraction(C, values.at(0), values.at(1))};
 }
 
 // Receptor occupancy in percent: binding at Kon * C onto the free 100 - E, release at Koff.
 QVector<double> pdReceptorOccupancy(double, double C, double E, QVector<double> values)
 {
-    return {values[0] * C * (100.0 - E) - values[1] * E};
+    return {values.at(0) * C * (100.0 - E) - values.at(1) * E};
 }
 
 QVector<double> pdReceptorOccupancyDerivative(double, double C, double, QVector<double> values)
 {
-    return {-values[0] * C - values[1]};
+    return {-values.at(0) * C - values.at(1)};
 }

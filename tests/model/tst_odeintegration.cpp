@@ -1,5 +1,6 @@
 // Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
 // the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
+#include "design/experimentdesign.h"
 #include "model/closedformpk.h"
 #include "model/model.h"
 #include "model/odeintegration.h"
@@ -154,7 +155,48 @@ struct oneCompartmentCase
 
 const QVector<double> receptorRates = {0.05, 0.3}; // KON (per concentration unit and h), KOFF (1/h)
 
+// Where the receptor-occupancy rate and its derivative by E come from.
+enum class receptorPd { builtIn, markedDerivative, noDerivative, userFormula };
+
+void addReceptorPd(model &m, receptorPd source)
+{
+    const pdDerivativeFunction derivatives[] = {pdReceptorOccupancyDerivative, markerDerivative, nullptr, nullptr};
+    addPd(m, pdReceptorOccupancy, derivatives[int(source)], true);
+    if (source == receptorPd::userFormula) {
+        m.userFormula = true;
+        m.pdKind = "UserDefined_ODE";
+        m.pdFormula = formulaParser("KON*C*(100-E)-KOFF*E");
+        m.pdFormula.parse();
+    }
+}
+
+// Three-compartment Michaelis-Menten PK (model 6) with receptor occupancy, oral route.
+const QVector<double> mmThreeCompartment = {10, 20, 30, 20, 50, 5, 2}; // V1, V2, V3, Vm, Km, Q1, Q2
+
+model mmReceptorModel(const parameters &p, int solver)
+{
+    model m = pkModelOf(6, p);
+    m.route = routeExtravascular;
+    m.odeSolver = solver;
+    addReceptorPd(m, receptorPd::builtIn);
+    return m;
+}
+
+// Oral doses of 100 at 0, 24 and 48 h, observed every 1.5 h up to 72 h.
+experimentDesign threeOralDoses()
+{
+    experimentDesign design;
+    design.doseTimes = {0.0, 24.0, 48.0};
+    design.doseAmounts = {100.0, 100.0, 100.0};
+    design.infusionDurations = {0.0, 0.0, 0.0};
+    for (int i = 1; i <= 48; ++i)
+        design.observationTimes.append(1.5 * i);
+    return design;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(receptorPd)
 
 class tst_odeintegration : public QObject
 {
@@ -177,6 +219,8 @@ private slots:
     void denseOutputServesAllTimesInOneIntegration();
     void recoversAfterStepSizeFailure_data();
     void recoversAfterStepSizeFailure();
+    void dosingScheduleThroughSimulate_data();
+    void dosingScheduleThroughSimulate();
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
@@ -290,7 +334,8 @@ void tst_odeintegration::michaelisMentenLambertW()
 }
 
 // dE/dt = KON C (100 - E) - KOFF E on a one-compartment model integrated with it (Michaelis-Menten, model 4)
-// or in closed form (model 1), against a fine fixed-step reference of the whole system.
+// or in closed form (model 1), against a fine fixed-step reference of the whole system. The rosenbrock4 rows with
+// integrated PK fail (errors near 4e-5) when the Jacobian leaves out the coupling of dE/dt to the concentration.
 void tst_odeintegration::receptorOccupancy_data()
 {
     QTest::addColumn<int>("solver");
@@ -299,19 +344,22 @@ void tst_odeintegration::receptorOccupancy_data()
     QTest::addColumn<double>("ka");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QVector<double>>("x0");
+    QTest::addColumn<bool>("userFormula");
     QTest::addColumn<double>("tolerance");
-    // rosenbrock4 is less accurate here: its Jacobian leaves out the coupling of E to the concentration.
-    const double tolerances[] = {5e-6, 2e-4};
+    // odeint's rosenbrock4 drops to first order when the right-hand side depends on t itself, as dE/dt does
+    // through the closed-form concentration.
     for (int solver : {0, 1}) {
-        const double tolerance = tolerances[solver];
+        const double timeDependent = solver == 0 ? 5e-6 : 1e-4;
         QTest::addRow("%s, MM PK, oral", solverNames[solver])
-            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << tolerance;
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << 5e-6;
         QTest::addRow("%s, MM PK, bolus, effect compartment", solverNames[solver])
-            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << tolerance;
+            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << false << 5e-6;
+        QTest::addRow("%s, MM PK, oral, user ODE", solverNames[solver])
+            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << true << 5e-6;
         QTest::addRow("%s, closed-form PK, oral", solverNames[solver])
-            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << tolerance;
-        QTest::addRow("%s, closed-form PK, infusion, effect compartment", solverNames[solver])
-            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << tolerance;
+            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << timeDependent;
+        QTest::addRow("%s, closed-form PK, infusion, effect compartment, user ODE", solverNames[solver])
+            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << true << timeDependent;
     }
 }
 
@@ -323,6 +371,7 @@ void tst_odeintegration::receptorOccupancy()
     QFETCH(double, ka);
     QFETCH(double, rate);
     QFETCH(QVector<double>, x0);
+    QFETCH(bool, userFormula);
     QFETCH(double, tolerance);
 
     const double V = 10.0, ke0 = 0.7, ke = 0.2, Vm = 40.0, Km = 50.0;
@@ -330,7 +379,7 @@ void tst_odeintegration::receptorOccupancy()
                                       effectCompartment ? ke0 : 0.0, receptorRates);
     model m = pkModelOf(pkModel, p);
     m.effectCompartment = effectCompartment;
-    addPd(m, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    addReceptorPd(m, userFormula ? receptorPd::userFormula : receptorPd::builtIn);
 
     const double kaUsed = ka > 0 ? ka : defaultRateConstant;
     const double ke0Used = effectCompartment ? ke0 : defaultRateConstant;
@@ -356,31 +405,36 @@ void tst_odeintegration::receptorOccupancy()
         }
 }
 
-// The PK block against central differences of the right-hand side; the PD entry from the model's derivative
-// when it has one, else a central difference of the rate; no coupling entries and dfdt = 0.
+// The PK columns, the PD row's coupling to the concentration included, against central differences of the
+// right-hand side; the PD diagonal from the built-in derivative (a marker value shows its use), else from a central
+// difference of the rate (no derivative, user ODE); no PK row depends on the effect; dfdt = 0.
 void tst_odeintegration::jacobians_data()
 {
     QTest::addColumn<int>("pkModel");
     QTest::addColumn<QVector<double>>("pk");
-    QTest::addColumn<bool>("analyticDerivative");
-    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << true;
-    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << true;
-    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << true;
-    QTest::newRow("model 6") << 6 << QVector<double>{10, 20, 5, 40, 50, 3, 4} << true;
-    QTest::newRow("model 6, PD without derivative") << 6 << QVector<double>{10, 20, 5, 40, 50, 3, 4} << false;
-    QTest::newRow("closed-form PK") << 2 << QVector<double>{10, 20, 2, 3} << true;
-    QTest::newRow("closed-form PK, PD without derivative") << 2 << QVector<double>{10, 20, 2, 3} << false;
+    QTest::addColumn<receptorPd>("source");
+    const QVector<double> model6 = {10, 20, 5, 40, 50, 3, 4};
+    const QVector<double> model2 = {10, 20, 2, 3};
+    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << receptorPd::markedDerivative;
+    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << receptorPd::markedDerivative;
+    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << receptorPd::markedDerivative;
+    QTest::newRow("model 6") << 6 << model6 << receptorPd::markedDerivative;
+    QTest::newRow("model 6, PD without derivative") << 6 << model6 << receptorPd::noDerivative;
+    QTest::newRow("model 6, user ODE") << 6 << model6 << receptorPd::userFormula;
+    QTest::newRow("closed-form PK") << 2 << model2 << receptorPd::markedDerivative;
+    QTest::newRow("closed-form PK, PD without derivative") << 2 << model2 << receptorPd::noDerivative;
+    QTest::newRow("closed-form PK, user ODE") << 2 << model2 << receptorPd::userFormula;
 }
 
 void tst_odeintegration::jacobians()
 {
     QFETCH(int, pkModel);
     QFETCH(QVector<double>, pk);
-    QFETCH(bool, analyticDerivative);
+    QFETCH(receptorPd, source);
 
     const parameters p = parameterSet(1.2, pk, 0.7, receptorRates);
     model m = pkModelOf(pkModel, p);
-    addPd(m, pdReceptorOccupancy, analyticDerivative ? markerDerivative : nullptr, true);
+    addReceptorPd(m, source);
     const QVector<double> x0 = QVector<double>{30, 40, 20, 15, 5}.mid(0, m.pkStates) << 25.0;
     setOdeContext(p, m, 0.0, m.volume, x0);
 
@@ -404,15 +458,14 @@ void tst_odeintegration::jacobians()
         down[j] -= h;
         rhs(up, fUp, t);
         rhs(down, fDown, t);
-        for (int i = 0; i < pkStates; ++i)
+        for (int i = 0; i <= pkStates; ++i)
             QVERIFY2(std::abs(J(i, j) - (fUp[i] - fDown[i]) / (2 * h)) <= 1e-7 * (1.0 + std::abs(J(i, j))),
                      qPrintable(QString("J(%1, %2) = %3").arg(i).arg(j).arg(J(i, j))));
-        QCOMPARE(J(pkStates, j), 0.0);
         QCOMPARE(J(j, pkStates), 0.0);
     }
     const double C = (m.pkOde ? x[1] : advanceLinearPk(t, 0.0, p, x0, m)[1]) / m.volume;
     const double slope = -receptorRates[0] * C - receptorRates[1];
-    if (analyticDerivative)
+    if (source == receptorPd::markedDerivative)
         QCOMPARE(J(pkStates, pkStates), 123.0);
     else
         QVERIFY(std::abs(J(pkStates, pkStates) - slope) < 1e-6);
@@ -524,7 +577,7 @@ void tst_odeintegration::denseOutputServesAllTimesInOneIntegration()
     }
 }
 
-// A step-size failure of odeint leaves integrateModel as its exception; the next interval, with another model,
+// A step-size failure of odeint leaves the simulation as its exception; the next simulation, of another model,
 // gives exactly what it gives without the failure before it.
 // K puts each stepper's error estimate above 1 for every step, yet low enough that the 500 rejected attempts
 // shrink the step without underflow (found by trial for each stepper).
@@ -540,20 +593,75 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 {
     QFETCH(int, solver);
     QFETCH(double, k);
+    const experimentDesign design = threeOralDoses();
     const parameters good = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
     model goodModel = pkModelOf(4, good);
-    addPd(goodModel, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
-    const QVector<double> goodX0 = {100, 0, 0, 10};
-    const QVector<QVector<double>> before = integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes);
+    goodModel.route = routeExtravascular;
+    goodModel.odeSolver = solver;
+    addReceptorPd(goodModel, receptorPd::builtIn);
+    goodModel.simulate(design, good);
+    const QVector<double> before = goodModel.trajectory;
 
-    const parameters bad = parameterSet(1.2, {10, 20, 5, 40, 50, 3, 4}, 0.7);
-    model badModel = pkModelOf(6, bad);
+    const parameters bad = parameterSet(1.2, mmThreeCompartment, 0.7);
+    model badModel = mmReceptorModel(bad, solver);
     addPd(badModel, unsteppableRate, nullptr, true);
     unsteppableK = k;
-    setOdeContext(bad, badModel, 5.0, badModel.volume, {100, 0, 0, 0, 0, 0});
-    QVERIFY_EXCEPTION_THROWN(integrateModel(solver, sampleTimes), boost::numeric::odeint::step_adjustment_error);
+    QVERIFY_EXCEPTION_THROWN(badModel.simulate(design, bad), boost::numeric::odeint::step_adjustment_error);
 
-    QCOMPARE(integrate(solver, good, goodModel, 0.0, goodX0, sampleTimes), before);
+    goodModel.simulate(design, good);
+    QCOMPARE(goodModel.trajectory, before);
+}
+
+// Several doses through model::simulate: every interval starts from the state the previous one reached.
+void tst_odeintegration::dosingScheduleThroughSimulate_data()
+{
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1})
+        QTest::newRow(solverNames[solver]) << solver;
+}
+
+void tst_odeintegration::dosingScheduleThroughSimulate()
+{
+    QFETCH(int, solver);
+    const experimentDesign design = threeOralDoses();
+    const parameters p = parameterSet(1.0, mmThreeCompartment, 0.0, receptorRates);
+    model m = mmReceptorModel(p, solver);
+    m.simulate(design, p);
+
+    const double ka = 1.0, ke0 = defaultRateConstant, V1 = 10, V2 = 20, V3 = 30, Vm = 20, Km = 50, Q1 = 5, Q2 = 2;
+    const derivative reference = [&](double, const std::vector<double> &x, std::vector<double> &dxdt) {
+        dxdt[0] = -ka * x[0];
+        dxdt[1] = ka * x[0] - Vm / V1 * x[1] / (Km + x[1]) - (Q1 + Q2) / V1 * x[1] + Q1 / V2 * x[3] + Q2 / V3 * x[4];
+        dxdt[2] = ke0 * (x[1] - x[2]);
+        dxdt[3] = Q1 / V1 * x[1] - Q1 / V2 * x[3];
+        dxdt[4] = Q2 / V1 * x[1] - Q2 / V3 * x[4];
+        dxdt[5] = receptorRates[0] * x[1] / V1 * (100.0 - x[5]) - receptorRates[1] * x[5];
+    };
+    std::vector<double> x(6, 0.0);
+    QVector<std::vector<double>> expected;
+    const QVector<double> &observations = design.observationTimes;
+    for (int k = 0, next = 0; k < design.doseTimes.size(); ++k) {
+        const double start = design.doseTimes[k];
+        const double end = k + 1 < design.doseTimes.size() ? design.doseTimes[k + 1] : observations.last() + 1.0;
+        std::vector<double> relative;
+        for (; next < observations.size() && observations[next] < end; ++next)
+            relative.push_back(observations[next] - start);
+        relative.push_back(end - start);
+        x[0] += design.doseAmounts[k];
+        const QVector<std::vector<double>> states = rk4(reference, x, relative, 1e-3);
+        expected += states.mid(0, states.size() - 1);
+        x = states.last();
+    }
+
+    QCOMPARE(m.obsConcentration.size(), observations.size());
+    for (int i = 0; i < observations.size(); ++i) {
+        const double C = expected[i][1] / V1, E = expected[i][5];
+        QVERIFY2(std::abs(m.obsConcentration[i] - C) <= 5e-6 * (1.0 + C)
+                     && std::abs(m.obsEffect[i] - E) <= 5e-6 * (1.0 + E),
+                 qPrintable(QString("t = %1: C %2 (reference %3), E %4 (reference %5)")
+                                .arg(observations[i]).arg(m.obsConcentration[i], 0, 'g', 12).arg(C, 0, 'g', 12)
+                                .arg(m.obsEffect[i], 0, 'g', 12).arg(E, 0, 'g', 12)));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_odeintegration)

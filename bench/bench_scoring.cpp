@@ -1,0 +1,130 @@
+// Candidate scoring: one candidate for one parameter set, and one search iteration serially and in the pool.
+#include "design/designoptimizer.h"
+
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// The sizes of the targets: p = 7 parameters, n = 6 observations, the default grid of G = 120 times, and
+// iterations of 100 candidates over 100 parameter sets.
+constexpr int p = 7;
+constexpr int n = 6;
+constexpr int G = 120;
+constexpr int candidatesPerIteration = 100;
+
+struct scoringCase
+{
+    designOptimizer optimizer;
+    QVector<QVector<int>> candidates;
+    QVector<parallelFIMCalcData> items;
+
+    // criterion 0 is D (every parameter of interest), 1 Ds and 2 fixed uninterested parameters, with two of
+    // the seven parameters not of interest.
+    scoringCase(int sets, int criterion)
+    {
+        std::mt19937 engine(1);
+        std::uniform_real_distribution<double> sensitivity(-2.0, 2.0);
+        std::uniform_real_distribution<double> deviation(0.1, 1.0);
+        optimizer.gridSensitivities.resize(sets);
+        optimizer.gridSigma.resize(sets);
+        for (int s = 0; s < sets; ++s) {
+            optimizer.gridSensitivities[s] = QVector<QVector<double>>(p, QVector<double>(2 * G));
+            for (QVector<double> &row : optimizer.gridSensitivities[s])
+                std::generate(row.begin(), row.end(), [&] { return sensitivity(engine); });
+            optimizer.gridSigma[s] = QVector<double>(2 * G);
+            std::generate(optimizer.gridSigma[s].begin(), optimizer.gridSigma[s].end(),
+                          [&] { return deviation(engine); });
+        }
+        optimizer.focusCriterion = criterion == 2 ? focusFixUninterested : focusDs;
+        optimizer.robustCriterion = robustMedian;
+        optimizer.uninterestedIndices = QVector<QVector<double>>(sets, criterion == 0 ? QVector<double>()
+                                                                                      : QVector<double>{1, 4});
+        optimizer.interestedIndices = QVector<QVector<double>>(sets, criterion == 0
+                                                                       ? QVector<double>{0, 1, 2, 3, 4, 5, 6}
+                                                                       : QVector<double>{0, 2, 3, 5, 6});
+
+        std::uniform_int_distribution<int> index(0, G - 1);
+        for (int c = 0; c < candidatesPerIteration; ++c) {
+            QVector<int> candidate(n);
+            for (int &i : candidate)
+                i = index(engine);
+            candidates.append(candidate);
+            items.append(optimizer.workItem(candidate));
+        }
+    }
+};
+
+double minimum(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// One candidate over one parameter set, cycling through the candidates; the time per iteration is the target.
+void scoreOneCandidateOneSet(benchmark::State &state)
+{
+    const scoringCase c(1, int(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fimWorker(c.items[i]));
+        i = (i + 1) % candidatesPerIteration;
+    }
+}
+
+// One iteration scored by the algorithm of the pool, on the calling thread only.
+void iterationOneThread(benchmark::State &state)
+{
+    const scoringCase c(100, 0);
+    for (auto _ : state)
+        for (const parallelFIMCalcData &item : c.items)
+            benchmark::DoNotOptimize(fimWorker(item));
+}
+
+// One iteration by the optimizer's serial scorer, which also formats one debug line per candidate.
+void iterationSerialScorer(benchmark::State &state)
+{
+    scoringCase c(100, 0);
+    QVector<double> scores;
+    for (auto _ : state) {
+        c.optimizer.scoreCandidates(c.candidates, c.items, opt_constrains(), {}, scores);
+        benchmark::DoNotOptimize(scores.data());
+    }
+}
+
+void iterationParallel(benchmark::State &state)
+{
+    scoringCase c(100, 0);
+    c.optimizer.parallel = true;
+    QVector<double> scores;
+    for (auto _ : state) {
+        c.optimizer.scoreCandidates(c.candidates, c.items, opt_constrains(), {}, scores);
+        benchmark::DoNotOptimize(scores.data());
+    }
+    state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
+}
+
+} // namespace
+
+BENCHMARK(scoreOneCandidateOneSet)->ArgName("criterion")->DenseRange(0, 2)
+        ->Repetitions(5)->ComputeStatistics("min", minimum)->DisplayAggregatesOnly(true);
+BENCHMARK(iterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()
+        ->Repetitions(5)->ComputeStatistics("min", minimum)->DisplayAggregatesOnly(true);
+BENCHMARK(iterationSerialScorer)->Unit(benchmark::kMillisecond)->UseRealTime()
+        ->Repetitions(5)->ComputeStatistics("min", minimum)->DisplayAggregatesOnly(true);
+BENCHMARK(iterationParallel)->Unit(benchmark::kMillisecond)->UseRealTime()
+        ->Repetitions(5)->ComputeStatistics("min", minimum)->DisplayAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    // The serial scorer's debug lines are still formatted and timed, but not written to the terminal.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

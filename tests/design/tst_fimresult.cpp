@@ -1,0 +1,322 @@
+// Tests of the Fisher information: FIM from sensitivities, standard errors, samples, and a closed-form check.
+#include "design/experimentdesign.h"
+#include "design/fimresult.h"
+#include "design/random.h"
+#include "model/model.h"
+#include "model/pdfunctions.h"
+#include "tests/design/samevalues.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using Matrix = QVector<QVector<double>>;
+
+Q_DECLARE_METATYPE(parameters)
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+parameterGroup group(const QVector<double> &values, const QVector<bool> &interested)
+{
+    parameterGroup g;
+    g.count = values.size();
+    g.values = values;
+    g.interested = interested;
+    for (int i = 0; i < g.count; ++i)
+        g.names << QString("P%1").arg(i);
+    return g;
+}
+
+parameterGroup group(const QVector<double> &values)
+{
+    return group(values, QVector<bool>(values.size(), true));
+}
+
+parameters set(const parameterGroup &administration, const parameterGroup &pk, const parameterGroup &effect,
+               const parameterGroup &pd)
+{
+    parameters p;
+    p.administration = administration;
+    p.pk = pk;
+    p.effectCompartment = effect;
+    p.pd = pd;
+    return p;
+}
+
+QVector<double> ones(int n)
+{
+    return QVector<double>(n, 1.0);
+}
+
+} // namespace
+
+class tst_fimresult : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void evaluate_data();
+    void evaluate();
+    void standardErrors_data();
+    void standardErrors();
+    void standardErrorsWithoutFim();
+    void illConditionedIsNeverClearedByFullInverse();
+    void samples();
+    void oneCompartmentOralAgainstAnalyticSensitivities();
+};
+
+void tst_fimresult::evaluate_data()
+{
+    QTest::addColumn<Matrix>("J");
+    QTest::addColumn<QVector<double>>("sigma");
+    QTest::addColumn<Matrix>("fim");
+    QTest::addColumn<double>("logDet");
+
+    // A concentration with sensitivity 2 at σ = 1 contributes 4; the effect's sensitivity 0 adds nothing.
+    QTest::newRow("one parameter, one time") << Matrix{{2, 0}} << QVector<double>{1, 3} << Matrix{{4}}
+                                             << std::log10(4.0);
+    // PK-only model: the effect columns are 0 and add nothing even with a tiny σ.
+    QTest::newRow("zero effect columns") << Matrix{{3, 1, 0, 0}, {1, 2, 0, 0}} << QVector<double>{1, 2, 1e-8, 1e-8}
+                                         << Matrix{{9.25, 3.5}, {3.5, 2}} << std::log10(6.25);
+    QTest::newRow("no observation times") << Matrix{{}, {}} << QVector<double>{} << Matrix{{0, 0}, {0, 0}} << -inf;
+    // Each division by σ is applied on its own: 1 · 1 / 3 / 3.
+    QTest::newRow("two divisions by sigma") << Matrix{{1}} << QVector<double>{3} << Matrix{{1.0 / 3 / 3}}
+                                            << std::log(1.0 / 3 / 3) / 2.302585092994046;
+}
+
+void tst_fimresult::evaluate()
+{
+    QFETCH(Matrix, J);
+    QFETCH(QVector<double>, sigma);
+    QFETCH(Matrix, fim);
+    QFETCH(double, logDet);
+
+    fimResult r;
+    r.evaluate(J, sigma);
+    QVERIFY2(sameMatrix(r.fim, fim, 1e-15), qPrintable(debugText(r.fim)));
+    QVERIFY2(sameValue(r.logDetFim, logDet, 1e-15), qPrintable(QString::number(r.logDetFim)));
+    QCOMPARE(r.fimSize, J.size());
+    QCOMPARE(r.relativeErrors, QVector<double>(J.size(), 0.0));
+    QVERIFY(r.computed && !r.hasStandardErrors && !r.samplesDrawn);
+}
+
+void tst_fimresult::standardErrors_data()
+{
+    QTest::addColumn<Matrix>("J");
+    QTest::addColumn<parameters>("theta");
+    QTest::addColumn<bool>("fixUninterested");
+    QTest::addColumn<Matrix>("covariance");
+    QTest::addColumn<QVector<double>>("relativeErrors");
+    QTest::addColumn<bool>("illConditioned");
+
+    const parameterGroup none;
+
+    // FIM 6.25, covariance 0.16, standard error 0.4 on a value of −2.
+    QTest::newRow("negative parameter value") << Matrix{{2.5}} << set(none, group({-2}), none, none) << false
+                                              << Matrix{{0.16}} << QVector<double>{-0.2} << false;
+
+    // Parameters 1 and 2 of interest; their FIM block [[5, 1], [1, 17]] has the inverse [[17, −1], [−1, 5]] / 84.
+    const Matrix fiveParameters{{1, 0, 0, 0, 0}, {0, 2, 0, 0, 1}, {0, 0, 4, 0, 1}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}};
+    QTest::newRow("fixed, two of five of interest")
+            << fiveParameters
+            << set(group({1}, {false}), group({2, 4}, {true, true}), none, group({5, 10}, {false, false})) << true
+            << Matrix{{0, 0, 0, 0, 0},
+                      {0, 17.0 / 84, -1.0 / 84, 0, 0},
+                      {0, -1.0 / 84, 5.0 / 84, 0, 0},
+                      {0, 0, 0, 0, 0},
+                      {0, 0, 0, 0, 0}}
+            << QVector<double>{notANumber, std::sqrt(17.0 / 84) / 2, std::sqrt(5.0 / 84) / 4, notANumber, notANumber} << false;
+
+    // Row 3 repeats row 0: the full FIM is singular, but the administration + PK block (rows 0-2) and the
+    // effect-compartment + PD block (rows 3-4, FIM [[1, 0], [0, 2]]) each invert.
+    QTest::newRow("full inverse fails: block-diagonal")
+            << Matrix{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 1}}
+            << set(group({2}), group({4, 5}), group({1}), group({2})) << false
+            << Matrix{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 0.5}}
+            << QVector<double>{0.5, 0.25, 0.2, 1, std::sqrt(0.5) / 2} << true;
+
+    QTest::newRow("no observation times") << Matrix{{}} << set(none, group({3}), none, none) << false
+                                          << Matrix{{inf}} << QVector<double>{inf} << true;
+
+    // A fixed block that does not invert flags the result; the zero pivot's NaN and infinity pass through.
+    QTest::newRow("fixed, singular block")
+            << Matrix{{1, 0}, {0, 0}} << set(none, group({1, 2}, {true, true}), none, none) << true
+            << Matrix{{notANumber, notANumber}, {notANumber, inf}} << QVector<double>{notANumber, inf} << true;
+}
+
+void tst_fimresult::standardErrors()
+{
+    QFETCH(Matrix, J);
+    QFETCH(parameters, theta);
+    QFETCH(bool, fixUninterested);
+    QFETCH(Matrix, covariance);
+    QFETCH(QVector<double>, relativeErrors);
+    QFETCH(bool, illConditioned);
+
+    fimResult r;
+    r.fixUninterested = fixUninterested;
+    r.evaluate(J, ones(J[0].size()));
+    r.computeStandardErrors(theta);
+    QVERIFY2(sameMatrix(r.covariance, covariance, 1e-12), qPrintable(debugText(r.covariance)));
+    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, 1e-12), qPrintable(debugText(r.relativeErrors)));
+    QCOMPARE(r.illConditioned, illConditioned);
+    QVERIFY(r.hasStandardErrors && !r.noFim && !r.samplesDrawn);
+    QCOMPARE(r.parameterCount, J.size());
+}
+
+void tst_fimresult::standardErrorsWithoutFim()
+{
+    fimResult r;
+    r.fim = Matrix{{1, 0}, {0, 1}};
+    r.computeStandardErrors(set(parameterGroup(), group({1, 2}), parameterGroup(), parameterGroup()));
+    QVERIFY(sameMatrix(r.covariance, Matrix{{inf, inf}, {inf, inf}}));
+    QVERIFY(sameValues(r.relativeErrors, {inf, inf}));
+    QVERIFY(r.noFim && !r.hasStandardErrors && !r.samplesDrawn && !r.illConditioned);
+}
+
+void tst_fimresult::illConditionedIsNeverClearedByFullInverse()
+{
+    const parameters theta = set(parameterGroup(), group({1, 2}), parameterGroup(), parameterGroup());
+    fimResult r;
+    r.evaluate(Matrix{{1, 1}, {1, 1}}, ones(2));
+    r.computeStandardErrors(theta);
+    QVERIFY(r.illConditioned);
+    r.evaluate(Matrix{{1, 0}, {0, 1}}, ones(2));
+    QVERIFY(r.illConditioned);
+    r.computeStandardErrors(theta);
+    QVERIFY(r.illConditioned);
+    // The fixed mode sets the flag from its own inverse, clearing it too.
+    r.fixUninterested = true;
+    r.computeStandardErrors(theta);
+    QVERIFY(!r.illConditioned);
+}
+
+void tst_fimresult::samples()
+{
+    fimResult r;
+    r.drawParameterSamples();
+    QVERIFY(r.samples.isEmpty() && !r.samplesDrawn);
+
+    // Parameter 0 held fixed; 1 and 2 have variances 1/4 and 1/16.
+    r.fixUninterested = true;
+    r.evaluate(Matrix{{1, 0, 0}, {0, 2, 0}, {0, 0, 4}}, ones(3));
+    r.computeStandardErrors(set(group({1}, {false}), group({1, 1}, {true, true}), parameterGroup(), parameterGroup()));
+    vuvizSrand(0);
+    r.drawParameterSamples();
+    QVERIFY(r.samplesDrawn);
+    QCOMPARE(r.samples.size(), 1000);
+
+    double sumSquares1 = 0;
+    double sumSquares2 = 0;
+    for (const QVector<double> &draw : r.samples) {
+        QCOMPARE(draw.size(), 3);
+        QCOMPARE(draw[0], 0.0);
+        sumSquares1 += draw[1] * draw[1];
+        sumSquares2 += draw[2] * draw[2];
+    }
+    // 1000 draws estimate a variance to about 4.5 %.
+    QVERIFY(std::fabs(sumSquares1 / 1000 / 0.25 - 1) < 0.15);
+    QVERIFY(std::fabs(sumSquares2 / 1000 / 0.0625 - 1) < 0.15);
+
+    const Matrix first = r.samples;
+    vuvizSrand(0);
+    r.drawParameterSamples();
+    QCOMPARE(r.samples, first);
+}
+
+// One-compartment model with first-order absorption and a linear effect E = SLOPE · C after a single oral dose D:
+// C(t) = D ka / (V (ka − ke)) (e^(−ke t) − e^(−ka t)), ke = CL / V. The sensitivities below are its exact
+// derivatives; the FIM takes backward differences of step 2⁻¹³, whose error is of the order of that step.
+void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
+{
+    const double D = 100, ka = 1.2, V = 20, CL = 3, slope = 0.5;
+    const double pkProp = 0.1, pkAdd = 0.05, pdProp = 0.15, pdAdd = 0.2;
+    const QVector<double> times{0.5, 1, 2, 4, 8, 12};
+    const int n = times.size();
+
+    ::model m;
+    m.route = 2;
+    m.pkModel = 1;
+    m.pkStates = 3;
+    m.pdStates = 1;
+    m.pdInitial = {0};
+    m.pdFunction = pdLinear;
+    m.pkPropSd = pkProp;
+    m.pkAddSd = pkAdd;
+    m.pdPropSd = pdProp;
+    m.pdAddSd = pdAdd;
+    const parameters theta = set(group({ka}), group({V, CL}), parameterGroup(), group({slope}));
+    experimentDesign design;
+    design.doseTimes = {0};
+    design.infusionDurations = {0};
+    design.doseAmounts = {D};
+    design.observationTimes = times;
+
+    const double ke = CL / V;
+    Matrix J(4, QVector<double>(2 * n));
+    QVector<double> sigma(2 * n), concentration(n);
+    for (int k = 0; k < n; ++k) {
+        const double t = times[k];
+        const double A = D / V, f = ka / (ka - ke), g = std::exp(-ke * t) - std::exp(-ka * t);
+        const double C = A * f * g;
+        const double dC_dka = A * (-ke / ((ka - ke) * (ka - ke)) * g + f * t * std::exp(-ka * t));
+        const double dC_dke = A * (ka / ((ka - ke) * (ka - ke)) * g - f * t * std::exp(-ke * t));
+        const double dC[3] = {dC_dka, -C / V - dC_dke * ke / V, dC_dke / V};
+        for (int r = 0; r < 3; ++r) {
+            J[r][k] = dC[r];
+            J[r][n + k] = slope * dC[r];
+        }
+        J[3][k] = 0;
+        J[3][n + k] = C;
+        concentration[k] = C;
+        sigma[k] = pkProp * C + pkAdd;
+        sigma[n + k] = pdProp * slope * C + pdAdd;
+    }
+    Matrix fim(4, QVector<double>(4, 0.0));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 2 * n; ++k)
+                fim[i][j] += J[i][k] * J[j][k] / (sigma[k] * sigma[k]);
+    bool ok = false;
+    const Matrix covariance = fimResult::invertCholesky(fim, ok);
+    QVERIFY(ok);
+    // Determinant by Gaussian elimination, independent of the Cholesky routines.
+    double det = 1;
+    Matrix a = fim;
+    for (int c = 0; c < 4; ++c) {
+        det *= a[c][c];
+        for (int r = c + 1; r < 4; ++r)
+            for (int k = 3; k >= c; --k)
+                a[r][k] -= a[r][c] / a[c][c] * a[c][k];
+    }
+    const QVector<double> values{ka, V, CL, slope};
+
+    fimResult r;
+    r.computeFim(m, theta, design);
+    r.computeStandardErrors(theta);
+
+    QVERIFY2(sameValues(m.obsConcentration, concentration, 1e-12), "the model keeps the nominal prediction");
+    QVERIFY2(sameValues(r.sigma, sigma, 1e-12), qPrintable(debugText(r.sigma)));
+    QCOMPARE(r.theta, values);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double scale = std::sqrt(fim[i][i] * fim[j][j]);
+            QVERIFY2(std::fabs(r.fim[i][j] - fim[i][j]) <= 1e-3 * scale,
+                     qPrintable(QString("FIM(%1, %2): %3 against %4").arg(i).arg(j).arg(r.fim[i][j]).arg(fim[i][j])));
+        }
+    }
+    QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-3, qPrintable(QString::number(r.logDetFim)));
+    for (int i = 0; i < 4; ++i) {
+        const double expected = std::sqrt(covariance[i][i]) / values[i];
+        QVERIFY2(sameValue(r.relativeErrors[i], expected, 1e-3),
+                 qPrintable(QString("RSE %1: %2 against %3").arg(i).arg(r.relativeErrors[i]).arg(expected)));
+    }
+    QVERIFY(!r.illConditioned && r.hasStandardErrors);
+}
+
+QTEST_GUILESS_MAIN(tst_fimresult)
+#include "tst_fimresult.moc"

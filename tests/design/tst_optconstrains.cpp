@@ -1,0 +1,150 @@
+// Tests of the candidate grids of opt_constrains: observation-time grids from windows and dose levels from bounds.
+#include "design/optconstrains.h"
+
+#include <QtTest>
+
+class tst_optconstrains : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildsTimeGrid_data();
+    void buildsTimeGrid();
+    void keepsGridWithoutPoints_data();
+    void keepsGridWithoutPoints();
+    void buildsDoseLevels_data();
+    void buildsDoseLevels();
+    void doseLevelsNeedOptimisedDoses();
+    void mismatchedDoseBoundsLeaveLevels();
+};
+
+void tst_optconstrains::buildsTimeGrid_data()
+{
+    QTest::addColumn<QVector<double>>("starts");
+    QTest::addColumn<QVector<double>>("ends");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QVector<double>>("expected");
+
+    using v = QVector<double>;
+    v twelfths;
+    for (int k = 1; k <= 120; ++k)
+        twelfths.append(k * (10.0 / 120));
+    QTest::newRow("one window, 120 points") << v{0} << v{10} << 120 << 0.0 << twelfths;
+    QTest::newRow("one window, step 2.5") << v{0} << v{10} << 0 << 2.5 << v{2.5, 5, 7.5, 10};
+    QTest::newRow("overlapping windows, step restarts per piece") << v{0, 2} << v{4, 6} << 0 << 1.5
+                                                                   << v{1.5, 3.5, 5.5};
+    QTest::newRow("overlapping windows merge for even spacing") << v{0, 2} << v{4, 6} << 3 << 0.0 << v{2, 4, 6};
+    QTest::newRow("single time and a window") << v{0, 5} << v{0, 10} << 5 << 0.0 << v{0, 6, 7, 8, 9, 10};
+    QTest::newRow("two windows share the count") << v{1, 4} << v{2, 5} << 4 << 0.0 << v{1.5, 2, 4.5, 5};
+    QTest::newRow("remainders are not carried") << v{0, 3} << v{1.5, 4.5} << 3 << 0.0 << v{1, 4};
+    QTest::newRow("nothing after the last covered piece") << v{0, 10} << v{5, 10} << 5 << 0.0
+                                                          << v{1, 2, 3, 4, 5, 10};
+    QTest::newRow("single time on a spaced point twice") << v{0, 5} << v{10, 5} << 0 << 5.0 << v{5, 5, 10};
+    QTest::newRow("no count: single times only") << v{0, 3} << v{10, 3} << 0 << 0.0 << v{3};
+    QTest::newRow("negative count and step") << v{0, 3} << v{10, 3} << -2 << -1.0 << v{3};
+}
+
+void tst_optconstrains::buildsTimeGrid()
+{
+    QFETCH(QVector<double>, starts);
+    QFETCH(QVector<double>, ends);
+    QFETCH(int, count);
+    QFETCH(double, step);
+    QFETCH(QVector<double>, expected);
+    opt_constrains c;
+    c.windowStarts = starts;
+    c.windowEnds = ends;
+    c.timeGrid = {99};
+    c.buildTimeGrid(count, step);
+    QCOMPARE(c.timeGrid, expected);
+}
+
+void tst_optconstrains::keepsGridWithoutPoints_data()
+{
+    QTest::addColumn<QVector<double>>("starts");
+    QTest::addColumn<QVector<double>>("ends");
+    QTest::newRow("no windows") << QVector<double>{} << QVector<double>{};
+    QTest::newRow("windows yield no point") << QVector<double>{0} << QVector<double>{10};
+}
+
+// A step longer than every window, or no window at all, leaves the previous grid in place.
+void tst_optconstrains::keepsGridWithoutPoints()
+{
+    QFETCH(QVector<double>, starts);
+    QFETCH(QVector<double>, ends);
+    opt_constrains c;
+    c.windowStarts = starts;
+    c.windowEnds = ends;
+    c.timeGrid = {1, 2};
+    c.buildTimeGrid(0, 20.0);
+    QCOMPARE(c.timeGrid, (QVector<double>{1, 2}));
+}
+
+void tst_optconstrains::buildsDoseLevels_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<bool>("linear");
+    QTest::addColumn<QVector<double>>("expected");
+
+    using v = QVector<double>;
+    QTest::newRow("linear") << 10.0 << 100.0 << 4 << 3 << true << v{0, 10, 40, 70, 100};
+    QTest::newRow("logarithmic from 0") << 0.0 << 100.0 << 3 << 3 << false << v{0, 0.316, 100};
+    QTest::newRow("logarithmic") << 1.0 << 1000.0 << 4 << 2 << false << v{0, 1, 10, 100, 1000};
+    QTest::newRow("1 digit: coinciding levels dropped")
+        << 10.0 << 100.0 << 30 << 1 << true << v{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    QTest::newRow("lower bound kept unrounded") << 12.345 << 50.0 << 2 << 2 << true << v{0, 12.345, 50};
+    QTest::newRow("halves round away from zero") << 0.0 << 2.5 << 2 << 1 << true << v{0, 3};
+    QTest::newRow("equal bounds") << 20.0 << 20.0 << 30 << 3 << true << v{0, 20};
+    QTest::newRow("count 1") << 20.0 << 50.0 << 1 << 3 << true << v{0, 20};
+    QTest::newRow("count 1 from 0") << 0.0 << 50.0 << 1 << 3 << false << v{0};
+    QTest::newRow("zero bounds") << 0.0 << 0.0 << 5 << 3 << true << v{0};
+}
+
+void tst_optconstrains::buildsDoseLevels()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, count);
+    QFETCH(int, digits);
+    QFETCH(bool, linear);
+    QFETCH(QVector<double>, expected);
+    opt_constrains c;
+    c.optimizeDoses = true;
+    c.design.doseTimes = {0, 12};
+    c.minDoses = {lower, 1};
+    c.maxDoses = {upper, 2};
+    c.buildDoseLevels(count, digits, linear);
+    QCOMPARE(c.doseLevels.size(), 2);
+    QCOMPARE(c.doseLevels[0], expected);
+}
+
+void tst_optconstrains::doseLevelsNeedOptimisedDoses()
+{
+    opt_constrains c;
+    c.design.doseTimes = {0};
+    c.minDoses = {1};
+    c.maxDoses = {2};
+    c.doseLevels = {{7}};
+    c.buildDoseLevels(5, 3, true);
+    QCOMPARE(c.doseLevels, (QVector<QVector<double>>{{7}}));
+}
+
+void tst_optconstrains::mismatchedDoseBoundsLeaveLevels()
+{
+    opt_constrains c;
+    c.optimizeDoses = true;
+    c.design.doseTimes = {0, 12};
+    c.minDoses = {1, 1};
+    c.maxDoses = {2};
+    c.doseLevels = {{7}};
+    QTest::ignoreMessage(QtDebugMsg, "number of max dose and min dose does not match up");
+    c.buildDoseLevels(5, 3, true);
+    QCOMPARE(c.doseLevels, (QVector<QVector<double>>{{7}}));
+}
+
+QTEST_APPLESS_MAIN(tst_optconstrains)
+#include "tst_optconstrains.moc"

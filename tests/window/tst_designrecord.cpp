@@ -1,0 +1,423 @@
+// Tests of the three input checks of a design record: verdicts, messages and the vectors emptied per mode.
+#include "window/designrecord.h"
+
+#include "modalboxes.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using recordEdit = std::function<void(designRecord &)>;
+Q_DECLARE_METATYPE(recordEdit)
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr int bolus = 1;
+constexpr int infusion = 3;
+
+// A record that passes all three checks: two doses, two windows, two observation times.
+designRecord validRecord(int route = infusion, bool optimizeDoses = false, bool optimizeTimes = false)
+{
+    designRecord r;
+    model m;
+    m.resetDefaults();
+    m.route = route;
+    m.pkModel = 1;
+    m.pdModel = 8;
+    r.models = {m};
+
+    parameters p;
+    p.pk.names = QStringList{"V", "CL"};
+    p.pk.values = {10.0, 2.0};
+    p.pd.names = QStringList{"EC50", "Emax"};
+    p.pd.values = {1.5, -3.0};
+    r.parameterSets = {p};
+
+    opt_constrains &c = r.constraints;
+    c.optimizeDoses = optimizeDoses;
+    c.optimizeTimes = optimizeTimes;
+    c.maxDoses = {100.0, 50.0};
+    c.minDoses = {0.0, 1.0};
+    c.windowStarts = {0.0, 5.0};
+    c.windowEnds = {4.0, 5.0};
+    c.design.doseTimes = {0.0, 12.0};
+    c.design.infusionDurations = {1.0, 0.0};
+    c.design.doseAmounts = {10.0, 0.0};
+    c.design.observationTimes = {0.0, 2.0};
+    return r;
+}
+
+QStringList emptiedVectors(const designRecord &r)
+{
+    const opt_constrains &c = r.constraints;
+    QStringList names;
+    const std::pair<const char *, const QVector<double> *> vectors[] = {
+        {"observation times", &c.design.observationTimes}, {"dose times", &c.design.doseTimes},
+        {"infusion durations", &c.design.infusionDurations}, {"dose amounts", &c.design.doseAmounts},
+        {"minimum doses", &c.minDoses}, {"maximum doses", &c.maxDoses},
+        {"window starts", &c.windowStarts}, {"window ends", &c.windowEnds}};
+    for (const auto &v : vectors)
+        if (v.second->isEmpty())
+            names << v.first;
+    return names;
+}
+
+} // namespace
+
+class tst_designrecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void checkModels_data();
+    void checkModels();
+    void checkParameters_data();
+    void checkParameters();
+    void checkScheduleEmptiesPerMode_data();
+    void checkScheduleEmptiesPerMode();
+    void checkScheduleMessages_data();
+    void checkScheduleMessages();
+    void checkScheduleWithoutModel();
+    void realBoxHasTextOnly();
+
+private:
+    QStringList shown;
+    checkMessageFunction previous;
+};
+
+void tst_designrecord::init()
+{
+    shown.clear();
+    previous = setCheckMessageFunction([this](const QString &text) { shown << text; });
+}
+
+void tst_designrecord::cleanup()
+{
+    setCheckMessageFunction(previous);
+}
+
+void tst_designrecord::checkModels_data()
+{
+    QTest::addColumn<recordEdit>("edit");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("complete model") << recordEdit([](designRecord &) {}) << true << QStringList();
+    QTest::newRow("no model") << recordEdit([](designRecord &r) { r.models.clear(); }) << false << QStringList();
+    QTest::newRow("route and PK model missing")
+        << recordEdit([](designRecord &r) { r.models[0].route = 0; r.models[0].pkModel = 0; }) << false
+        << QStringList{"Administration Route has not been selected."};
+    QTest::newRow("both model choices missing")
+        << recordEdit([](designRecord &r) { r.models[0].pkModel = 0; r.models[0].pdModel = 0; }) << false
+        << QStringList{"PK Model has not been selected."};
+    QTest::newRow("PD model missing") << recordEdit([](designRecord &r) { r.models[0].pdModel = 0; }) << false
+                                      << QStringList{"PD Model has not been selected."};
+    QTest::newRow("two failing models, one box each")
+        << recordEdit([](designRecord &r) {
+               r.models[0].pdModel = 0;
+               r.models << r.models[0];
+               r.models[1].route = 0;
+           })
+        << false << QStringList{"PD Model has not been selected.", "Administration Route has not been selected."};
+    QTest::newRow("second model fails")
+        << recordEdit([](designRecord &r) { r.models << r.models[0]; r.models[1].pkModel = 0; }) << false
+        << QStringList{"PK Model has not been selected."};
+}
+
+void tst_designrecord::checkModels()
+{
+    QFETCH(recordEdit, edit);
+    QFETCH(bool, valid);
+    QFETCH(QStringList, messages);
+
+    designRecord r = validRecord();
+    r.modelsValid = !valid;
+    edit(r);
+    r.checkModels();
+    QCOMPARE(r.modelsValid, valid);
+    QCOMPARE(shown, messages);
+}
+
+void tst_designrecord::checkParameters_data()
+{
+    QTest::addColumn<recordEdit>("edit");
+    QTest::addColumn<QString>("message"); // empty when the parameters pass
+
+    const QString residuals = "The residual errors are not set properly.";
+    QTest::newRow("valid, negative guess accepted") << recordEdit([](designRecord &) {}) << QString();
+    QTest::newRow("empty groups pass") << recordEdit([](designRecord &r) { r.parameterSets[0] = parameters(); })
+                                       << QString();
+    QTest::newRow("zero guess") << recordEdit([](designRecord &r) { r.parameterSets[0].pk.values[1] = 0.0; })
+                                << "CLparameter has a problem";
+    QTest::newRow("NaN guess") << recordEdit([](designRecord &r) { r.parameterSets[0].pd.values[0] = notANumber; })
+                               << "EC50parameter has a problem";
+    QTest::newRow("infinite guess") << recordEdit([](designRecord &r) { r.parameterSets[0].pk.values[0] = infinity; })
+                                    << "Vparameter has a problem";
+    QTest::newRow("first bad value of a group named")
+        << recordEdit([](designRecord &r) { r.parameterSets[0].pk.values = {0.0, 0.0}; }) << "Vparameter has a problem";
+    QTest::newRow("administration names and values differ")
+        << recordEdit([](designRecord &r) { r.parameterSets[0].administration.names = QStringList{"ka"}; })
+        << "Administration parameters have problems";
+    QTest::newRow("PK names and values differ")
+        << recordEdit([](designRecord &r) { r.parameterSets[0].pk.values << 1.0; }) << "PK parameters have problems";
+    QTest::newRow("EC names and values differ")
+        << recordEdit([](designRecord &r) { r.parameterSets[0].effectCompartment.values = {0.5}; })
+        << "EC parameters have problems";
+    QTest::newRow("PD names and values differ")
+        << recordEdit([](designRecord &r) { r.parameterSets[0].pd.names.removeLast(); }) << "PD parameters have problems";
+    QTest::newRow("problem in a random set")
+        << recordEdit([](designRecord &r) {
+               r.parameterSets << r.parameterSets[0];
+               r.parameterSets[1].pd.values[1] = 0.0;
+           })
+        << "Emaxparameter has a problem";
+    QTest::newRow("PK proportional SD below 0") << recordEdit([](designRecord &r) { r.models[0].pkPropSd = -0.1; })
+                                                << residuals;
+    QTest::newRow("PK additive SD 0") << recordEdit([](designRecord &r) { r.models[0].pkAddSd = 0.0; }) << residuals;
+    QTest::newRow("PD additive SD 0 with PK only")
+        << recordEdit([](designRecord &r) { r.models[0].pdModel = 3; r.models[0].pdAddSd = 0.0; }) << residuals;
+    QTest::newRow("PD proportional SD below 0") << recordEdit([](designRecord &r) { r.models[0].pdPropSd = -1.0; })
+                                                << residuals;
+    QTest::newRow("NaN residual SD") << recordEdit([](designRecord &r) { r.models[0].pkPropSd = notANumber; }) << residuals;
+    QTest::newRow("infinite residual SD") << recordEdit([](designRecord &r) { r.models[0].pdAddSd = infinity; })
+                                          << residuals;
+    QTest::newRow("proportional SDs of 0 pass")
+        << recordEdit([](designRecord &r) { r.models[0].pkPropSd = 0.0; r.models[0].pdPropSd = 0.0; }) << QString();
+    QTest::newRow("two problems, the later shown")
+        << recordEdit([](designRecord &r) {
+               r.parameterSets[0].pk.values[0] = 0.0;
+               r.models[0].pkAddSd = -1.0;
+           })
+        << residuals;
+    QTest::newRow("no model, box without text") << recordEdit([](designRecord &r) { r.models.clear(); }) << "";
+    QTest::newRow("no model, parameter problem shown")
+        << recordEdit([](designRecord &r) {
+               r.models.clear();
+               r.parameterSets[0].pk.values[0] = 0.0;
+           })
+        << "Vparameter has a problem";
+}
+
+void tst_designrecord::checkParameters()
+{
+    QFETCH(recordEdit, edit);
+    QFETCH(QString, message);
+
+    designRecord r = validRecord();
+    edit(r);
+    r.checkParameters();
+    QCOMPARE(r.parametersValid, message.isNull());
+    QCOMPARE(shown, message.isNull() ? QStringList() : QStringList{message});
+}
+
+void tst_designrecord::checkScheduleEmptiesPerMode_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<QStringList>("emptied");
+
+    QTest::newRow("infusion, doses and times")
+        << infusion << true << true << QStringList{"observation times", "dose amounts"};
+    QTest::newRow("infusion, doses")
+        << infusion << true << false << QStringList{"dose amounts", "window starts", "window ends"};
+    QTest::newRow("infusion, times")
+        << infusion << false << true << QStringList{"observation times", "minimum doses", "maximum doses"};
+    QTest::newRow("infusion, neither")
+        << infusion << false << false << QStringList{"minimum doses", "maximum doses", "window starts", "window ends"};
+    QTest::newRow("bolus, doses and times")
+        << bolus << true << true << QStringList{"observation times", "infusion durations", "dose amounts"};
+    QTest::newRow("bolus, doses")
+        << bolus << true << false
+        << QStringList{"infusion durations", "dose amounts", "window starts", "window ends"};
+    QTest::newRow("bolus, times")
+        << bolus << false << true
+        << QStringList{"observation times", "infusion durations", "minimum doses", "maximum doses"};
+    QTest::newRow("no route, neither")
+        << 0 << false << false
+        << QStringList{"infusion durations", "minimum doses", "maximum doses", "window starts", "window ends"};
+}
+
+void tst_designrecord::checkScheduleEmptiesPerMode()
+{
+    QFETCH(int, route);
+    QFETCH(bool, doses);
+    QFETCH(bool, times);
+    QFETCH(QStringList, emptied);
+
+    designRecord passing = validRecord(route, doses, times);
+    passing.checkSchedule();
+    QVERIFY(passing.scheduleValid);
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(emptiedVectors(passing), emptied);
+
+    // Negative dose times fail every mode's dose test; the emptying happens all the same.
+    designRecord failing = validRecord(route, doses, times);
+    failing.constraints.design.doseTimes = {-1.0, -1.0};
+    failing.scheduleValid = true;
+    failing.checkSchedule();
+    QVERIFY(!failing.scheduleValid);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(emptiedVectors(failing), emptied);
+}
+
+void tst_designrecord::checkScheduleMessages_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<recordEdit>("edit");
+    QTest::addColumn<QString>("message"); // empty when the schedule passes
+
+    const QString bounds = "The upper and lower bounds of the dosing amoount has not been set properly.";
+    const QString maxDose = "Maximum dose amount has not been set properly.";
+    const QString minDose = "Minimum dose amount has not been set properly.";
+    const QString duration = "Infusion duration has not been set properly.";
+    const QString boundDoseTime = "Dosing time has not been set properly.";
+    const QString schedule = "The dosing schedule has not been set properly.";
+    const QString doseTime = "The dosing time has not been set properly.";
+    const QString amount = "Dosage has not been set properly.";
+    const QString bins = "The observation time bin has not been set properly.";
+    const QString binStart = "The observation time bin start has not been set properly.";
+    const QString binEnd = "The observation time bin end has not been set properly.";
+    const QString observations = "The observation schedule has not been set properly.";
+
+    auto c = [](std::function<void(opt_constrains &)> f) { return recordEdit([f](designRecord &r) { f(r.constraints); }); };
+
+    // Dose bounds
+    QTest::newRow("no maximum doses") << bolus << true << false << c([](opt_constrains &c) { c.maxDoses.clear(); }) << bounds;
+    QTest::newRow("fewer minimum doses") << bolus << true << false << c([](opt_constrains &c) { c.minDoses = {0}; }) << bounds;
+    QTest::newRow("fewer dose times") << bolus << true << true << c([](opt_constrains &c) { c.design.doseTimes = {0}; }) << bounds;
+    QTest::newRow("fewer infusion durations")
+        << infusion << true << false << c([](opt_constrains &c) { c.design.infusionDurations = {1}; }) << bounds;
+    QTest::newRow("maximum dose 0") << bolus << true << false << c([](opt_constrains &c) { c.maxDoses[1] = 0; }) << maxDose;
+    QTest::newRow("maximum dose NaN") << infusion << true << false << c([](opt_constrains &c) { c.maxDoses[0] = notANumber; }) << maxDose;
+    QTest::newRow("maximum dose infinite") << bolus << true << false << c([](opt_constrains &c) { c.maxDoses[0] = infinity; }) << maxDose;
+    QTest::newRow("minimum dose below 0") << bolus << true << false << c([](opt_constrains &c) { c.minDoses[0] = -1; }) << minDose;
+    QTest::newRow("minimum above maximum passes")
+        << bolus << true << false << c([](opt_constrains &c) { c.minDoses[0] = 200; }) << QString();
+    QTest::newRow("bounds: infusion duration below 0")
+        << infusion << true << false << c([](opt_constrains &c) { c.design.infusionDurations[0] = -1; }) << duration;
+    QTest::newRow("bounds: dose time below 0")
+        << infusion << true << false << c([](opt_constrains &c) { c.design.doseTimes[1] = -1; }) << boundDoseTime;
+    QTest::newRow("bounds: first failing value ends the test")
+        << infusion << true << false << c([](opt_constrains &c) { c.maxDoses[0] = 0; c.minDoses[1] = -1; }) << maxDose;
+    QTest::newRow("bounds scanning every dose: the last failure wins")
+        << infusion << true << true << c([](opt_constrains &c) { c.maxDoses[0] = 0; c.minDoses[1] = -1; }) << minDose;
+    QTest::newRow("bounds scanning every dose: the last test of a dose wins")
+        << infusion << true << true << c([](opt_constrains &c) { c.maxDoses[1] = 0; c.design.doseTimes[1] = -1; })
+        << boundDoseTime;
+
+    // Fixed dosing schedule
+    QTest::newRow("no dose times") << bolus << false << false << c([](opt_constrains &c) { c.design.doseTimes.clear(); }) << schedule;
+    QTest::newRow("fewer dose amounts") << bolus << false << true << c([](opt_constrains &c) { c.design.doseAmounts = {1}; }) << schedule;
+    QTest::newRow("infusion: fewer durations")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.infusionDurations = {1}; }) << schedule;
+    QTest::newRow("dose time below 0") << bolus << false << true << c([](opt_constrains &c) { c.design.doseTimes[0] = -2; }) << doseTime;
+    QTest::newRow("dose time NaN") << infusion << false << false << c([](opt_constrains &c) { c.design.doseTimes[1] = notANumber; }) << doseTime;
+    QTest::newRow("infusion: duration below 0")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.infusionDurations[1] = -1; }) << duration;
+    QTest::newRow("infusion, times optimised: amount below 0")
+        << infusion << false << true << c([](opt_constrains &c) { c.design.doseAmounts[0] = -1; }) << amount;
+    QTest::newRow("infusion, nothing optimised: amount below 0 passes")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.doseAmounts[0] = -1; }) << QString();
+    QTest::newRow("bolus, times optimised: amount infinite")
+        << bolus << false << true << c([](opt_constrains &c) { c.design.doseAmounts[1] = infinity; }) << amount;
+    QTest::newRow("bolus, nothing optimised: amount below 0 passes")
+        << bolus << false << false << c([](opt_constrains &c) { c.design.doseAmounts[1] = -1; }) << QString();
+
+    // Observation windows
+    QTest::newRow("no windows") << bolus << false << true << c([](opt_constrains &c) { c.windowStarts.clear(); }) << bins;
+    QTest::newRow("fewer window ends") << bolus << false << true << c([](opt_constrains &c) { c.windowEnds = {4}; }) << bins;
+    QTest::newRow("window start below 0") << bolus << false << true << c([](opt_constrains &c) { c.windowStarts[1] = -1; }) << binStart;
+    QTest::newRow("window start NaN") << infusion << true << true << c([](opt_constrains &c) { c.windowStarts[0] = notANumber; }) << binStart;
+    QTest::newRow("window end below 0") << bolus << false << true << c([](opt_constrains &c) { c.windowEnds[0] = -4; }) << binEnd;
+    QTest::newRow("window end infinite") << bolus << true << true << c([](opt_constrains &c) { c.windowEnds[1] = infinity; }) << binEnd;
+    QTest::newRow("window start after its end")
+        << bolus << false << true << c([](opt_constrains &c) { c.windowStarts[1] = 6; }) << bins;
+    QTest::newRow("first failing window ends the test")
+        << bolus << false << true << c([](opt_constrains &c) { c.windowEnds[0] = -1; c.windowStarts[1] = -1; }) << binEnd;
+
+    // Observation times
+    QTest::newRow("no observation times")
+        << bolus << true << false << c([](opt_constrains &c) { c.design.observationTimes.clear(); }) << observations;
+    QTest::newRow("observation time below 0")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.observationTimes[1] = -0.5; }) << observations;
+    QTest::newRow("observation time NaN")
+        << bolus << false << false << c([](opt_constrains &c) { c.design.observationTimes[0] = notANumber; }) << observations;
+
+    // Both tests run; the later text is shown.
+    QTest::newRow("dose and time problems")
+        << bolus << false << false
+        << c([](opt_constrains &c) { c.design.doseTimes[0] = -1; c.design.observationTimes.clear(); }) << observations;
+    QTest::newRow("two models of different routes")
+        << infusion << false << false
+        << recordEdit([](designRecord &r) { r.models << r.models[0]; r.models[1].route = bolus; }) << QString();
+}
+
+void tst_designrecord::checkScheduleMessages()
+{
+    QFETCH(int, route);
+    QFETCH(bool, doses);
+    QFETCH(bool, times);
+    QFETCH(recordEdit, edit);
+    QFETCH(QString, message);
+
+    designRecord r = validRecord(route, doses, times);
+    edit(r);
+    r.checkSchedule();
+    QCOMPARE(r.scheduleValid, message.isNull());
+    QCOMPARE(shown, message.isNull() ? QStringList() : QStringList{message});
+}
+
+void tst_designrecord::checkScheduleWithoutModel()
+{
+    designRecord r = validRecord(bolus, true, true);
+    r.models.clear();
+    const designRecord before = r;
+    r.checkSchedule();
+    QVERIFY(r.scheduleValid);
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(emptiedVectors(r), emptiedVectors(before));
+}
+
+void tst_designrecord::realBoxHasTextOnly()
+{
+    setCheckMessageFunction(nullptr);
+    designRecord r = validRecord();
+    r.models[0].route = 0;
+
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    bool hasParent = true;
+    int buttons = -1;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        hasParent = box->parentWidget() != nullptr;
+        buttons = box->buttons().size();
+        box->button(QMessageBox::Ok)->click();
+    });
+    r.checkModels();
+
+    QCOMPARE(text, QStringLiteral("Administration Route has not been selected."));
+    QCOMPARE(title, QString());
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QVERIFY(!hasParent);
+    QCOMPARE(buttons, 1);
+    QVERIFY(!r.modelsValid);
+}
+
+QTEST_MAIN(tst_designrecord)
+#include "tst_designrecord.moc"

@@ -1,0 +1,256 @@
+// The three input checks of a design record and the message box through which they speak.
+#include "window/designrecord.h"
+
+#include <QMessageBox>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+checkMessageFunction &installedMessageFunction()
+{
+    static checkMessageFunction show;
+    return show;
+}
+
+void showCheckMessage(const QString &text)
+{
+    if (installedMessageFunction()) {
+        installedMessageFunction()(text);
+        return;
+    }
+    QMessageBox box;
+    box.setText(text);
+    box.exec();
+}
+
+// Non-finite values fail both bounds: "nan" and "inf" typed into a field parse as numbers.
+bool atLeastZero(double v) { return std::isfinite(v) && v >= 0.0; }
+bool aboveZero(double v) { return std::isfinite(v) && v > 0.0; }
+
+// The verdict of a check that reports only its last problem.
+class problems
+{
+public:
+    void report(const QString &text)
+    {
+        lastText = text;
+        found = true;
+    }
+    QString lastText;
+    bool found = false;
+};
+
+// One per-dose test: the dose's entry of `values` must pass `passes`, else `text`.
+struct doseValueTest
+{
+    const QVector<double> &values;
+    bool (*passes)(double);
+    const char *text;
+};
+
+// The count test (every vector as long as the first, the first not empty), then the doses from index 0.
+// The first failing value ends the test, unless every dose and every test is to run.
+void testDoses(std::initializer_list<const QVector<double> *> sameLength, const char *countText,
+               std::initializer_list<doseValueTest> valueTests, bool scanEveryDose, problems &found)
+{
+    const int doses = (*sameLength.begin())->size();
+    bool countHolds = doses > 0;
+    for (const QVector<double> *v : sameLength)
+        countHolds = countHolds && v->size() == doses;
+    if (!countHolds) {
+        found.report(QString::fromLatin1(countText));
+        return;
+    }
+    for (int i = 0; i < doses; ++i) {
+        for (const doseValueTest &test : valueTests) {
+            if (test.passes(test.values[i]))
+                continue;
+            found.report(QString::fromLatin1(test.text));
+            if (!scanEveryDose)
+                return;
+        }
+    }
+}
+
+void testWindows(const opt_constrains &c, problems &found)
+{
+    const QString badBins = QStringLiteral("The observation time bin has not been set properly.");
+    if (c.windowStarts.isEmpty() || c.windowEnds.size() != c.windowStarts.size()) {
+        found.report(badBins);
+        return;
+    }
+    for (int i = 0; i < c.windowStarts.size(); ++i) {
+        if (!atLeastZero(c.windowStarts[i])) {
+            found.report(QStringLiteral("The observation time bin start has not been set properly."));
+            return;
+        }
+        if (!atLeastZero(c.windowEnds[i])) {
+            found.report(QStringLiteral("The observation time bin end has not been set properly."));
+            return;
+        }
+        // A reversed window would leave the candidate time grid empty or wrong.
+        if (c.windowStarts[i] > c.windowEnds[i]) {
+            found.report(badBins);
+            return;
+        }
+    }
+}
+
+void testObservationTimes(const QVector<double> &times, problems &found)
+{
+    const QString badSchedule = QStringLiteral("The observation schedule has not been set properly.");
+    if (times.isEmpty()) {
+        found.report(badSchedule);
+        return;
+    }
+    for (double t : times) {
+        if (!atLeastZero(t)) {
+            found.report(badSchedule);
+            return;
+        }
+    }
+}
+
+// Empties what the mode leaves unused, then runs the mode's dose test and its time test.
+void testSchedule(bool infusion, opt_constrains &c, problems &found)
+{
+    experimentDesign &d = c.design;
+    if (c.optimizeTimes) {
+        d.observationTimes.clear();
+    } else {
+        c.windowStarts.clear();
+        c.windowEnds.clear();
+    }
+    if (c.optimizeDoses) {
+        d.doseAmounts.clear();
+    } else {
+        c.minDoses.clear();
+        c.maxDoses.clear();
+    }
+    if (!infusion)
+        d.infusionDurations.clear();
+
+    const char *maxDoseText = "Maximum dose amount has not been set properly.";
+    const char *minDoseText = "Minimum dose amount has not been set properly.";
+    const char *durationText = "Infusion duration has not been set properly.";
+    const char *boundDoseTimeText = "Dosing time has not been set properly.";
+    const char *doseTimeText = "The dosing time has not been set properly.";
+    const char *amountText = "Dosage has not been set properly.";
+    const char *boundsText = "The upper and lower bounds of the dosing amoount has not been set properly.";
+    const char *scheduleText = "The dosing schedule has not been set properly.";
+
+    if (c.optimizeDoses && infusion) {
+        testDoses({&c.maxDoses, &c.minDoses, &d.infusionDurations, &d.doseTimes}, boundsText,
+                  {{c.maxDoses, aboveZero, maxDoseText}, {c.minDoses, atLeastZero, minDoseText},
+                   {d.infusionDurations, atLeastZero, durationText}, {d.doseTimes, atLeastZero, boundDoseTimeText}},
+                  c.optimizeTimes, found);
+    } else if (c.optimizeDoses) {
+        testDoses({&c.maxDoses, &c.minDoses, &d.doseTimes}, boundsText,
+                  {{c.maxDoses, aboveZero, maxDoseText}, {c.minDoses, atLeastZero, minDoseText},
+                   {d.doseTimes, atLeastZero, boundDoseTimeText}},
+                  false, found);
+    } else if (infusion && c.optimizeTimes) {
+        testDoses({&d.doseTimes, &d.doseAmounts, &d.infusionDurations}, scheduleText,
+                  {{d.doseTimes, atLeastZero, doseTimeText}, {d.infusionDurations, atLeastZero, durationText},
+                   {d.doseAmounts, atLeastZero, amountText}},
+                  false, found);
+    } else if (infusion) {
+        testDoses({&d.doseTimes, &d.doseAmounts, &d.infusionDurations}, scheduleText,
+                  {{d.doseTimes, atLeastZero, doseTimeText}, {d.infusionDurations, atLeastZero, durationText}},
+                  false, found);
+    } else if (c.optimizeTimes) {
+        testDoses({&d.doseTimes, &d.doseAmounts}, scheduleText,
+                  {{d.doseTimes, atLeastZero, doseTimeText}, {d.doseAmounts, atLeastZero, amountText}},
+                  false, found);
+    } else {
+        testDoses({&d.doseTimes, &d.doseAmounts}, scheduleText, {{d.doseTimes, atLeastZero, doseTimeText}},
+                  true, found);
+    }
+
+    if (c.optimizeTimes)
+        testWindows(c, found);
+    else
+        testObservationTimes(d.observationTimes, found);
+}
+
+} // namespace
+
+checkMessageFunction setCheckMessageFunction(checkMessageFunction show)
+{
+    checkMessageFunction previous = std::move(installedMessageFunction());
+    installedMessageFunction() = std::move(show);
+    return previous;
+}
+
+void designRecord::checkModels()
+{
+    modelsValid = !models.isEmpty();
+    for (const model &m : qAsConst(models)) {
+        const char *text = m.route == 0     ? "Administration Route has not been selected."
+                           : m.pkModel == 0 ? "PK Model has not been selected."
+                           : m.pdModel == 0 ? "PD Model has not been selected."
+                                            : nullptr;
+        if (text) {
+            modelsValid = false;
+            showCheckMessage(QString::fromLatin1(text));
+        }
+    }
+}
+
+void designRecord::checkParameters()
+{
+    problems found;
+    // Without a model the box still comes up, empty unless a parameter problem gives it a text.
+    if (models.isEmpty())
+        found.found = true;
+
+    const struct
+    {
+        parameterGroup parameters::*group;
+        const char *text;
+    } groups[] = {{&parameters::administration, "Administration parameters have problems"},
+                  {&parameters::pk, "PK parameters have problems"},
+                  {&parameters::effectCompartment, "EC parameters have problems"},
+                  {&parameters::pd, "PD parameters have problems"}};
+
+    for (const parameters &set : qAsConst(parameterSets)) {
+        for (const auto &g : groups) {
+            const parameterGroup &group = set.*g.group;
+            if (group.names.size() != group.values.size()) {
+                found.report(QString::fromLatin1(g.text));
+                continue;
+            }
+            for (int i = 0; i < group.values.size(); ++i) {
+                if (group.values[i] == 0.0 || !std::isfinite(group.values[i])) {
+                    found.report(group.names[i] + QStringLiteral("parameter has a problem"));
+                    break;
+                }
+            }
+        }
+    }
+    for (const model &m : qAsConst(models)) {
+        if (!atLeastZero(m.pkPropSd) || !aboveZero(m.pkAddSd) || !aboveZero(m.pdAddSd) || !atLeastZero(m.pdPropSd))
+            found.report(QStringLiteral("The residual errors are not set properly."));
+    }
+
+    parametersValid = !found.found;
+    if (!parametersValid)
+        showCheckMessage(found.lastText);
+}
+
+void designRecord::checkSchedule()
+{
+    scheduleValid = true;
+    if (models.isEmpty())
+        return;
+
+    problems found;
+    for (const model &m : qAsConst(models))
+        testSchedule(m.route == 3, constraints, found);
+
+    scheduleValid = !found.found;
+    if (!scheduleValid)
+        showCheckMessage(found.lastText);
+}

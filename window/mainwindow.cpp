@@ -1,0 +1,102 @@
+// Construction of the main window into its start state, and the page-change record.
+#include "window/mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include <initializer_list>
+#include <limits>
+#include <utility>
+
+const double machineEpsilon = std::numeric_limits<double>::epsilon();
+
+namespace {
+
+void hideAll(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        w->hide();
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui_MainWindow)
+{
+    ui->setupUi(this);
+
+    designs.resize(1);
+    designRecord &record = designs[currentDesign];
+    record.parameterSets.resize(1);
+    record.models.resize(1);
+    record.models[0].resetDefaults();
+
+    // Each text runs its field's slot, so every model stores the value as shown (six significant digits).
+    const std::pair<QPlainTextEdit *, double model::*> residualFields[] = {
+        {ui->PTE_PKadd, &model::pkAddSd}, {ui->PTE_PDadd, &model::pdAddSd},
+        {ui->PTE_PKprop, &model::pkPropSd}, {ui->PTE_PDprop, &model::pdPropSd}};
+    for (const auto &field : residualFields)
+        field.first->setPlainText(QString("%1").arg(record.models[0].*field.second, 0, 'g', -1));
+
+    hideAll({ui->_3_0_lb_numObs, ui->_3_0_sb_numObs, ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
+             ui->_4_te_discreteTimeScale, ui->_5_4_te_report, ui->_5_2_tb_paraEstUn, ui->_5_pb_reopt});
+
+    // Preview: one dose of 10 at time 0 over 1, observed every 0.1 up to 10.
+    plotDesign.doseTimes = {0.0};
+    plotDesign.doseAmounts = {10.0};
+    plotDesign.infusionDurations = {1.0};
+    plotDesign.prepared = true;
+    plotDesign.observationTimes.resize(100);
+    for (int i = 0; i < plotDesign.observationTimes.size(); ++i)
+        plotDesign.observationTimes[i] = (i + 1) * 0.1;
+
+    if (ui->toolBox->currentIndex() != 0) {
+        previousPage = -1;
+        ui->toolBox->setCurrentIndex(0);
+    }
+
+    // The steps show these again as the user completes the inputs before them.
+    hideAll({ui->_1_frame_2, ui->_1_frame_3, ui->_1_frame_4, ui->_2_frame_2, ui->_2_frame_3, ui->tabWidget_2,
+             ui->_3_0_cb_doseOpt, ui->_3_0_cb_optObs, ui->_3_frame_1, ui->_3_frame_2, ui->_4_5_cb_simultaneous,
+             ui->label_12, ui->_4_0_te_ED_paras});
+
+    connect(ui->actionSave, SIGNAL(triggered()), this, SLOT(saveModels()));
+    connect(ui->actionOpen, SIGNAL(triggered()), this, SLOT(loadModels()));
+    // The paste-menu slots are already bound by name; connecting them again would open each menu twice.
+    for (QTableWidget *table : {ui->_2_0_tw_paraGuess, ui->_3_0_tb_obs_time, ui->_2_1_tw_paraEst})
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    const QCP::Interactions interactions =
+        QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables | QCP::iSelectAxes | QCP::iSelectLegend;
+    ui->PK_plot->setInteractions(interactions);
+    ui->PD_plot->setInteractions(interactions);
+    connect(ui->PK_plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(mousePressPK()));
+    connect(ui->PK_plot, SIGNAL(mouseWheel(QWheelEvent *)), this, SLOT(mouseWheelPK()));
+    connect(ui->PD_plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(mousePressPD()));
+    connect(ui->PD_plot, SIGNAL(mouseWheel(QWheelEvent *)), this, SLOT(mouseWheelPD()));
+
+    // Step 2 shows only its parameter tab; the data tab's widgets stay children of the window.
+    ui->_2_0_tw_data->removeTab(1);
+
+    hideAll({ui->_4_5_cb_roughOpt, ui->_4_5_sb_roughOptSize});
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::on_toolBox_currentChanged(int index)
+{
+    previousPage = index;
+}
+
+// Targets of the constructor's connections.
+void MainWindow::on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &) {}
+void MainWindow::on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &) {}
+void MainWindow::on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &) {}
+void MainWindow::mousePressPK() {}
+void MainWindow::mouseWheelPK() {}
+void MainWindow::mousePressPD() {}
+void MainWindow::mouseWheelPD() {}
+void MainWindow::saveModels() {}
+void MainWindow::loadModels() {}

@@ -1,0 +1,65 @@
+// The program's one window: the five study steps, the design list they edit, and the preview plots.
+#pragma once
+
+#include "design/experimentdesign.h"
+#include "window/designrecord.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPoint>
+#include <QVector>
+
+class QPlainTextEdit;
+class Ui_MainWindow;
+
+// Double-precision machine epsilon, 2^-52; the residual-error code floors additive SDs at its fourth root.
+extern const double machineEpsilon;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QVector<designRecord> designs;
+    int currentDesign = 0;
+    // The tool-box page being left on a page change; -1 while the window switches the page itself.
+    int previousPage = 0;
+    // Input of the PK and PD preview plots.
+    experimentDesign plotDesign;
+    // Pen of the PK and PD curves; the residual-error bands use it with alpha 100.
+    QColor plotColor{153, 0, 0, 255};
+    Ui_MainWindow *ui = nullptr;
+
+private slots:
+    // Page change
+    void on_toolBox_currentChanged(int index);
+
+    // Step 2: paste menus of the parameter tables
+    void on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &pos);
+    void on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos);
+
+    // Step 3: paste menu of the observation table
+    void on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos);
+
+    // Step 4: residual-error fields
+    void on_PTE_PKadd_textChanged();
+    void on_PTE_PDadd_textChanged();
+    void on_PTE_PKprop_textChanged();
+    void on_PTE_PDprop_textChanged();
+
+    // Preview plots
+    void mousePressPK();
+    void mouseWheelPK();
+    void mousePressPD();
+    void mouseWheelPD();
+
+    // Project file
+    void saveModels();
+    void loadModels();
+
+private:
+    void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
+};

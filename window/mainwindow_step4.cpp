@@ -1,0 +1,35 @@
+// Step 4 of the main window: the residual-error fields of the optimisation options.
+#include "window/mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+// A text that is not a number is ignored: the models keep their values.
+void MainWindow::storeResidualSd(const QPlainTextEdit *field, double model::*sd)
+{
+    bool ok = false;
+    const double value = field->toPlainText().toDouble(&ok);
+    if (!ok)
+        return;
+    for (model &m : designs[currentDesign].models)
+        m.*sd = value;
+}
+
+void MainWindow::on_PTE_PKadd_textChanged()
+{
+    storeResidualSd(ui->PTE_PKadd, &model::pkAddSd);
+}
+
+void MainWindow::on_PTE_PDadd_textChanged()
+{
+    storeResidualSd(ui->PTE_PDadd, &model::pdAddSd);
+}
+
+void MainWindow::on_PTE_PKprop_textChanged()
+{
+    storeResidualSd(ui->PTE_PKprop, &model::pkPropSd);
+}
+
+void MainWindow::on_PTE_PDprop_textChanged()
+{
+    storeResidualSd(ui->PTE_PDprop, &model::pdPropSd);
+}
