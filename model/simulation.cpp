@@ -73,7 +73,9 @@ double administer(const model &m, double amountOrRate, double duration, QVector<
     }
     if (m.route != routeBolus && !(duration < bolusDuration))
         return amountOrRate;
-    state[1] += amountOrRate;
+    // Over an interval of positive length the value is an infusion rate (mg/h), even when the interval is a mere
+    // rounding step between two infusion ends: it brings rate · length, not the rate, as an amount.
+    state[1] += m.route != routeBolus && duration > 0.0 ? amountOrRate * duration : amountOrRate;
     return 0.0;
 }
 

@@ -160,6 +160,10 @@ void tst_simulation::followsDoseEvents_data()
                                            << v{0.5, 1, 2, 3, 3.5, 4, 8};
     QTest::newRow("infusion: back to back") << infusion << v{0, 2} << v{2, 2} << v{40, 80} << v{1, 2, 3, 4, 5};
     QTest::newRow("infusion: same start") << infusion << v{1, 1} << v{2, 4} << v{40, 80} << v{1, 2, 3, 4, 6};
+    // 0.05 + 0.65 lies one rounding step above 0.7: the sliver between the two ends is infused at the second
+    // dose's rate for 1e-16 h, which must not turn that rate into an amount.
+    QTest::newRow("infusion: ends one rounding step apart") << infusion << v{0, 0.05} << v{0.7, 0.65} << v{60, 100}
+                                                             << v{0.5, 0.7, 1, 3};
     QTest::newRow("infusion: zero length after another") << infusion << v{0, 2} << v{2, 0} << v{100, 50}
                                                          << v{1, 2, 3};
     QTest::newRow("infusion: zero length alone") << infusion << v{3} << v{0} << v{100} << v{0, 3, 4};
