@@ -85,10 +85,13 @@ double pdConcentration(const model &m, const double *row)
     return row[m.effectCompartment ? 2 : 1] / m.volume;
 }
 
-// The PD entry of a row of a direct-effect PD model: the PD function at the row's concentration.
+// The PD entry of a row of a direct-effect PD model: the PD function at the row's concentration. This is
+// model::pdEffect without its result vector, which would cost an allocation per row for the user formula.
 void setDirectEffect(const model &m, double t, const parameters &p, double *row)
 {
-    row[m.pkStates] = m.pdEffect(t, pdConcentration(m, row), zeroEffect, p).constFirst();
+    const double C = pdConcentration(m, row);
+    row[m.pkStates] = m.pdKind == userFunctionKind ? m.pdFormula.evaluateModel(t, C, zeroEffect, p)
+                                                   : m.pdFunction(t, C, 0.0, p.pd.values).constFirst();
 }
 
 // The state before any dose, at time `time` (h): empty compartments (for PK model 7 the clock reading `time`)

@@ -116,6 +116,7 @@ private slots:
     void followsDoseEvents_data();
     void followsDoseEvents();
     void effectCompartmentFeedsPd();
+    void userFunctionSeesIntervalTime();
     void pdInitialValueIsBaseline_data();
     void pdInitialValueIsBaseline();
     void concentrationIsTime_data();
@@ -210,6 +211,23 @@ void tst_simulation::effectCompartmentFeedsPd()
         QVERIFY(close(m.obsConcentration[i], central, 1e-13, 1e-15));
         QVERIFY(close(m.obsEffectSite[i], site, 1e-13, 1e-15));
         QVERIFY(close(m.obsEffect[i], 2 * site + 5, 1e-13, 1e-14));
+    }
+}
+
+// A user formula of the closed-form path gets the concentration after the dose and the time since the last dose.
+void tst_simulation::userFunctionSeesIntervalTime()
+{
+    model m = pkPdModel(routeBolus, pkOneCompartment, false, nullptr);
+    m.pdKind = QStringLiteral("UserDefined_function");
+    m.userFormula = true;
+    m.pdFormula = formulaParser(QStringLiteral("BASE+SLOPE*C+E+T"));
+    m.pdFormula.parse();
+    const experimentDesign d = scheduleOf({0, 5}, {0, 0}, {100, 100}, {0, 2, 5, 7});
+    m.simulate(d, parameterSet(routeBolus, {V, CL}, false, {4, 2}));
+    const double sinceDose[] = {0, 2, 0, 2};
+    for (int i = 0; i < d.observationTimes.size(); ++i) {
+        const double C = oneCompartmentConcentration(routeBolus, d, d.observationTimes[i]);
+        QVERIFY(close(m.obsEffect[i], 4 + 2 * C + sinceDose[i], 1e-13, 1e-13));
     }
 }
 
