@@ -211,15 +211,18 @@ using jacobianFunction = void (*)(const odeState &, odeJacobian &, double, odeSt
 
 // Steps adaptively past each requested time and serves every time inside the last step by the stepper's
 // dense output, so one integration covers the whole interval whatever the number of times.
+// An infinite time is never stepped to: stepping would not end. It is served from the current step, whose
+// interpolation there is not finite; the first step is taken before anything is served, so that this step exists.
 template <class Stepper, class System, class Recorder>
 void integrateAtTimes(Stepper &stepper, System system, const odeState &start, const std::vector<double> &times,
                       Recorder record)
 {
     stepper.initialize(start, 0.0, firstStep);
+    stepper.do_step(system);
     odeState x(start.size());
     std::size_t i = 0;
     while (i < times.size()) {
-        while (times[i] >= stepper.current_time())
+        while (times[i] >= stepper.current_time() && std::isfinite(times[i]))
             stepper.do_step(system);
         do {
             stepper.calc_state(times[i], x);

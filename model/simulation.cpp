@@ -73,7 +73,9 @@ double administer(const model &m, double amountOrRate, double duration, QVector<
     }
     if (m.route != routeBolus && !(duration < bolusDuration))
         return amountOrRate;
-    state[1] += amountOrRate;
+    // Over an interval of positive length the value is an infusion rate (mg/h), even when the interval is a mere
+    // rounding step between two infusion ends: it brings rate · length, not the rate, as an amount.
+    state[1] += m.route != routeBolus && duration > 0.0 ? amountOrRate * duration : amountOrRate;
     return 0.0;
 }
 
@@ -83,10 +85,13 @@ double pdConcentration(const model &m, const double *row)
     return row[m.effectCompartment ? 2 : 1] / m.volume;
 }
 
-// The PD entry of a row of a direct-effect PD model: the PD function at the row's concentration.
+// The PD entry of a row of a direct-effect PD model: the PD function at the row's concentration. This is
+// model::pdEffect without its result vector, which would cost an allocation per row for the user formula.
 void setDirectEffect(const model &m, double t, const parameters &p, double *row)
 {
-    row[m.pkStates] = m.pdEffect(t, pdConcentration(m, row), zeroEffect, p).constFirst();
+    const double C = pdConcentration(m, row);
+    row[m.pkStates] = m.pdKind == userFunctionKind ? m.pdFormula.evaluateModel(t, C, zeroEffect, p)
+                                                   : m.pdFunction(t, C, 0.0, p.pd.values).constFirst();
 }
 
 // The state before any dose, at time `time` (h): empty compartments (for PK model 7 the clock reading `time`)

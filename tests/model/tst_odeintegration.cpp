@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -215,6 +216,8 @@ private slots:
     void directEffectSeesZeroEffect();
     void timeZeroAndNoTimes_data();
     void timeZeroAndNoTimes();
+    void infiniteTimeEndsIntegration_data();
+    void infiniteTimeEndsIntegration();
     void denseOutputServesAllTimesInOneIntegration_data();
     void denseOutputServesAllTimesInOneIntegration();
     void recoversAfterStepSizeFailure_data();
@@ -538,6 +541,33 @@ void tst_odeintegration::timeZeroAndNoTimes()
         QVERIFY2(std::abs(series[i][0] - start) < 1e-12 && series[i][1] == series[i][0],
                  qPrintable(QString("state %1: %2, start %3").arg(i).arg(series[i][0]).arg(start)));
     }
+}
+
+// An observation time typed as "inf" reaches the module as an infinite requested time: it gets values that are
+// not finite, and the integration returns instead of stepping on for ever; finite times keep their values.
+void tst_odeintegration::infiniteTimeEndsIntegration_data()
+{
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1})
+        QTest::newRow(solverNames[solver]) << solver;
+}
+
+void tst_odeintegration::infiniteTimeEndsIntegration()
+{
+    QFETCH(int, solver);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
+    model m = pkModelOf(4, p);
+    addPd(m, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    const QVector<double> x0 = {100, 0, 0, 10};
+
+    const QVector<QVector<double>> finite = integrate(solver, p, m, 0.0, x0, {1.0, 5.0});
+    const QVector<QVector<double>> series = integrate(solver, p, m, 0.0, x0, {1.0, 5.0, infinity, infinity});
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(series[i].mid(0, 2), finite[i]);
+        QCOMPARE(series[i].size(), 4);
+    }
+    QVERIFY(!std::isfinite(series[3][2]));
 }
 
 // Requested times never restart or shorten the steps: 3000 times cost no more right-hand-side evaluations than

@@ -116,6 +116,7 @@ private slots:
     void followsDoseEvents_data();
     void followsDoseEvents();
     void effectCompartmentFeedsPd();
+    void userFunctionSeesIntervalTime();
     void pdInitialValueIsBaseline_data();
     void pdInitialValueIsBaseline();
     void concentrationIsTime_data();
@@ -160,6 +161,10 @@ void tst_simulation::followsDoseEvents_data()
                                            << v{0.5, 1, 2, 3, 3.5, 4, 8};
     QTest::newRow("infusion: back to back") << infusion << v{0, 2} << v{2, 2} << v{40, 80} << v{1, 2, 3, 4, 5};
     QTest::newRow("infusion: same start") << infusion << v{1, 1} << v{2, 4} << v{40, 80} << v{1, 2, 3, 4, 6};
+    // 0.05 + 0.65 lies one rounding step above 0.7: the sliver between the two ends is infused at the second
+    // dose's rate for 1e-16 h, which must not turn that rate into an amount.
+    QTest::newRow("infusion: ends one rounding step apart") << infusion << v{0, 0.05} << v{0.7, 0.65} << v{60, 100}
+                                                             << v{0.5, 0.7, 1, 3};
     QTest::newRow("infusion: zero length after another") << infusion << v{0, 2} << v{2, 0} << v{100, 50}
                                                          << v{1, 2, 3};
     QTest::newRow("infusion: zero length alone") << infusion << v{3} << v{0} << v{100} << v{0, 3, 4};
@@ -206,6 +211,23 @@ void tst_simulation::effectCompartmentFeedsPd()
         QVERIFY(close(m.obsConcentration[i], central, 1e-13, 1e-15));
         QVERIFY(close(m.obsEffectSite[i], site, 1e-13, 1e-15));
         QVERIFY(close(m.obsEffect[i], 2 * site + 5, 1e-13, 1e-14));
+    }
+}
+
+// A user formula of the closed-form path gets the concentration after the dose and the time since the last dose.
+void tst_simulation::userFunctionSeesIntervalTime()
+{
+    model m = pkPdModel(routeBolus, pkOneCompartment, false, nullptr);
+    m.pdKind = QStringLiteral("UserDefined_function");
+    m.userFormula = true;
+    m.pdFormula = formulaParser(QStringLiteral("BASE+SLOPE*C+E+T"));
+    m.pdFormula.parse();
+    const experimentDesign d = scheduleOf({0, 5}, {0, 0}, {100, 100}, {0, 2, 5, 7});
+    m.simulate(d, parameterSet(routeBolus, {V, CL}, false, {4, 2}));
+    const double sinceDose[] = {0, 2, 0, 2};
+    for (int i = 0; i < d.observationTimes.size(); ++i) {
+        const double C = oneCompartmentConcentration(routeBolus, d, d.observationTimes[i]);
+        QVERIFY(close(m.obsEffect[i], 4 + 2 * C + sinceDose[i], 1e-13, 1e-13));
     }
 }
 
