@@ -1,6 +1,7 @@
 // The program's one window: the five study steps, the design list they edit, and the preview plots.
 #pragma once
 
+#include "design/designoptimizer.h"
 #include "design/experimentdesign.h"
 #include "window/designrecord.h"
 
@@ -27,6 +28,8 @@ public:
     int currentDesign = 0;
     // The tool-box page being left on a page change; -1 while the window switches the page itself.
     int previousPage = 0;
+    // Serves only the hidden re-run button; runs started on entering step 5 use an optimizer of their own.
+    designOptimizer optimizer;
     // Input of the PK and PD preview plots.
     experimentDesign plotDesign;
     // Pen of the PK and PD curves; the residual-error bands use it with alpha 100.
