@@ -2,7 +2,7 @@
 #include "design/designoptimizer.h"
 #include "design/random.h"
 #include "model/pdfunctions.h"
-#include "tests/design/samevalues.h"
+#include "tests/commontest.h"
 
 #include <QtTest>
 
@@ -243,7 +243,8 @@ void tst_designoptimizer::candidateCriterion()
     o.interestedIndices = {interested};
     o.focusCriterion = focusCriterion;
     const double score = o.criterionOverParameterSets(candidate, &o.gridSensitivities, &o.gridSigma);
-    QVERIFY2(sameValue(score, expected, 1e-14), qPrintable(QString("%1 against %2").arg(score).arg(expected)));
+    QVERIFY2(sameValue(score, expected, relative(1e-14)),
+             qPrintable(QString("%1 against %2").arg(score).arg(expected)));
 }
 
 void tst_designoptimizer::serialAndParallelAgree_data()
@@ -386,8 +387,8 @@ void tst_designoptimizer::summary()
     o.summarizeResults(sets);
 
     const experimentDesign &r = o.result;
-    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, 1e-15), qPrintable(debugText(r.relativeErrors)));
-    QVERIFY2(sameValue(r.logDetFim, logDet, 1e-15), qPrintable(QString::number(r.logDetFim)));
+    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, relative(1e-15)), qPrintable(debugText(r.relativeErrors)));
+    QVERIFY2(sameValue(r.logDetFim, logDet, relative(1e-15)), qPrintable(QString::number(r.logDetFim)));
     QCOMPARE(o.illConditioned, illConditioned);
     QCOMPARE(r.illConditioned, illConditioned);
     QCOMPARE(o.singular, singular);
@@ -439,8 +440,8 @@ void tst_designoptimizer::runWithoutSearch()
             firstFim = f.fim;
     }
     QCOMPARE(r.fim, firstFim);
-    QVERIFY2(sameValues(r.relativeErrors, meanErrors, 1e-12), qPrintable(debugText(r.relativeErrors)));
-    QVERIFY(sameValue(r.logDetFim, meanLogDet, 1e-12));
+    QVERIFY2(sameValues(r.relativeErrors, meanErrors, relative(1e-12)), qPrintable(debugText(r.relativeErrors)));
+    QVERIFY(sameValue(r.logDetFim, meanLogDet, relative(1e-12)));
     QCOMPARE(r.setRelativeErrors.size(), 3);
     QCOMPARE(r.parameterSamples.size(), 1000);
     QCOMPARE(r.covariance.size(), 4);
@@ -485,7 +486,8 @@ void tst_designoptimizer::evaluateTimesWithDosesScoresTheBestDose()
         expected = std::max(expected, sum / study.sets.size());
     }
     const double score = o.evaluateTimesWithDoses(candidate, study.constraints, study.sets);
-    QVERIFY2(sameValue(score, expected, 1e-12), qPrintable(QString("%1 against %2").arg(score).arg(expected)));
+    QVERIFY2(sameValue(score, expected, relative(1e-12)),
+             qPrintable(QString("%1 against %2").arg(score).arg(expected)));
 }
 
 // In the simultaneous mode every candidate is scored by a dose search whose own sampling-time searches keep the

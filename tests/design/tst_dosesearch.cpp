@@ -66,7 +66,7 @@ QVector<double> closingDoses(const QStringList &lines)
 
 bool near(double a, double b)
 {
-    return sameValue(a, b, 1e-4 * std::max(1.0, std::fabs(b)));
+    return sameValue(a, b, relative(1e-4));
 }
 
 void prepare(designOptimizer &optimizer, const ::model &m, const opt_constrains &c, int algorithm)

@@ -4,7 +4,7 @@
 #include "design/random.h"
 #include "model/model.h"
 #include "model/pdfunctions.h"
-#include "tests/design/samevalues.h"
+#include "tests/commontest.h"
 
 #include <QtTest>
 
@@ -97,8 +97,8 @@ void tst_fimresult::evaluate()
 
     fimResult r;
     r.evaluate(J, sigma);
-    QVERIFY2(sameMatrix(r.fim, fim, 1e-15), qPrintable(debugText(r.fim)));
-    QVERIFY2(sameValue(r.logDetFim, logDet, 1e-15), qPrintable(QString::number(r.logDetFim)));
+    QVERIFY2(sameMatrix(r.fim, fim, relative(1e-15)), qPrintable(debugText(r.fim)));
+    QVERIFY2(sameValue(r.logDetFim, logDet, relative(1e-15)), qPrintable(QString::number(r.logDetFim)));
     QCOMPARE(r.fimSize, J.size());
     QCOMPARE(r.relativeErrors, QVector<double>(J.size(), 0.0));
     QVERIFY(r.computed && !r.hasStandardErrors && !r.samplesDrawn);
@@ -161,8 +161,8 @@ void tst_fimresult::standardErrors()
     r.fixUninterested = fixUninterested;
     r.evaluate(J, ones(J[0].size()));
     r.computeStandardErrors(theta);
-    QVERIFY2(sameMatrix(r.covariance, covariance, 1e-12), qPrintable(debugText(r.covariance)));
-    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, 1e-12), qPrintable(debugText(r.relativeErrors)));
+    QVERIFY2(sameMatrix(r.covariance, covariance, relative(1e-12)), qPrintable(debugText(r.covariance)));
+    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, relative(1e-12)), qPrintable(debugText(r.relativeErrors)));
     QCOMPARE(r.illConditioned, illConditioned);
     QVERIFY(r.hasStandardErrors && !r.noFim && !r.samplesDrawn);
     QCOMPARE(r.parameterCount, J.size());
@@ -299,8 +299,8 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     r.computeFim(m, theta, design);
     r.computeStandardErrors(theta);
 
-    QVERIFY2(sameValues(m.obsConcentration, concentration, 1e-12), "the model keeps the nominal prediction");
-    QVERIFY2(sameValues(r.sigma, sigma, 1e-12), qPrintable(debugText(r.sigma)));
+    QVERIFY2(sameValues(m.obsConcentration, concentration, relative(1e-12)), "the model keeps the nominal prediction");
+    QVERIFY2(sameValues(r.sigma, sigma, relative(1e-12)), qPrintable(debugText(r.sigma)));
     QCOMPARE(r.theta, values);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -312,7 +312,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-3, qPrintable(QString::number(r.logDetFim)));
     for (int i = 0; i < 4; ++i) {
         const double expected = std::sqrt(covariance[i][i]) / values[i];
-        QVERIFY2(sameValue(r.relativeErrors[i], expected, 1e-3),
+        QVERIFY2(sameValue(r.relativeErrors[i], expected, relative(1e-3)),
                  qPrintable(QString("RSE %1: %2 against %3").arg(i).arg(r.relativeErrors[i]).arg(expected)));
     }
     QVERIFY(!r.illConditioned && r.hasStandardErrors);
