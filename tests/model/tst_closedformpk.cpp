@@ -2,6 +2,7 @@
 // coinciding and nearly coinciding rate constants, steady states, defaults and the cases without a closed form.
 #include "model/closedformpk.h"
 #include "model/model.h"
+#include "tests/fixtures.h"
 
 #include <QtTest>
 
@@ -9,35 +10,6 @@
 #include <cmath>
 
 namespace {
-
-parameterGroup group(const QVector<double> &values)
-{
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = QVector<bool>(values.size(), true);
-    return g;
-}
-
-// ka <= 0 stands for an i.v. route (no administration group), ke0 <= 0 for no effect compartment: both then 0.1.
-parameters parameterSet(double ka, const QVector<double> &pk, double ke0)
-{
-    parameters p;
-    if (ka > 0)
-        p.administration = group({ka});
-    p.pk = group(pk);
-    if (ke0 > 0)
-        p.effectCompartment = group({ke0});
-    return p;
-}
-
-model linearModel(int number)
-{
-    model m;
-    m.pkModel = number;
-    m.pkStates = number == pkTwoCompartment ? 4 : 3;
-    return m;
-}
 
 // Depot, central, effect compartment, peripheral (amounts, mg).
 using pkState = std::array<double, 4>;
@@ -161,7 +133,7 @@ void tst_closedformpk::matchesIntegration()
     QFETCH(QVector<double>, x0);
 
     const parameters p = parameterSet(ka, pk, ke0);
-    const model m = linearModel(number);
+    const model m = pkModelOf(number);
     const bool second = number == pkTwoCompartment;
     const double k10 = pk[second ? 2 : 1] / pk[0];
     const double k12 = second ? pk[3] / pk[0] : 0.0;
@@ -202,7 +174,7 @@ void tst_closedformpk::approachesSteadyState()
     QFETCH(QVector<double>, pk);
     QFETCH(QVector<double>, steadyState);
     const QVector<double> out =
-        advanceLinearPk(400.0, 10.0, parameterSet(0.0, pk, 0.6), QVector<double>(5, 0.0), linearModel(number));
+        advanceLinearPk(400.0, 10.0, parameterSet(0.0, pk, 0.6), QVector<double>(5, 0.0), pkModelOf(number));
     QCOMPARE(out.size(), steadyState.size());
     for (int i = 0; i < out.size(); ++i)
         QVERIFY2(qAbs(out[i] - steadyState[i]) < 1e-12 * 50, qPrintable(QString::number(i)));
@@ -214,7 +186,7 @@ void tst_closedformpk::plainDecayWithDefaultRates()
 {
     const parameters p = parameterSet(0.0, {10, 1}, 0.0);
     for (double t : {0.5, 4.0, 30.0}) {
-        const QVector<double> out = advanceLinearPk(t, 0.0, p, {0, 100, 0}, linearModel(1));
+        const QVector<double> out = advanceLinearPk(t, 0.0, p, {0, 100, 0}, pkModelOf(1));
         QCOMPARE(out[0], 0.0);
         QVERIFY(qFuzzyCompare(out[1], 100 * std::exp(-0.1 * t)));
         QVERIFY(qFuzzyCompare(out[2], 0.1 * 100 * t * std::exp(-0.1 * t)));
@@ -251,8 +223,8 @@ void tst_closedformpk::absentGroupsUseDefaultRates()
     absent.effectCompartment.values = {4.0};
     const parameters explicitDefaults = parameterSet(0.1, {10, 5, 5, 2.5}, 0.1);
     const QVector<double> x0 = {100, 20, 5, 1};
-    QCOMPARE(advanceLinearPk(2.0, 3.0, absent, x0, linearModel(2)),
-             advanceLinearPk(2.0, 3.0, explicitDefaults, x0, linearModel(2)));
+    QCOMPARE(advanceLinearPk(2.0, 3.0, absent, x0, pkModelOf(2)),
+             advanceLinearPk(2.0, 3.0, explicitDefaults, x0, pkModelOf(2)));
 }
 
 void tst_closedformpk::modelsWithoutClosedFormGiveZeros()
