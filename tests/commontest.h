@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstdio>
 
 // How far a value may lie from the expected one: a plain number is absolute; relative(t) allows
 // t · max(1, |expected|). Zero asks for equal values.
@@ -123,3 +124,12 @@ private:
             previous()(type, context, message);
     }
 };
+
+// The searches write one debug line per scored candidate: from here on those are dropped and other messages printed.
+inline void dropDebugLines()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}

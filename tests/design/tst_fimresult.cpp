@@ -3,8 +3,8 @@
 #include "design/fimresult.h"
 #include "design/random.h"
 #include "model/model.h"
-#include "model/pdfunctions.h"
 #include "tests/commontest.h"
+#include "tests/fixtures.h"
 
 #include <QtTest>
 
@@ -19,22 +19,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-parameterGroup group(const QVector<double> &values, const QVector<bool> &interested)
-{
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = interested;
-    for (int i = 0; i < g.count; ++i)
-        g.names << QString("P%1").arg(i);
-    return g;
-}
-
-parameterGroup group(const QVector<double> &values)
-{
-    return group(values, QVector<bool>(values.size(), true));
-}
 
 parameters set(const parameterGroup &administration, const parameterGroup &pk, const parameterGroup &effect,
                const parameterGroup &pd)
@@ -234,27 +218,13 @@ void tst_fimresult::samples()
 void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
 {
     const double D = 100, ka = 1.2, V = 20, CL = 3, slope = 0.5;
-    const double pkProp = 0.1, pkAdd = 0.05, pdProp = 0.15, pdAdd = 0.2;
     const QVector<double> times{0.5, 1, 2, 4, 8, 12};
     const int n = times.size();
 
-    ::model m;
-    m.route = 2;
-    m.pkModel = 1;
-    m.pkStates = 3;
-    m.pdStates = 1;
-    m.pdInitial = {0};
-    m.pdFunction = pdLinear;
-    m.pkPropSd = pkProp;
-    m.pkAddSd = pkAdd;
-    m.pdPropSd = pdProp;
-    m.pdAddSd = pdAdd;
-    const parameters theta = set(group({ka}), group({V, CL}), parameterGroup(), group({slope}));
-    experimentDesign design;
-    design.doseTimes = {0};
-    design.infusionDurations = {0};
-    design.doseAmounts = {D};
-    design.observationTimes = times;
+    ::model m = oralLinearModel();
+    const double pkProp = m.pkPropSd, pkAdd = m.pkAddSd, pdProp = m.pdPropSd, pdAdd = m.pdAddSd;
+    const parameters theta = parameterSet(ka, {V, CL}, 0.0, {slope});
+    const experimentDesign design = singleDose(D, times);
 
     const double ke = CL / V;
     Matrix J(4, QVector<double>(2 * n));
