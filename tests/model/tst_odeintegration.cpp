@@ -6,18 +6,26 @@
 #include "model/odeintegration.h"
 #include "model/pdfunctions.h"
 #include "tests/fixtures.h"
+#include "tests/model/rungekutta.h"
 
 #include <boost/numeric/odeint/util/odeint_error.hpp>
 
 #include <QtTest>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
 
 const char *solverNames[] = {"dopri5", "rosenbrock4"};
+
+// One row per stepper.
+void addSolverRows()
+{
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1})
+        QTest::newRow(solverNames[solver]) << solver;
+}
 
 // PK model `number` with the volume simulate would give it: the first PK value (V or V1, L).
 model modelFor(int number, const parameters &p)
@@ -35,39 +43,6 @@ QVector<QVector<double>> integrate(int solver, const parameters &p, const model 
 }
 
 const std::vector<double> sampleTimes = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0, 6.0, 12.0, 24.0, 48.0};
-
-// Reference solutions: classical Runge-Kutta of order 4 with a fixed step of at most h, one state per time.
-using derivative = std::function<void(double t, const std::vector<double> &x, std::vector<double> &dxdt)>;
-
-QVector<std::vector<double>> rk4(const derivative &f, std::vector<double> x, const std::vector<double> &times,
-                                 double h)
-{
-    const std::size_t n = x.size();
-    std::vector<double> k1(n), k2(n), k3(n), k4(n), y(n);
-    QVector<std::vector<double>> states;
-    double t = 0.0;
-    for (double target : times) {
-        const int steps = int(std::ceil((target - t) / h));
-        const double dt = steps > 0 ? (target - t) / steps : 0.0;
-        for (int s = 0; s < steps; ++s, t += dt) {
-            f(t, x, k1);
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = x[i] + 0.5 * dt * k1[i];
-            f(t + 0.5 * dt, y, k2);
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = x[i] + 0.5 * dt * k2[i];
-            f(t + 0.5 * dt, y, k3);
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = x[i] + dt * k3[i];
-            f(t + dt, y, k4);
-            for (std::size_t i = 0; i < n; ++i)
-                x[i] += dt / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
-        }
-        t = target;
-        states.append(x);
-    }
-    return states;
-}
 
 // Principal branch of the Lambert W function for x >= 0, by Halley's iteration (cubic convergence).
 double lambertW(double x)
@@ -496,9 +471,7 @@ void tst_odeintegration::timeZeroAndNoTimes()
 // not finite, and the integration returns instead of stepping on for ever; finite times keep their values.
 void tst_odeintegration::infiniteTimeEndsIntegration_data()
 {
-    QTest::addColumn<int>("solver");
-    for (int solver : {0, 1})
-        QTest::newRow(solverNames[solver]) << solver;
+    addSolverRows();
 }
 
 void tst_odeintegration::infiniteTimeEndsIntegration()
@@ -523,9 +496,7 @@ void tst_odeintegration::infiniteTimeEndsIntegration()
 // three, over 500 of them share a step, and the values at the common times are the same.
 void tst_odeintegration::denseOutputServesAllTimesInOneIntegration_data()
 {
-    QTest::addColumn<int>("solver");
-    for (int solver : {0, 1})
-        QTest::newRow(solverNames[solver]) << solver;
+    addSolverRows();
 }
 
 void tst_odeintegration::denseOutputServesAllTimesInOneIntegration()
@@ -594,9 +565,7 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 // Several doses through model::simulate: every interval starts from the state the previous one reached.
 void tst_odeintegration::dosingScheduleThroughSimulate_data()
 {
-    QTest::addColumn<int>("solver");
-    for (int solver : {0, 1})
-        QTest::newRow(solverNames[solver]) << solver;
+    addSolverRows();
 }
 
 void tst_odeintegration::dosingScheduleThroughSimulate()
