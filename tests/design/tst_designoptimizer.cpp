@@ -10,7 +10,6 @@
 #include <limits>
 
 using Matrix = QVector<QVector<double>>;
-using GridTables = QVector<Matrix>;
 
 Q_DECLARE_METATYPE(fimResult)
 
