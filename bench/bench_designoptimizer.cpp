@@ -1,57 +1,33 @@
 // Whole runs of the design optimizer, serial and in the global thread pool: times only, times and doses, and an
 // ODE model.
-#include "design/designoptimizer.h"
-#include "model/pdfunctions.h"
+#include "bench/minimum.h"
+#include "tests/commontest.h"
+#include "tests/fixtures.h"
 
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <random>
-#include <vector>
 
 namespace {
 
 constexpr int poolThreads = 8;
 
-parameterGroup group(const QStringList &names, const QVector<double> &values)
-{
-    parameterGroup g;
-    g.names = names;
-    g.count = names.size();
-    g.values = values;
-    g.interested = QVector<bool>(names.size(), true);
-    return g;
-}
-
 // Two-compartment model with first-order absorption and a direct Emax effect: Ka (1/h), V1, V2 (L), CL, Q1 (L/h),
 // EC50 (mg/L), EMAX. Seven parameters.
 ::model oralTwoCompartmentEmax()
 {
-    ::model m;
-    m.route = routeExtravascular;
-    m.pkModel = pkTwoCompartment;
-    m.pkStates = 4;
-    m.pdStates = 1;
+    ::model m = pkPdModel(routeExtravascular, pkTwoCompartment, false, pdEmax);
     m.pdKind = QStringLiteral("Emax");
-    m.pdInitial = {0.0};
-    m.pdFunction = pdEmax;
-    m.pkPropSd = 0.1;
-    m.pkAddSd = 0.05;
-    m.pdPropSd = 0.0;
-    m.pdAddSd = 2.0;
+    setResidualError(m, 0.1, 0.05, 0.0, 2.0);
     return m;
 }
 
 parameters oralTwoCompartmentEmaxGuesses()
 {
-    parameters p;
-    p.administration = group({"KA"}, {1.0});
-    p.pk = group({"V1", "V2", "CL", "Q1"}, {10.0, 20.0, 2.0, 1.5});
-    p.pd = group({"EC50", "EMAX"}, {2.0, 100.0});
-    return p;
+    return parameterSet(1.0, {10.0, 20.0, 2.0, 1.5}, 0.0, {2.0, 100.0});
 }
 
 // The guesses and count - 1 sets drawn around them, log-normal with a CV of about 20 %, from a fixed seed.
@@ -74,15 +50,8 @@ QVector<parameters> setsAround(const parameters &guesses, int count)
 opt_constrains timesOnly()
 {
     opt_constrains c;
-    c.windowStarts = {0.0};
-    c.windowEnds = {24.0};
-    c.buildTimeGrid(120, 0.0);
-    c.numObs = 6;
-    c.optimizeTimes = true;
-    c.design.doseTimes = {0.0};
-    c.design.infusionDurations = {0.0};
-    c.design.doseAmounts = {100.0};
-    c.design.observationTimes = {1, 2, 4, 8, 12, 24};
+    c.design = singleDose(100.0, {1, 2, 4, 8, 12, 24});
+    searchTimes(c, 24.0, 120, 6);
     return c;
 }
 
@@ -90,9 +59,7 @@ opt_constrains timesOnly()
 opt_constrains timesAndDoses()
 {
     opt_constrains c = timesOnly();
-    c.design.doseTimes = {0.0, 12.0};
-    c.design.infusionDurations = {0.0, 0.0};
-    c.design.doseAmounts = {100.0, 100.0};
+    c.design = scheduleOf({0.0, 12.0}, {0.0, 0.0}, {100.0, 100.0}, c.design.observationTimes);
     c.minDoses = {10.0, 10.0};
     c.maxDoses = {200.0, 200.0};
     c.optimizeDoses = true;
@@ -104,43 +71,24 @@ opt_constrains timesAndDoses()
 // rosenbrock4: V1, V2, V3 (L), Vm (mg/h), Km (mg/L), Q1, Q2 (L/h), Kon, Koff. Nine parameters.
 ::model threeCompartmentMichaelisMentenOccupancy()
 {
-    ::model m;
+    ::model m = pkModelOf(pkThreeCompartmentMm);
     m.route = routeBolus;
-    m.pkModel = pkThreeCompartmentMm;
-    m.pkOde = true;
-    m.pkStates = 5;
-    m.pdOde = true;
-    m.pdStates = 1;
     m.pdKind = QStringLiteral("RO");
-    m.pdInitial = {0.0};
-    m.pdFunction = pdReceptorOccupancy;
-    m.pdDerivative = pdReceptorOccupancyDerivative;
+    makeReceptorOccupancy(m);
     m.odeSolver = 1;
-    m.pkPropSd = 0.1;
-    m.pkAddSd = 0.05;
-    m.pdPropSd = 0.0;
-    m.pdAddSd = 2.0;
+    setResidualError(m, 0.1, 0.05, 0.0, 2.0);
     return m;
 }
 
 parameters threeCompartmentMichaelisMentenOccupancyGuesses()
 {
-    parameters p;
-    p.pk = group({"V1", "V2", "V3", "VM", "KM", "Q1", "Q2"}, {10.0, 20.0, 40.0, 20.0, 2.0, 3.0, 1.0});
-    p.pd = group({"KON", "KOFF"}, {0.05, 0.2});
-    return p;
-}
-
-void discardDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
+    return parameterSet(0.0, {10.0, 20.0, 40.0, 20.0, 2.0, 3.0, 1.0}, 0.0, {0.05, 0.2});
 }
 
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
                   const opt_constrains &c)
 {
-    qInstallMessageHandler(discardDebugLines);
+    dropDebugLines();
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
     for (auto _ : state) {
         designOptimizer optimizer;
@@ -169,11 +117,6 @@ void odeRun(benchmark::State &state)
 {
     runOptimizer(state, threeCompartmentMichaelisMentenOccupancy(),
                  {threeCompartmentMichaelisMentenOccupancyGuesses()}, timesOnly());
-}
-
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 // Timing of a user PD formula's evaluation, as the simulation and the ODE right-hand side call it.
+#include "bench/minimum.h"
 #include "model/formulaparser.h"
 #include "model/model.h"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <vector>
 
 static void evaluateModelSigmoidEmax(benchmark::State &state)
 {
@@ -22,9 +20,7 @@ static void evaluateModelSigmoidEmax(benchmark::State &state)
 }
 BENCHMARK(evaluateModelSigmoidEmax)
     ->Repetitions(5)
-    ->ComputeStatistics("min", [](const std::vector<double> &times) {
-        return *std::min_element(times.begin(), times.end());
-    })
+    ->ComputeStatistics("min", minimum)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

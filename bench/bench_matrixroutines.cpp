@@ -1,11 +1,10 @@
 // Timing of the reference matrix routines on a Fisher-information-sized matrix (p = 7).
+#include "bench/minimum.h"
 #include "design/fimresult.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -35,11 +34,6 @@ void invertCholesky(benchmark::State &state)
         benchmark::DoNotOptimize(fimResult::invertCholesky(a, ok));
         benchmark::DoNotOptimize(ok);
     }
-}
-
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
 }
 
 } // namespace

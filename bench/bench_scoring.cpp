@@ -1,13 +1,11 @@
 // Candidate scoring: one candidate for one parameter set, and one search iteration serially and in the pool.
-#include "design/designoptimizer.h"
+#include "bench/minimum.h"
+#include "tests/fixtures.h"
 
 #include <QThreadPool>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <random>
 
 namespace {
 
@@ -28,19 +26,7 @@ struct scoringCase
     // the seven parameters not of interest.
     scoringCase(int sets, int criterion)
     {
-        std::mt19937 engine(1);
-        std::uniform_real_distribution<double> sensitivity(-2.0, 2.0);
-        std::uniform_real_distribution<double> deviation(0.1, 1.0);
-        optimizer.gridSensitivities.resize(sets);
-        optimizer.gridSigma.resize(sets);
-        for (int s = 0; s < sets; ++s) {
-            optimizer.gridSensitivities[s] = QVector<QVector<double>>(p, QVector<double>(2 * G));
-            for (QVector<double> &row : optimizer.gridSensitivities[s])
-                std::generate(row.begin(), row.end(), [&] { return sensitivity(engine); });
-            optimizer.gridSigma[s] = QVector<double>(2 * G);
-            std::generate(optimizer.gridSigma[s].begin(), optimizer.gridSigma[s].end(),
-                          [&] { return deviation(engine); });
-        }
+        fillRandomTables(optimizer, sets, p, G, 1);
         optimizer.focusCriterion = criterion == 2 ? focusFixUninterested : focusDs;
         optimizer.robustCriterion = robustMedian;
         optimizer.uninterestedIndices = QVector<QVector<double>>(sets, criterion == 0 ? QVector<double>()
@@ -49,21 +35,11 @@ struct scoringCase
                                                                        ? QVector<double>{0, 1, 2, 3, 4, 5, 6}
                                                                        : QVector<double>{0, 2, 3, 5, 6});
 
-        std::uniform_int_distribution<int> index(0, G - 1);
-        for (int c = 0; c < candidatesPerIteration; ++c) {
-            QVector<int> candidate(n);
-            for (int &i : candidate)
-                i = index(engine);
-            candidates.append(candidate);
+        candidates = randomCandidates(candidatesPerIteration, n, G, 2);
+        for (const QVector<int> &candidate : candidates)
             items.append(optimizer.workItem(candidate));
-        }
     }
 };
-
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
 
 // One candidate over one parameter set, cycling through the candidates; the time per iteration is the target.
 void scoreOneCandidateOneSet(benchmark::State &state)

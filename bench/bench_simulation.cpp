@@ -1,46 +1,20 @@
 // Benchmark of the closed-form design simulation: two-compartment oral model with an Emax PD model,
 // three doses and 120 observation times, as the Fisher information simulates a candidate grid.
-#include "design/experimentdesign.h"
-#include "model/model.h"
-#include "model/pdfunctions.h"
+#include "bench/minimum.h"
+#include "tests/fixtures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace {
-
-parameterGroup group(const QVector<double> &values)
-{
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = QVector<bool>(values.size(), true);
-    return g;
-}
 
 void closedFormTwoCompartmentOralEmax(benchmark::State &state)
 {
-    model m;
-    m.route = routeExtravascular;
-    m.pkModel = pkTwoCompartment;
-    m.pkStates = 4;
-    m.pdStates = 1;
-    m.pdInitial = {0.0};
-    m.pdFunction = pdEmax;
-
-    parameters p;
-    p.administration = group({1.2});            // ka (1/h)
-    p.pk = group({10.0, 30.0, 4.0, 6.0});       // V1 (L), V2 (L), CL (L/h), Q1 (L/h)
-    p.pd = group({2.0, 80.0});                  // EC50 (mg/L), EMAX
-
-    experimentDesign design;
-    design.doseTimes = {0.0, 12.0, 24.0};       // h
-    design.infusionDurations = {0.0, 0.0, 0.0};
-    design.doseAmounts = {100.0, 100.0, 100.0}; // mg
-    for (int i = 1; i <= 120; ++i)
-        design.observationTimes.append(i * 0.4);   // 0.4 to 48 h
+    model m = pkPdModel(routeExtravascular, pkTwoCompartment, false, pdEmax);
+    // ka (1/h); V1 (L), V2 (L), CL (L/h), Q1 (L/h); EC50 (mg/L), EMAX.
+    const parameters p = parameterSet(1.2, {10.0, 30.0, 4.0, 6.0}, 0.0, {2.0, 80.0});
+    // 100 mg at 0, 12 and 24 h, observed every 0.4 h up to 48 h.
+    const experimentDesign design =
+        scheduleOf({0.0, 12.0, 24.0}, {0.0, 0.0, 0.0}, {100.0, 100.0, 100.0}, evenTimes(120, 0.4));
 
     for (auto _ : state) {
         m.simulate(design, p);
@@ -51,6 +25,6 @@ void closedFormTwoCompartmentOralEmax(benchmark::State &state)
 } // namespace
 
 BENCHMARK(closedFormTwoCompartmentOralEmax)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+    ->ComputeStatistics("min", minimum);
 
 BENCHMARK_MAIN();

@@ -1,31 +1,52 @@
 // Helpers shared by the engine tests: fuzzy comparison of numbers and matrices, and captured debug lines.
 #pragma once
 
+#include <QDebug>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstdio>
 
-// Equal within the absolute tolerance; NaN matches NaN and an infinity only the same infinity.
-inline bool sameValue(double actual, double expected, double tolerance)
+// How far a value may lie from the expected one: a plain number is absolute; relative(t) allows
+// t · max(1, |expected|). Zero asks for equal values.
+struct tolerance
+{
+    tolerance(double absolute) : value(absolute) {}
+
+    double around(double expected) const { return isRelative ? value * std::fmax(1.0, std::fabs(expected)) : value; }
+
+    double value;
+    bool isRelative = false;
+};
+
+inline tolerance relative(double value)
+{
+    tolerance t(value);
+    t.isRelative = true;
+    return t;
+}
+
+// Equal within the tolerance; NaN matches NaN and an infinity only the same infinity.
+inline bool sameValue(double actual, double expected, tolerance allowed = 0.0)
 {
     if (std::isnan(expected))
         return std::isnan(actual);
     if (std::isinf(expected))
         return actual == expected;
-    return std::fabs(actual - expected) <= tolerance;
+    return std::fabs(actual - expected) <= allowed.around(expected);
 }
 
 // Empty when the vectors agree entry by entry, else a description of the first difference.
-inline QString vectorMismatch(const QVector<double> &actual, const QVector<double> &expected, double tolerance,
+inline QString vectorMismatch(const QVector<double> &actual, const QVector<double> &expected, tolerance allowed = 0.0,
                               const QString &where = QString())
 {
     if (actual.size() != expected.size())
         return QStringLiteral("%1 has %2 entries, expected %3").arg(where).arg(actual.size()).arg(expected.size());
     for (int j = 0; j < expected.size(); ++j) {
-        if (!sameValue(actual[j], expected[j], tolerance))
+        if (!sameValue(actual[j], expected[j], allowed))
             return QStringLiteral("%1[%2] is %3, expected %4")
                 .arg(where)
                 .arg(j)
@@ -36,16 +57,36 @@ inline QString vectorMismatch(const QVector<double> &actual, const QVector<doubl
 }
 
 inline QString matrixMismatch(const QVector<QVector<double>> &actual, const QVector<QVector<double>> &expected,
-                              double tolerance)
+                              tolerance allowed = 0.0)
 {
     if (actual.size() != expected.size())
         return QStringLiteral("%1 rows, expected %2").arg(actual.size()).arg(expected.size());
     for (int i = 0; i < expected.size(); ++i) {
-        const QString mismatch = vectorMismatch(actual[i], expected[i], tolerance, QStringLiteral("row %1").arg(i));
+        const QString mismatch = vectorMismatch(actual[i], expected[i], allowed, QStringLiteral("row %1").arg(i));
         if (!mismatch.isEmpty())
             return mismatch;
     }
     return QString();
+}
+
+inline bool sameValues(const QVector<double> &actual, const QVector<double> &expected, tolerance allowed = 0.0)
+{
+    return vectorMismatch(actual, expected, allowed).isEmpty();
+}
+
+inline bool sameMatrix(const QVector<QVector<double>> &actual, const QVector<QVector<double>> &expected,
+                       tolerance allowed = 0.0)
+{
+    return matrixMismatch(actual, expected, allowed).isEmpty();
+}
+
+// Qt's debug text of a value, for failure messages.
+template<typename T>
+QString debugText(const T &value)
+{
+    QString text;
+    QDebug(&text) << value;
+    return text;
 }
 
 // Collects the debug lines written while it lives instead of printing them; other messages go on as before.
@@ -83,3 +124,12 @@ private:
             previous()(type, context, message);
     }
 };
+
+// The searches write one debug line per scored candidate: from here on those are dropped and other messages printed.
+inline void dropDebugLines()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}

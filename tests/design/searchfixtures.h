@@ -1,9 +1,8 @@
-// Models, parameter sets and constraints shared by the tests of the design searches, with the exact Fisher
-// information of the one-compartment bolus model to compare against.
+// The one-compartment bolus model shared by the tests of the design searches, with its exact Fisher information to
+// compare against.
 #pragma once
 
-#include "design/designoptimizer.h"
-#include "model/pdfunctions.h"
+#include "tests/fixtures.h"
 
 #include <QVector>
 
@@ -15,30 +14,16 @@ namespace searchfixtures {
 // dose). The effect is 0 everywhere with standard deviation 1, so it adds nothing to the information.
 inline ::model bolusModel(double pkPropSd, double pkAddSd)
 {
-    ::model m;
-    m.route = routeBolus;
-    m.pkModel = pkOneCompartment;
-    m.pkStates = 3;
-    m.pdStates = 1;
+    ::model m = pkPdModel(routeBolus, pkOneCompartment, false, pdNone);
     m.pdKind = QStringLiteral("Only PK (no PD model)");
-    m.pdInitial = {0.0};
-    m.pdFunction = pdNone;
-    m.pkPropSd = pkPropSd;
-    m.pkAddSd = pkAddSd;
-    m.pdPropSd = 0.0;
-    m.pdAddSd = 1.0;
+    setResidualError(m, pkPropSd, pkAddSd, 0.0, 1.0);
     return m;
 }
 
-// V (L) and CL (L/h), both of interest unless said otherwise.
-inline parameters bolusParameters(double V, double CL, QVector<bool> interested = {true, true})
+// V (L) and CL (L/h), both of interest.
+inline parameters bolusParameters(double V, double CL)
 {
-    parameters p;
-    p.pk.names = QStringList{QStringLiteral("V"), QStringLiteral("CL")};
-    p.pk.count = 2;
-    p.pk.values = {V, CL};
-    p.pk.interested = interested;
-    return p;
+    return parameterSet(0.0, {V, CL}, 0.0);
 }
 
 // The exact FIM of the bolus model for doses `amounts` (mg) at `doseTimes` and observations at `times` (h),
@@ -75,17 +60,6 @@ inline QVector<QVector<double>> bolusFim(double V, double CL, double amount, con
 inline double log10Det2(const QVector<QVector<double>> &M)
 {
     return std::log10(M[0][0] * M[1][1] - M[0][1] * M[1][0]);
-}
-
-// A bolus dose of `amount` mg at time 0, observed at `times`.
-inline experimentDesign bolusDesign(double amount, const QVector<double> &times)
-{
-    experimentDesign d;
-    d.doseTimes = {0.0};
-    d.infusionDurations = {0.0};
-    d.doseAmounts = {amount};
-    d.observationTimes = times;
-    return d;
 }
 
 } // namespace searchfixtures

@@ -21,7 +21,7 @@ const QVector<double> times{0.5, 5.5, 8.0};
 designCandidate bolusCandidate(const QVector<parameters> &sets, int robust, int focus,
                                const QVector<double> &uninterested, const QVector<double> &interested)
 {
-    return designCandidate(bolusModel(0.0, sigma), sets, bolusDesign(100.0, times), robust,
+    return designCandidate(bolusModel(0.0, sigma), sets, singleDose(100.0, times), robust,
                            QVector<QVector<double>>(sets.size(), uninterested),
                            QVector<QVector<double>>(sets.size(), interested), focus);
 }

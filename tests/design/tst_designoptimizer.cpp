@@ -1,17 +1,15 @@
 // Tests of the design optimizer: candidate scoring and its aggregation, serial against parallel, summary and run.
 #include "design/designoptimizer.h"
 #include "design/random.h"
-#include "model/pdfunctions.h"
-#include "tests/design/samevalues.h"
+#include "tests/commontest.h"
+#include "tests/fixtures.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 using Matrix = QVector<QVector<double>>;
-using GridTables = QVector<Matrix>;
 
 Q_DECLARE_METATYPE(fimResult)
 
@@ -48,34 +46,6 @@ double referenceLogDet(const QVector<int> &candidate, const QVector<int> &rows)
     return r.logDetFim;
 }
 
-// Grid tables of random sensitivities and standard deviations, the same for every run of the test.
-void fillRandomTables(designOptimizer &o, int sets, int p, int G, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::uniform_real_distribution<double> sensitivity(-2.0, 2.0);
-    std::uniform_real_distribution<double> deviation(0.1, 1.0);
-    o.gridSensitivities = GridTables(sets, Matrix(p, QVector<double>(2 * G)));
-    o.gridSigma = Matrix(sets, QVector<double>(2 * G));
-    for (int s = 0; s < sets; ++s) {
-        for (QVector<double> &row : o.gridSensitivities[s])
-            for (double &x : row)
-                x = sensitivity(engine);
-        for (double &x : o.gridSigma[s])
-            x = deviation(engine);
-    }
-}
-
-QVector<QVector<int>> randomCandidates(int count, int n, int G, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::uniform_int_distribution<int> index(0, G - 1);
-    QVector<QVector<int>> candidates(count, QVector<int>(n));
-    for (QVector<int> &candidate : candidates)
-        for (int &i : candidate)
-            i = index(engine);
-    return candidates;
-}
-
 // A per-set result as the final evaluation leaves it: p = 2, the FIM diag(fimValue), covariance diag(0.01).
 fimResult evaluatedSet(const QVector<double> &relativeErrors, double logDet, double fimValue,
                        bool illConditioned = false)
@@ -99,17 +69,6 @@ fimResult setWithoutFim(double logDet)
     return r;
 }
 
-parameterGroup group(const QVector<double> &values, const QVector<bool> &interested)
-{
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = interested;
-    for (int i = 0; i < g.count; ++i)
-        g.names << QString("P%1").arg(i);
-    return g;
-}
-
 // One-compartment oral model with a linear effect, three parameter sets around ka 1.2, V 20, CL 3, SLOPE 0.5
 // with V not of interest, one dose of 100 at time 0 and six observations.
 struct oralStudy
@@ -118,18 +77,8 @@ struct oralStudy
     QVector<parameters> sets;
     opt_constrains constraints;
 
-    oralStudy()
+    oralStudy() : m(oralLinearModel())
     {
-        m.route = 2;
-        m.pkModel = 1;
-        m.pkStates = 3;
-        m.pdStates = 1;
-        m.pdInitial = {0};
-        m.pdFunction = pdLinear;
-        m.pkPropSd = 0.1;
-        m.pkAddSd = 0.05;
-        m.pdPropSd = 0.15;
-        m.pdAddSd = 0.2;
         for (double scale : {1.0, 1.3, 0.8}) {
             parameters p;
             p.administration = group({1.2 * scale}, {true});
@@ -137,10 +86,7 @@ struct oralStudy
             p.pd = group({0.5}, {true});
             sets.append(p);
         }
-        constraints.design.doseTimes = {0};
-        constraints.design.infusionDurations = {0};
-        constraints.design.doseAmounts = {100};
-        constraints.design.observationTimes = {0.5, 1, 2, 4, 8, 12};
+        constraints.design = singleDose(100, {0.5, 1, 2, 4, 8, 12});
         constraints.timeGrid = {0.5, 1, 2, 4, 8, 12, 24};
         constraints.numObs = 6;
     }
@@ -243,7 +189,8 @@ void tst_designoptimizer::candidateCriterion()
     o.interestedIndices = {interested};
     o.focusCriterion = focusCriterion;
     const double score = o.criterionOverParameterSets(candidate, &o.gridSensitivities, &o.gridSigma);
-    QVERIFY2(sameValue(score, expected, 1e-14), qPrintable(QString("%1 against %2").arg(score).arg(expected)));
+    QVERIFY2(sameValue(score, expected, relative(1e-14)),
+             qPrintable(QString("%1 against %2").arg(score).arg(expected)));
 }
 
 void tst_designoptimizer::serialAndParallelAgree_data()
@@ -386,8 +333,8 @@ void tst_designoptimizer::summary()
     o.summarizeResults(sets);
 
     const experimentDesign &r = o.result;
-    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, 1e-15), qPrintable(debugText(r.relativeErrors)));
-    QVERIFY2(sameValue(r.logDetFim, logDet, 1e-15), qPrintable(QString::number(r.logDetFim)));
+    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, relative(1e-15)), qPrintable(debugText(r.relativeErrors)));
+    QVERIFY2(sameValue(r.logDetFim, logDet, relative(1e-15)), qPrintable(QString::number(r.logDetFim)));
     QCOMPARE(o.illConditioned, illConditioned);
     QCOMPARE(r.illConditioned, illConditioned);
     QCOMPARE(o.singular, singular);
@@ -439,8 +386,8 @@ void tst_designoptimizer::runWithoutSearch()
             firstFim = f.fim;
     }
     QCOMPARE(r.fim, firstFim);
-    QVERIFY2(sameValues(r.relativeErrors, meanErrors, 1e-12), qPrintable(debugText(r.relativeErrors)));
-    QVERIFY(sameValue(r.logDetFim, meanLogDet, 1e-12));
+    QVERIFY2(sameValues(r.relativeErrors, meanErrors, relative(1e-12)), qPrintable(debugText(r.relativeErrors)));
+    QVERIFY(sameValue(r.logDetFim, meanLogDet, relative(1e-12)));
     QCOMPARE(r.setRelativeErrors.size(), 3);
     QCOMPARE(r.parameterSamples.size(), 1000);
     QCOMPARE(r.covariance.size(), 4);
@@ -485,7 +432,8 @@ void tst_designoptimizer::evaluateTimesWithDosesScoresTheBestDose()
         expected = std::max(expected, sum / study.sets.size());
     }
     const double score = o.evaluateTimesWithDoses(candidate, study.constraints, study.sets);
-    QVERIFY2(sameValue(score, expected, 1e-12), qPrintable(QString("%1 against %2").arg(score).arg(expected)));
+    QVERIFY2(sameValue(score, expected, relative(1e-12)),
+             qPrintable(QString("%1 against %2").arg(score).arg(expected)));
 }
 
 // In the simultaneous mode every candidate is scored by a dose search whose own sampling-time searches keep the

@@ -23,11 +23,9 @@ const QVector<double> ownTimes{1.0, 4.0, 13.0, 16.0};
 // Bolus doses at 0 and 12 h (or only at 0) chosen from the given levels, observed at fixed times.
 opt_constrains doseConstraints(const QVector<QVector<double>> &levels)
 {
+    const QVector<double> zeros(levels.size(), 0.0);
     opt_constrains c;
-    c.design.doseTimes = doseTimes.mid(0, levels.size());
-    c.design.infusionDurations = QVector<double>(levels.size(), 0.0);
-    c.design.doseAmounts = QVector<double>(levels.size(), 0.0);
-    c.design.observationTimes = ownTimes;
+    c.design = scheduleOf(doseTimes.mid(0, levels.size()), zeros, zeros, ownTimes);
     for (const QVector<double> &row : levels) {
         c.minDoses.append(row.first());
         c.maxDoses.append(row.last());
@@ -66,7 +64,15 @@ QVector<double> closingDoses(const QStringList &lines)
 
 bool near(double a, double b)
 {
-    return sameValue(a, b, 1e-4 * std::max(1.0, std::fabs(b)));
+    return sameValue(a, b, relative(1e-4));
+}
+
+// One row per dose-search algorithm.
+void addAlgorithmRows()
+{
+    QTest::addColumn<int>("algorithm");
+    QTest::newRow("sequential") << int(sequentialDoseSearch);
+    QTest::newRow("random") << int(randomDoseSearch);
 }
 
 void prepare(designOptimizer &optimizer, const ::model &m, const opt_constrains &c, int algorithm)
@@ -102,10 +108,7 @@ private slots:
 
 void tst_doseSearch::initTestCase()
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    dropDebugLines();
 }
 
 void tst_doseSearch::sequentialOrderOfPatterns()
@@ -164,9 +167,7 @@ void tst_doseSearch::singleLevels()
 
 void tst_doseSearch::equalScoresKeepTheEarlierPattern_data()
 {
-    QTest::addColumn<int>("algorithm");
-    QTest::newRow("sequential") << int(sequentialDoseSearch);
-    QTest::newRow("random") << int(randomDoseSearch);
+    addAlgorithmRows();
 }
 
 void tst_doseSearch::equalScoresKeepTheEarlierPattern()
@@ -258,9 +259,7 @@ void tst_doseSearch::randomSearchDrawsEachPatternOnce()
 
 void tst_doseSearch::noDoses_data()
 {
-    QTest::addColumn<int>("algorithm");
-    QTest::newRow("sequential") << int(sequentialDoseSearch);
-    QTest::newRow("random") << int(randomDoseSearch);
+    addAlgorithmRows();
 }
 
 void tst_doseSearch::noDoses()
@@ -309,11 +308,7 @@ void tst_doseSearch::stopRequest()
 void tst_doseSearch::timesAreOptimisedForEveryPattern()
 {
     opt_constrains c = doseConstraints({{0, 50, 100}});
-    c.optimizeTimes = true;
-    c.windowStarts = {0.0};
-    c.windowEnds = {12.0};
-    c.buildTimeGrid(24, 0.0);
-    c.numObs = 2;
+    searchTimes(c, 12.0, 24, 2);
     const QVector<parameters> sets{bolusParameters(V, CL)};
 
     designOptimizer optimizer;
@@ -334,11 +329,7 @@ void tst_doseSearch::timesAreOptimisedForEveryPattern()
 void tst_doseSearch::simultaneousModeNestsOneLevel()
 {
     opt_constrains c = doseConstraints({{0, 50, 100}});
-    c.optimizeTimes = true;
-    c.windowStarts = {0.0};
-    c.windowEnds = {12.0};
-    c.buildTimeGrid(24, 0.0);
-    c.numObs = 2;
+    searchTimes(c, 12.0, 24, 2);
 
     designOptimizer optimizer;
     optimizer.simultaneous = true;

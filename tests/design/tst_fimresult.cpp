@@ -3,8 +3,8 @@
 #include "design/fimresult.h"
 #include "design/random.h"
 #include "model/model.h"
-#include "model/pdfunctions.h"
-#include "tests/design/samevalues.h"
+#include "tests/commontest.h"
+#include "tests/fixtures.h"
 
 #include <QtTest>
 
@@ -19,22 +19,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-parameterGroup group(const QVector<double> &values, const QVector<bool> &interested)
-{
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = interested;
-    for (int i = 0; i < g.count; ++i)
-        g.names << QString("P%1").arg(i);
-    return g;
-}
-
-parameterGroup group(const QVector<double> &values)
-{
-    return group(values, QVector<bool>(values.size(), true));
-}
 
 parameters set(const parameterGroup &administration, const parameterGroup &pk, const parameterGroup &effect,
                const parameterGroup &pd)
@@ -97,8 +81,8 @@ void tst_fimresult::evaluate()
 
     fimResult r;
     r.evaluate(J, sigma);
-    QVERIFY2(sameMatrix(r.fim, fim, 1e-15), qPrintable(debugText(r.fim)));
-    QVERIFY2(sameValue(r.logDetFim, logDet, 1e-15), qPrintable(QString::number(r.logDetFim)));
+    QVERIFY2(sameMatrix(r.fim, fim, relative(1e-15)), qPrintable(debugText(r.fim)));
+    QVERIFY2(sameValue(r.logDetFim, logDet, relative(1e-15)), qPrintable(QString::number(r.logDetFim)));
     QCOMPARE(r.fimSize, J.size());
     QCOMPARE(r.relativeErrors, QVector<double>(J.size(), 0.0));
     QVERIFY(r.computed && !r.hasStandardErrors && !r.samplesDrawn);
@@ -161,8 +145,8 @@ void tst_fimresult::standardErrors()
     r.fixUninterested = fixUninterested;
     r.evaluate(J, ones(J[0].size()));
     r.computeStandardErrors(theta);
-    QVERIFY2(sameMatrix(r.covariance, covariance, 1e-12), qPrintable(debugText(r.covariance)));
-    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, 1e-12), qPrintable(debugText(r.relativeErrors)));
+    QVERIFY2(sameMatrix(r.covariance, covariance, relative(1e-12)), qPrintable(debugText(r.covariance)));
+    QVERIFY2(sameValues(r.relativeErrors, relativeErrors, relative(1e-12)), qPrintable(debugText(r.relativeErrors)));
     QCOMPARE(r.illConditioned, illConditioned);
     QVERIFY(r.hasStandardErrors && !r.noFim && !r.samplesDrawn);
     QCOMPARE(r.parameterCount, J.size());
@@ -234,27 +218,13 @@ void tst_fimresult::samples()
 void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
 {
     const double D = 100, ka = 1.2, V = 20, CL = 3, slope = 0.5;
-    const double pkProp = 0.1, pkAdd = 0.05, pdProp = 0.15, pdAdd = 0.2;
     const QVector<double> times{0.5, 1, 2, 4, 8, 12};
     const int n = times.size();
 
-    ::model m;
-    m.route = 2;
-    m.pkModel = 1;
-    m.pkStates = 3;
-    m.pdStates = 1;
-    m.pdInitial = {0};
-    m.pdFunction = pdLinear;
-    m.pkPropSd = pkProp;
-    m.pkAddSd = pkAdd;
-    m.pdPropSd = pdProp;
-    m.pdAddSd = pdAdd;
-    const parameters theta = set(group({ka}), group({V, CL}), parameterGroup(), group({slope}));
-    experimentDesign design;
-    design.doseTimes = {0};
-    design.infusionDurations = {0};
-    design.doseAmounts = {D};
-    design.observationTimes = times;
+    ::model m = oralLinearModel();
+    const double pkProp = m.pkPropSd, pkAdd = m.pkAddSd, pdProp = m.pdPropSd, pdAdd = m.pdAddSd;
+    const parameters theta = parameterSet(ka, {V, CL}, 0.0, {slope});
+    const experimentDesign design = singleDose(D, times);
 
     const double ke = CL / V;
     Matrix J(4, QVector<double>(2 * n));
@@ -299,8 +269,8 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     r.computeFim(m, theta, design);
     r.computeStandardErrors(theta);
 
-    QVERIFY2(sameValues(m.obsConcentration, concentration, 1e-12), "the model keeps the nominal prediction");
-    QVERIFY2(sameValues(r.sigma, sigma, 1e-12), qPrintable(debugText(r.sigma)));
+    QVERIFY2(sameValues(m.obsConcentration, concentration, relative(1e-12)), "the model keeps the nominal prediction");
+    QVERIFY2(sameValues(r.sigma, sigma, relative(1e-12)), qPrintable(debugText(r.sigma)));
     QCOMPARE(r.theta, values);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -312,7 +282,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-3, qPrintable(QString::number(r.logDetFim)));
     for (int i = 0; i < 4; ++i) {
         const double expected = std::sqrt(covariance[i][i]) / values[i];
-        QVERIFY2(sameValue(r.relativeErrors[i], expected, 1e-3),
+        QVERIFY2(sameValue(r.relativeErrors[i], expected, relative(1e-3)),
                  qPrintable(QString("RSE %1: %2 against %3").arg(i).arg(r.relativeErrors[i]).arg(expected)));
     }
     QVERIFY(!r.illConditioned && r.hasStandardErrors);

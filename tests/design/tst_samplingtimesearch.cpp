@@ -26,12 +26,8 @@ constexpr double sigma = 0.1;    // mg/L, additive
 opt_constrains gridConstraints(int n)
 {
     opt_constrains c;
-    c.windowStarts = {0.0};
-    c.windowEnds = {12.0};
-    c.buildTimeGrid(24, 0.0);
-    c.numObs = n;
-    c.optimizeTimes = true;
-    c.design = bolusDesign(dose, {2.0, 4.0});
+    c.design = singleDose(dose, {2.0, 4.0});
+    searchTimes(c, 12.0, 24, n);
     return c;
 }
 
@@ -82,12 +78,8 @@ QVector<parameters> spreadSets()
 opt_constrains runConstraints()
 {
     opt_constrains c;
-    c.windowStarts = {0.0};
-    c.windowEnds = {24.0};
-    c.buildTimeGrid(48, 0.0);
-    c.numObs = 3;
-    c.optimizeTimes = true;
-    c.design = bolusDesign(dose, {1.0, 2.0, 3.0});
+    c.design = singleDose(dose, {1.0, 2.0, 3.0});
+    searchTimes(c, 24.0, 48, 3);
     return c;
 }
 
@@ -119,11 +111,8 @@ private slots:
 
 void tst_samplingTimeSearch::initTestCase()
 {
-    // The scorer writes one debug line per candidate; the tests that read debug lines capture them.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    // The tests that read debug lines capture them.
+    dropDebugLines();
 }
 
 void tst_samplingTimeSearch::findsTheDOptimalDesign_data()

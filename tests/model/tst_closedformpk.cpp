@@ -2,81 +2,25 @@
 // coinciding and nearly coinciding rate constants, steady states, defaults and the cases without a closed form.
 #include "model/closedformpk.h"
 #include "model/model.h"
+#include "tests/fixtures.h"
+#include "tests/model/rungekutta.h"
 
 #include <QtTest>
 
-#include <array>
 #include <cmath>
 
 namespace {
 
-parameterGroup group(const QVector<double> &values)
+// The model equations with ka, k10, k12, k21, ke0 (1/h) and input rate R (mg/h) on the depot, central,
+// effect-compartment and peripheral amounts (mg).
+derivative linearPk(double ka, double k10, double k12, double k21, double ke0, double R)
 {
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = QVector<bool>(values.size(), true);
-    return g;
-}
-
-// ka <= 0 stands for an i.v. route (no administration group), ke0 <= 0 for no effect compartment: both then 0.1.
-parameters parameterSet(double ka, const QVector<double> &pk, double ke0)
-{
-    parameters p;
-    if (ka > 0)
-        p.administration = group({ka});
-    p.pk = group(pk);
-    if (ke0 > 0)
-        p.effectCompartment = group({ke0});
-    return p;
-}
-
-model linearModel(int number)
-{
-    model m;
-    m.pkModel = number;
-    m.pkStates = number == pkTwoCompartment ? 4 : 3;
-    return m;
-}
-
-// Depot, central, effect compartment, peripheral (amounts, mg).
-using pkState = std::array<double, 4>;
-
-// The model equations with ka, k10, k12, k21, ke0 (1/h) and input rate R (mg/h), integrated by classical
-// fourth-order Runge-Kutta with steps of at most 2e-4 h through the ascending times: independent of the closed
-// form's algebra. One state per time.
-QVector<pkState> rungeKutta(const pkState &x0, double ka, double k10, double k12, double k21, double ke0, double R,
-                            const QVector<double> &times)
-{
-    const auto f = [&](const pkState &x) {
-        return pkState{-ka * x[0], ka * x[0] - (k10 + k12) * x[1] + k21 * x[3] + R, ke0 * (x[1] - x[2]),
-                       k12 * x[1] - k21 * x[3]};
+    return [=](double, const std::vector<double> &x, std::vector<double> &dxdt) {
+        dxdt[0] = -ka * x[0];
+        dxdt[1] = ka * x[0] - (k10 + k12) * x[1] + k21 * x[3] + R;
+        dxdt[2] = ke0 * (x[1] - x[2]);
+        dxdt[3] = k12 * x[1] - k21 * x[3];
     };
-    QVector<pkState> states;
-    pkState x = x0;
-    double t = 0.0;
-    for (double next : times) {
-        const int steps = int(std::ceil((next - t) / 2e-4));
-        const double h = (next - t) / steps;
-        for (int s = 0; s < steps; ++s) {
-            pkState y;
-            const pkState k1 = f(x);
-            for (int i = 0; i < 4; ++i)
-                y[i] = x[i] + 0.5 * h * k1[i];
-            const pkState k2 = f(y);
-            for (int i = 0; i < 4; ++i)
-                y[i] = x[i] + 0.5 * h * k2[i];
-            const pkState k3 = f(y);
-            for (int i = 0; i < 4; ++i)
-                y[i] = x[i] + h * k3[i];
-            const pkState k4 = f(y);
-            for (int i = 0; i < 4; ++i)
-                x[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
-        }
-        t = next;
-        states.append(x);
-    }
-    return states;
 }
 
 } // namespace
@@ -161,20 +105,21 @@ void tst_closedformpk::matchesIntegration()
     QFETCH(QVector<double>, x0);
 
     const parameters p = parameterSet(ka, pk, ke0);
-    const model m = linearModel(number);
+    const model m = pkModelOf(number);
     const bool second = number == pkTwoCompartment;
     const double k10 = pk[second ? 2 : 1] / pk[0];
     const double k12 = second ? pk[3] / pk[0] : 0.0;
     const double k21 = second ? pk[3] / pk[1] : 0.0;
-    const pkState start = {x0[0], x0[1], x0[2], second ? x0[3] : 0.0};
+    const std::vector<double> start = {x0[0], x0[1], x0[2], second ? x0[3] : 0.0};
     const double scale = x0[0] + x0[1] + x0[2] + x0[3] + rate;
 
-    const QVector<double> times = {0.05, 0.7, 3.0, 11.0, 40.0};
-    const QVector<pkState> reference =
-        rungeKutta(start, ka > 0 ? ka : 0.1, k10, k12, k21, ke0 > 0 ? ke0 : 0.1, rate, times);
-    for (int j = 0; j < times.size(); ++j) {
-        const double t = times[j];
-        const pkState &expected = reference[j];
+    // Steps of at most 2e-4 h, independent of the closed form's algebra.
+    const std::vector<double> times = {0.05, 0.7, 3.0, 11.0, 40.0};
+    const QVector<std::vector<double>> reference =
+        rk4(linearPk(ka > 0 ? ka : 0.1, k10, k12, k21, ke0 > 0 ? ke0 : 0.1, rate), start, times, 2e-4);
+    for (int j = 0; j < int(times.size()); ++j) {
+        const double t = times[std::size_t(j)];
+        const std::vector<double> &expected = reference[j];
         double got[4];
         advanceLinearPk(t, rate, p, x0.constData(), m, got);
         for (int i = 0; i < m.pkStates; ++i) {
@@ -202,7 +147,7 @@ void tst_closedformpk::approachesSteadyState()
     QFETCH(QVector<double>, pk);
     QFETCH(QVector<double>, steadyState);
     const QVector<double> out =
-        advanceLinearPk(400.0, 10.0, parameterSet(0.0, pk, 0.6), QVector<double>(5, 0.0), linearModel(number));
+        advanceLinearPk(400.0, 10.0, parameterSet(0.0, pk, 0.6), QVector<double>(5, 0.0), pkModelOf(number));
     QCOMPARE(out.size(), steadyState.size());
     for (int i = 0; i < out.size(); ++i)
         QVERIFY2(qAbs(out[i] - steadyState[i]) < 1e-12 * 50, qPrintable(QString::number(i)));
@@ -214,7 +159,7 @@ void tst_closedformpk::plainDecayWithDefaultRates()
 {
     const parameters p = parameterSet(0.0, {10, 1}, 0.0);
     for (double t : {0.5, 4.0, 30.0}) {
-        const QVector<double> out = advanceLinearPk(t, 0.0, p, {0, 100, 0}, linearModel(1));
+        const QVector<double> out = advanceLinearPk(t, 0.0, p, {0, 100, 0}, pkModelOf(1));
         QCOMPARE(out[0], 0.0);
         QVERIFY(qFuzzyCompare(out[1], 100 * std::exp(-0.1 * t)));
         QVERIFY(qFuzzyCompare(out[2], 0.1 * 100 * t * std::exp(-0.1 * t)));
@@ -251,8 +196,8 @@ void tst_closedformpk::absentGroupsUseDefaultRates()
     absent.effectCompartment.values = {4.0};
     const parameters explicitDefaults = parameterSet(0.1, {10, 5, 5, 2.5}, 0.1);
     const QVector<double> x0 = {100, 20, 5, 1};
-    QCOMPARE(advanceLinearPk(2.0, 3.0, absent, x0, linearModel(2)),
-             advanceLinearPk(2.0, 3.0, explicitDefaults, x0, linearModel(2)));
+    QCOMPARE(advanceLinearPk(2.0, 3.0, absent, x0, pkModelOf(2)),
+             advanceLinearPk(2.0, 3.0, explicitDefaults, x0, pkModelOf(2)));
 }
 
 void tst_closedformpk::modelsWithoutClosedFormGiveZeros()

@@ -3,6 +3,8 @@
 #include "model/formulaparser.h"
 #include "model/model.h"
 
+#include "tests/commontest.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -13,15 +15,6 @@ namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-bool sameValue(double actual, double expected)
-{
-    if (std::isnan(expected))
-        return std::isnan(actual);
-    if (std::isinf(expected))
-        return actual == expected;
-    return std::fabs(actual - expected) <= 1e-12 * std::max(1.0, std::fabs(expected));
-}
 
 double evaluateText(const QString &formula, const QVector<double> &values)
 {
@@ -247,7 +240,7 @@ void tst_formulaevaluation::values()
     QFETCH(double, expected);
 
     const double result = evaluateText(formula, values);
-    QVERIFY2(sameValue(result, expected),
+    QVERIFY2(sameValue(result, expected, relative(1e-12)),
              qPrintable(QStringLiteral("got %1, expected %2").arg(result, 0, 'g', 17).arg(expected)));
 }
 
@@ -343,14 +336,14 @@ void tst_formulaevaluation::matchesRecursiveEvaluation()
         messageRecorder recorder(false);
         const double result = parser.evaluate(values);
         QVERIFY2(messageRecorder::lines.isEmpty(), qPrintable(text));
-        QVERIFY2(sameValue(result, expected.value),
+        QVERIFY2(sameValue(result, expected.value, relative(1e-12)),
                  qPrintable(QStringLiteral("%1: got %2, expected %3")
                                 .arg(text).arg(result, 0, 'g', 17).arg(expected.value, 0, 'g', 17)));
 
         parameters p;
         p.pd.values = values.mid(3);
         const double modelResult = parser.evaluateModel(values[0], values[1], {values[2]}, p);
-        QVERIFY(sameValue(modelResult, result));
+        QVERIFY(sameValue(modelResult, result, relative(1e-12)));
         if (std::isfinite(result))
             ++finite;
     }
@@ -396,7 +389,7 @@ void tst_formulaevaluation::arbitraryTextNeverFails()
         parser.evaluateModelCopy(0.5, 1.5, p);
         QVector<double> assembled{0.5, 1.5, 2.5};
         assembled += values;
-        QVERIFY(sameValue(parser.evaluateModel(0.5, 1.5, {2.5}, p), parser.evaluate(assembled)));
+        QVERIFY(sameValue(parser.evaluateModel(0.5, 1.5, {2.5}, p), parser.evaluate(assembled), relative(1e-12)));
 
         const QVector<formulaToken> first = parser.postfix;
         parser.parse();

@@ -5,60 +5,34 @@
 #include "model/model.h"
 #include "model/odeintegration.h"
 #include "model/pdfunctions.h"
+#include "tests/fixtures.h"
+#include "tests/model/rungekutta.h"
 
 #include <boost/numeric/odeint/util/odeint_error.hpp>
 
 #include <QtTest>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
 
 const char *solverNames[] = {"dopri5", "rosenbrock4"};
 
-parameterGroup group(const QVector<double> &values)
+// One row per stepper.
+void addSolverRows()
 {
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = QVector<bool>(values.size(), true);
-    return g;
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1})
+        QTest::newRow(solverNames[solver]) << solver;
 }
 
-// ka <= 0 stands for the i.v. routes (no administration parameter), ke0 <= 0 for no effect compartment.
-parameters parameterSet(double ka, const QVector<double> &pk, double ke0, const QVector<double> &pd = {})
+// PK model `number` with the volume simulate would give it: the first PK value (V or V1, L).
+model modelFor(int number, const parameters &p)
 {
-    parameters p;
-    if (ka > 0)
-        p.administration = group({ka});
-    p.pk = group(pk);
-    if (ke0 > 0)
-        p.effectCompartment = group({ke0});
-    p.pd = group(pd);
-    return p;
-}
-
-model pkModelOf(int number, const parameters &p)
-{
-    static const int states[] = {0, 3, 4, 5, 3, 4, 5, 3};
-    model m;
-    m.pkModel = number;
-    m.pkStates = states[number];
-    m.pkOde = number >= 3 && number <= 6;
+    model m = pkModelOf(number);
     m.volume = p.pk.values.value(0, 1.0);
     return m;
-}
-
-// Adds a one-state PD part given by a built-in function pair; pdOde tells whether it is a rate.
-void addPd(model &m, pdModelFunction f, pdDerivativeFunction derivative, bool pdOde)
-{
-    m.pdStates = 1;
-    m.pdInitial = {0.0};
-    m.pdFunction = f;
-    m.pdDerivative = derivative;
-    m.pdOde = pdOde;
 }
 
 QVector<QVector<double>> integrate(int solver, const parameters &p, const model &m, double rate,
@@ -69,39 +43,6 @@ QVector<QVector<double>> integrate(int solver, const parameters &p, const model 
 }
 
 const std::vector<double> sampleTimes = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0, 6.0, 12.0, 24.0, 48.0};
-
-// Reference solutions: classical Runge-Kutta of order 4 with a fixed step of at most h, one state per time.
-using derivative = std::function<void(double t, const std::vector<double> &x, std::vector<double> &dxdt)>;
-
-QVector<std::vector<double>> rk4(const derivative &f, std::vector<double> x, const std::vector<double> &times,
-                                 double h)
-{
-    const std::size_t n = x.size();
-    std::vector<double> k1(n), k2(n), k3(n), k4(n), y(n);
-    QVector<std::vector<double>> states;
-    double t = 0.0;
-    for (double target : times) {
-        const int steps = int(std::ceil((target - t) / h));
-        const double dt = steps > 0 ? (target - t) / steps : 0.0;
-        for (int s = 0; s < steps; ++s, t += dt) {
-            f(t, x, k1);
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = x[i] + 0.5 * dt * k1[i];
-            f(t + 0.5 * dt, y, k2);
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = x[i] + 0.5 * dt * k2[i];
-            f(t + 0.5 * dt, y, k3);
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = x[i] + dt * k3[i];
-            f(t + dt, y, k4);
-            for (std::size_t i = 0; i < n; ++i)
-                x[i] += dt / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
-        }
-        t = target;
-        states.append(x);
-    }
-    return states;
-}
 
 // Principal branch of the Lambert W function for x >= 0, by Halley's iteration (cubic convergence).
 double lambertW(double x)
@@ -145,15 +86,6 @@ QVector<double> countedReceptorOccupancy(double t, double C, double E, QVector<d
     return pdReceptorOccupancy(t, C, E, values);
 }
 
-// Receptor occupancy driven by a one-compartment model: oral with MM elimination, or linear.
-struct oneCompartmentCase
-{
-    double ka;
-    double ke0;
-    double rate;
-    QVector<double> x0; // depot, central, effect compartment, E
-};
-
 const QVector<double> receptorRates = {0.05, 0.3}; // KON (per concentration unit and h), KOFF (1/h)
 
 // Where the receptor-occupancy rate and its derivative by E come from.
@@ -162,7 +94,7 @@ enum class receptorPd { builtIn, markedDerivative, noDerivative, userFormula };
 void addReceptorPd(model &m, receptorPd source)
 {
     const pdDerivativeFunction derivatives[] = {pdReceptorOccupancyDerivative, markerDerivative, nullptr, nullptr};
-    addPd(m, pdReceptorOccupancy, derivatives[int(source)], true);
+    setPd(m, pdReceptorOccupancy, derivatives[int(source)], true);
     if (source == receptorPd::userFormula) {
         m.userFormula = true;
         m.pdKind = "UserDefined_ODE";
@@ -176,7 +108,7 @@ const QVector<double> mmThreeCompartment = {10, 20, 30, 20, 50, 5, 2}; // V1, V2
 
 model mmReceptorModel(const parameters &p, int solver)
 {
-    model m = pkModelOf(6, p);
+    model m = modelFor(6, p);
     m.route = routeExtravascular;
     m.odeSolver = solver;
     addReceptorPd(m, receptorPd::builtIn);
@@ -184,16 +116,8 @@ model mmReceptorModel(const parameters &p, int solver)
 }
 
 // Oral doses of 100 at 0, 24 and 48 h, observed every 1.5 h up to 72 h.
-experimentDesign threeOralDoses()
-{
-    experimentDesign design;
-    design.doseTimes = {0.0, 24.0, 48.0};
-    design.doseAmounts = {100.0, 100.0, 100.0};
-    design.infusionDurations = {0.0, 0.0, 0.0};
-    for (int i = 1; i <= 48; ++i)
-        design.observationTimes.append(1.5 * i);
-    return design;
-}
+const experimentDesign threeOralDoses = scheduleOf({0.0, 24.0, 48.0}, {0.0, 0.0, 0.0}, {100.0, 100.0, 100.0},
+                                                   evenTimes(48, 1.5));
 
 } // namespace
 
@@ -284,8 +208,8 @@ void tst_odeintegration::linearLimits()
 
     const parameters odeSet = parameterSet(ka, odePk, ke0);
     const parameters closedSet = parameterSet(ka, closedPk, ke0);
-    const model odeM = pkModelOf(odeModel, odeSet);
-    const model closedM = pkModelOf(closedModel, closedSet);
+    const model odeM = modelFor(odeModel, odeSet);
+    const model closedM = modelFor(closedModel, closedSet);
     QVector<double> closedX0(closedM.pkStates, 0.0);
     for (int i = 0; i < x0.size(); ++i)
         if (stateMap[i] >= 0)
@@ -326,7 +250,7 @@ void tst_odeintegration::michaelisMentenLambertW()
     const parameters p = parameterSet(0.0, {V, Vm, Km}, 0.0);
     const std::vector<double> times = {0.5, 1.0, 5.0, 10.0, 50.0, 100.0, 150.0, 200.0, 250.0};
 
-    const QVector<QVector<double>> series = integrate(solver, p, pkModelOf(4, p), 0.0, {0.0, a0, 0.0}, times);
+    const QVector<QVector<double>> series = integrate(solver, p, modelFor(4, p), 0.0, {0.0, a0, 0.0}, times);
     for (std::size_t k = 0; k < times.size(); ++k) {
         const double expected = Km * lambertW(a0 / Km * std::exp((a0 - Vm / V * times[k]) / Km));
         const double actual = series[1][int(k)];
@@ -380,7 +304,7 @@ void tst_odeintegration::receptorOccupancy()
     const double V = 10.0, ke0 = 0.7, ke = 0.2, Vm = 40.0, Km = 50.0;
     const parameters p = parameterSet(ka, pkModel == 4 ? QVector<double>{V, Vm, Km} : QVector<double>{V, ke * V},
                                       effectCompartment ? ke0 : 0.0, receptorRates);
-    model m = pkModelOf(pkModel, p);
+    model m = modelFor(pkModel, p);
     m.effectCompartment = effectCompartment;
     addReceptorPd(m, userFormula ? receptorPd::userFormula : receptorPd::builtIn);
 
@@ -436,7 +360,7 @@ void tst_odeintegration::jacobians()
     QFETCH(receptorPd, source);
 
     const parameters p = parameterSet(1.2, pk, 0.7, receptorRates);
-    model m = pkModelOf(pkModel, p);
+    model m = modelFor(pkModel, p);
     addReceptorPd(m, source);
     const QVector<double> x0 = QVector<double>{30, 40, 20, 15, 5}.mid(0, m.pkStates) << 25.0;
     setOdeContext(p, m, 0.0, m.volume, x0);
@@ -493,9 +417,9 @@ void tst_odeintegration::directEffectSeesZeroEffect()
     QFETCH(int, solver);
     QFETCH(bool, effectCompartment);
     const parameters p = parameterSet(1.2, {10, 20, 40, 50, 3}, 0.7);
-    model m = pkModelOf(5, p);
+    model m = modelFor(5, p);
     m.effectCompartment = effectCompartment;
-    addPd(m, concentrationPlusEffect, nullptr, false);
+    setPd(m, concentrationPlusEffect);
 
     const QVector<QVector<double>> series = integrate(solver, p, m, 0.0, {100, 0, 0, 0, 7}, sampleTimes);
     QCOMPARE(series.size(), 5);
@@ -524,8 +448,8 @@ void tst_odeintegration::timeZeroAndNoTimes()
     QFETCH(bool, pdOde);
     const parameters p = parameterSet(1.2, pkModel == 4 ? QVector<double>{10, 40, 50} : QVector<double>{10, 2},
                                       0.7, receptorRates);
-    model m = pkModelOf(pkModel, p);
-    addPd(m, pdOde ? pdReceptorOccupancy : concentrationPlusEffect, nullptr, pdOde);
+    model m = modelFor(pkModel, p);
+    setPd(m, pdOde ? pdReceptorOccupancy : concentrationPlusEffect, nullptr, pdOde);
     const QVector<double> x0 = {100, 20, 5, pdOde ? 10.0 : 2.0};
 
     const QVector<QVector<double>> none = integrate(solver, p, m, 0.0, x0, {});
@@ -547,9 +471,7 @@ void tst_odeintegration::timeZeroAndNoTimes()
 // not finite, and the integration returns instead of stepping on for ever; finite times keep their values.
 void tst_odeintegration::infiniteTimeEndsIntegration_data()
 {
-    QTest::addColumn<int>("solver");
-    for (int solver : {0, 1})
-        QTest::newRow(solverNames[solver]) << solver;
+    addSolverRows();
 }
 
 void tst_odeintegration::infiniteTimeEndsIntegration()
@@ -557,8 +479,8 @@ void tst_odeintegration::infiniteTimeEndsIntegration()
     QFETCH(int, solver);
     const double infinity = std::numeric_limits<double>::infinity();
     const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
-    model m = pkModelOf(4, p);
-    addPd(m, pdReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    model m = modelFor(4, p);
+    makeReceptorOccupancy(m);
     const QVector<double> x0 = {100, 0, 0, 10};
 
     const QVector<QVector<double>> finite = integrate(solver, p, m, 0.0, x0, {1.0, 5.0});
@@ -574,17 +496,15 @@ void tst_odeintegration::infiniteTimeEndsIntegration()
 // three, over 500 of them share a step, and the values at the common times are the same.
 void tst_odeintegration::denseOutputServesAllTimesInOneIntegration_data()
 {
-    QTest::addColumn<int>("solver");
-    for (int solver : {0, 1})
-        QTest::newRow(solverNames[solver]) << solver;
+    addSolverRows();
 }
 
 void tst_odeintegration::denseOutputServesAllTimesInOneIntegration()
 {
     QFETCH(int, solver);
     const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
-    model m = pkModelOf(4, p);
-    addPd(m, countedReceptorOccupancy, pdReceptorOccupancyDerivative, true);
+    model m = modelFor(4, p);
+    setPd(m, countedReceptorOccupancy, pdReceptorOccupancyDerivative, true);
     const QVector<double> x0 = {100, 0, 0, 10};
 
     const std::vector<double> sparse = {1.0, 5.0, 24.0};
@@ -623,9 +543,9 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 {
     QFETCH(int, solver);
     QFETCH(double, k);
-    const experimentDesign design = threeOralDoses();
+    const experimentDesign &design = threeOralDoses;
     const parameters good = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
-    model goodModel = pkModelOf(4, good);
+    model goodModel = modelFor(4, good);
     goodModel.route = routeExtravascular;
     goodModel.odeSolver = solver;
     addReceptorPd(goodModel, receptorPd::builtIn);
@@ -634,7 +554,7 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 
     const parameters bad = parameterSet(1.2, mmThreeCompartment, 0.7);
     model badModel = mmReceptorModel(bad, solver);
-    addPd(badModel, unsteppableRate, nullptr, true);
+    setPd(badModel, unsteppableRate, nullptr, true);
     unsteppableK = k;
     QVERIFY_EXCEPTION_THROWN(badModel.simulate(design, bad), boost::numeric::odeint::step_adjustment_error);
 
@@ -645,15 +565,13 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 // Several doses through model::simulate: every interval starts from the state the previous one reached.
 void tst_odeintegration::dosingScheduleThroughSimulate_data()
 {
-    QTest::addColumn<int>("solver");
-    for (int solver : {0, 1})
-        QTest::newRow(solverNames[solver]) << solver;
+    addSolverRows();
 }
 
 void tst_odeintegration::dosingScheduleThroughSimulate()
 {
     QFETCH(int, solver);
-    const experimentDesign design = threeOralDoses();
+    const experimentDesign &design = threeOralDoses;
     const parameters p = parameterSet(1.0, mmThreeCompartment, 0.0, receptorRates);
     model m = mmReceptorModel(p, solver);
     m.simulate(design, p);

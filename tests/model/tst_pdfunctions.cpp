@@ -1,6 +1,8 @@
 // Tests of the built-in PD functions against their closed forms, at ordinary values and at the domain edges.
 #include "model/pdfunctions.h"
 
+#include "tests/commontest.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -12,14 +14,6 @@ namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// Equal, or both NaN, or within a relative 1e-12.
-bool sameValue(double actual, double expected)
-{
-    if (std::isnan(expected) || std::isinf(expected))
-        return std::isnan(expected) ? std::isnan(actual) : actual == expected;
-    return std::fabs(actual - expected) <= 1e-12 * std::max(1.0, std::fabs(expected));
-}
 
 } // namespace
 
@@ -104,16 +98,16 @@ void tst_pdfunctions::closedForm()
 
     const QVector<double> result = function(0.0, C, E, values);
     QCOMPARE(result.size(), 1);
-    QVERIFY2(sameValue(result[0], expected),
+    QVERIFY2(sameValue(result[0], expected, relative(1e-12)),
              qPrintable(QStringLiteral("got %1, expected %2").arg(result[0], 0, 'g', 17).arg(expected)));
 
     for (double t : {-3.0, 2.5, 1e9}) {
         const QVector<double> later = function(t, C, E, values);
         QCOMPARE(later.size(), 1);
-        QVERIFY(sameValue(later[0], result[0]));
+        QVERIFY(sameValue(later[0], result[0], relative(1e-12)));
     }
     if (function != &pdReceptorOccupancy)
-        QVERIFY(sameValue(function(0.0, C, E + 17.0, values)[0], result[0]));
+        QVERIFY(sameValue(function(0.0, C, E + 17.0, values)[0], result[0], relative(1e-12)));
 }
 
 // The stiff solver's Jacobian uses the derivative: it must be d(dE/dt)/dE of the rate, sign included.

@@ -3,6 +3,7 @@
 #include "design/experimentdesign.h"
 #include "model/model.h"
 #include "model/pdfunctions.h"
+#include "tests/fixtures.h"
 
 #include <QtTest>
 
@@ -17,58 +18,10 @@ const double ka = 1.3;   // 1/h
 const double ke0 = 0.5;  // 1/h
 const QVector<double> linearWithBaseline = {2.0, 5.0};   // SLOPE, BASE: effect = 2·C + 5
 
-parameterGroup group(const QVector<double> &values)
+// ka and ke0 above for the oral route and the effect compartment.
+parameters parametersFor(int route, const QVector<double> &pk, bool effectCompartment, const QVector<double> &pd)
 {
-    parameterGroup g;
-    g.count = values.size();
-    g.values = values;
-    g.interested = QVector<bool>(values.size(), true);
-    return g;
-}
-
-parameters parameterSet(int route, const QVector<double> &pk, bool effectCompartment, const QVector<double> &pd)
-{
-    parameters p;
-    if (route == routeExtravascular)
-        p.administration = group({ka});
-    p.pk = group(pk);
-    if (effectCompartment)
-        p.effectCompartment = group({ke0});
-    p.pd = group(pd);
-    return p;
-}
-
-model pkPdModel(int route, int pkNumber, bool effectCompartment, pdModelFunction pd)
-{
-    static const int states[] = {0, 3, 4, 5, 3, 4, 5, 3};
-    model m;
-    m.route = route;
-    m.pkModel = pkNumber;
-    m.pkStates = states[pkNumber];
-    m.pkOde = pkNumber >= pkThreeCompartment && pkNumber <= pkThreeCompartmentMm;
-    m.effectCompartment = effectCompartment;
-    m.pdStates = 1;
-    m.pdInitial = {0.0};
-    m.pdFunction = pd;
-    return m;
-}
-
-void makeReceptorOccupancy(model &m)
-{
-    m.pdFunction = pdReceptorOccupancy;
-    m.pdDerivative = pdReceptorOccupancyDerivative;
-    m.pdOde = true;
-}
-
-experimentDesign scheduleOf(const QVector<double> &doseTimes, const QVector<double> &durations,
-                            const QVector<double> &amounts, const QVector<double> &observations)
-{
-    experimentDesign d;
-    d.doseTimes = doseTimes;
-    d.infusionDurations = durations;
-    d.doseAmounts = amounts;
-    d.observationTimes = observations;
-    return d;
+    return parameterSet(route == routeExtravascular ? ka : 0.0, pk, effectCompartment ? ke0 : 0.0, pd);
 }
 
 // Textbook one-compartment concentration (mg/L) by superposition of the doses given up to t.
@@ -184,7 +137,7 @@ void tst_simulation::followsDoseEvents()
 
     model m = pkPdModel(route, pkOneCompartment, false, pdLinearBaseline);
     const experimentDesign d = scheduleOf(doseTimes, durations, amounts, observations);
-    m.simulate(d, parameterSet(route, {V, CL}, false, linearWithBaseline));
+    m.simulate(d, parametersFor(route, {V, CL}, false, linearWithBaseline));
 
     QCOMPARE(m.outputTimes().size(), observations.size());
     QCOMPARE(m.trajectory.size(), observations.size() * 4);
@@ -203,7 +156,7 @@ void tst_simulation::effectCompartmentFeedsPd()
 {
     model m = pkPdModel(routeBolus, pkOneCompartment, true, pdLinearBaseline);
     const QVector<double> observations = {0, 0.5, 2, 8};
-    m.simulate(scheduleOf({0}, {0}, {100}, observations), parameterSet(routeBolus, {V, CL}, true, linearWithBaseline));
+    m.simulate(singleDose(100, observations), parametersFor(routeBolus, {V, CL}, true, linearWithBaseline));
     for (int i = 0; i < observations.size(); ++i) {
         const double t = observations[i];
         const double central = 100 / V * std::exp(-ke * t);
@@ -223,7 +176,7 @@ void tst_simulation::userFunctionSeesIntervalTime()
     m.pdFormula = formulaParser(QStringLiteral("BASE+SLOPE*C+E+T"));
     m.pdFormula.parse();
     const experimentDesign d = scheduleOf({0, 5}, {0, 0}, {100, 100}, {0, 2, 5, 7});
-    m.simulate(d, parameterSet(routeBolus, {V, CL}, false, {4, 2}));
+    m.simulate(d, parametersFor(routeBolus, {V, CL}, false, {4, 2}));
     const double sinceDose[] = {0, 2, 0, 2};
     for (int i = 0; i < d.observationTimes.size(); ++i) {
         const double C = oneCompartmentConcentration(routeBolus, d, d.observationTimes[i]);
@@ -275,7 +228,7 @@ void tst_simulation::pdInitialValueIsBaseline()
     m.pdFormula.parse();
     m.pdInitialFormula = formulaParser(initialFormula);
     m.pdInitialFormula.parse();
-    const parameters p = parameterSet(routeBolus, {V, CL}, false, pdValues);
+    const parameters p = parametersFor(routeBolus, {V, CL}, false, pdValues);
 
     QCOMPARE(m.pdInitialValue(p), expected);
     if (!m.pdFunction && !m.userFormula)
@@ -311,7 +264,7 @@ void tst_simulation::concentrationIsTime()
     const QVector<double> observations = {1, 5, 7.5, 20};
     const QVector<double> kon = {0.01, 0.0};   // Kon, Koff: dE/dt = 0.01·C·(100 - E)
     m.simulate(scheduleOf({5, 10}, {0, 0}, {100, 100}, observations),
-               parameterSet(routeBolus, {}, effectCompartment, receptorOccupancy ? kon : linearWithBaseline));
+               parametersFor(routeBolus, {}, effectCompartment, receptorOccupancy ? kon : linearWithBaseline));
     QCOMPARE(m.obsConcentration, observations);
     for (int i = 0; i < observations.size(); ++i) {
         const double t = observations[i];
@@ -350,8 +303,8 @@ void tst_simulation::odePathMatchesClosedForm()
         makeReceptorOccupancy(integrated);
     }
     closed.odeSolver = integrated.odeSolver = solver;
-    closed.simulate(d, parameterSet(routeExtravascular, {10, 30, 4, 6}, true, pd));
-    integrated.simulate(d, parameterSet(routeExtravascular, {10, 30, 50, 4, 6, 0}, true, pd));
+    closed.simulate(d, parametersFor(routeExtravascular, {10, 30, 4, 6}, true, pd));
+    integrated.simulate(d, parametersFor(routeExtravascular, {10, 30, 50, 4, 6, 0}, true, pd));
 
     QCOMPARE(integrated.times, closed.times);
     for (int i = 0; i < d.observationTimes.size(); ++i) {
@@ -366,14 +319,14 @@ void tst_simulation::odePathMatchesClosedForm()
 // A step-size failure of the ODE library leaves simulate as its exception; the next simulation is unaffected.
 void tst_simulation::odeFailureLeavesSimulate()
 {
-    const experimentDesign d = scheduleOf({0}, {0}, {100}, {1, 5, 24});
+    const experimentDesign d = singleDose(100, {1, 5, 24});
     model failing = pkPdModel(routeBolus, pkThreeCompartmentMm, false, singularRate);
     failing.pdOde = true;
-    QVERIFY_EXCEPTION_THROWN(failing.simulate(d, parameterSet(routeBolus, {10, 20, 5, 40, 50, 3, 4}, false, {})),
+    QVERIFY_EXCEPTION_THROWN(failing.simulate(d, parametersFor(routeBolus, {10, 20, 5, 40, 50, 3, 4}, false, {})),
                              std::exception);
 
     model m = pkPdModel(routeBolus, pkThreeCompartment, false, pdLinearBaseline);
-    m.simulate(d, parameterSet(routeBolus, {V, 30, 50, CL, 0, 0}, false, linearWithBaseline));
+    m.simulate(d, parametersFor(routeBolus, {V, 30, 50, CL, 0, 0}, false, linearWithBaseline));
     for (int i = 0; i < d.observationTimes.size(); ++i)
         QVERIFY(close(m.obsConcentration[i], 100 / V * std::exp(-ke * d.observationTimes[i]), 1e-5, 1e-6));
 }
@@ -390,9 +343,9 @@ void tst_simulation::emptyDesignClearsResults()
 {
     QFETCH(QVector<double>, doseTimes);
     QFETCH(QVector<double>, observations);
-    const parameters p = parameterSet(routeBolus, {V, CL}, false, linearWithBaseline);
+    const parameters p = parametersFor(routeBolus, {V, CL}, false, linearWithBaseline);
     model m = pkPdModel(routeBolus, pkOneCompartment, false, pdLinearBaseline);
-    m.simulate(scheduleOf({0}, {0}, {100}, {1, 2, 3}), p);
+    m.simulate(singleDose(100, {1, 2, 3}), p);
     QCOMPARE(m.obsConcentration.size(), 3);
 
     const QVector<double> none(doseTimes.size(), 0.0);
@@ -407,12 +360,12 @@ void tst_simulation::emptyDesignClearsResults()
 
 void tst_simulation::simulatingCopyLeavesOriginal()
 {
-    const parameters p = parameterSet(routeBolus, {V, CL}, false, linearWithBaseline);
+    const parameters p = parametersFor(routeBolus, {V, CL}, false, linearWithBaseline);
     model original = pkPdModel(routeBolus, pkOneCompartment, false, pdLinearBaseline);
-    original.simulate(scheduleOf({0}, {0}, {100}, {1, 2, 3}), p);
+    original.simulate(singleDose(100, {1, 2, 3}), p);
     const model before = original;
     model copy = original;
-    copy.simulate(scheduleOf({0}, {0}, {300}, {1, 2, 3}), p);
+    copy.simulate(singleDose(300, {1, 2, 3}), p);
     QCOMPARE(original.trajectory, before.trajectory);
     QCOMPARE(original.state, before.state);
     QCOMPARE(original.obsConcentration, before.obsConcentration);
