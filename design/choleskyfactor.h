@@ -1,4 +1,5 @@
-// The Cholesky factor (Cholesky-Banachiewicz, row by row) shared by the Fisher information and the sampler.
+// The Cholesky factor (Cholesky-Banachiewicz, row by row) and its log determinant, shared by the Fisher information,
+// the candidate scoring and the sampler.
 #pragma once
 
 #include <QVarLengthArray>
