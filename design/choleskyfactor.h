@@ -1,9 +1,13 @@
-// The Cholesky factor (Cholesky-Banachiewicz, row by row) shared by the Fisher information and the sampler.
+// The Cholesky factor (Cholesky-Banachiewicz, row by row) and its log determinant, shared by the Fisher information,
+// the candidate scoring and the sampler.
 #pragma once
 
 #include <QVarLengthArray>
 #include <QVector>
 #include <QtGlobal>
+
+#include <cmath>
+#include <limits>
 
 // Matrices up to 16 × 16 (model parameters) keep their row pointers and scratch space on the stack; larger ones
 // fall back to the heap.
@@ -26,6 +30,30 @@ inline double choleskyRowRadicand(const double *a, double *const *l, int i)
     for (int k = 0; k < i; ++k)
         r -= li[k] * li[k];
     return r;
+}
+
+// Lᵢᵢ of the Fisher information's factor: the root of the radicand's magnitude, so that a matrix that is not
+// positive definite still factors; a zero radicand gives 0 and NaN passes through.
+inline double absoluteRoot(double radicand)
+{
+    return std::sqrt(std::fabs(radicand));
+}
+
+// ln det A as 2·Σ ln Lᵢᵢ of the factor with the absolute radicand, from the rows of A (`a`) into the rows of L
+// (`l`); `a` and `l` may be the same rows, factoring in place, since row i's radicand reads entry j of A before
+// it writes Lᵢⱼ there. A zero pivot means det A = 0: it returns minus infinity at once, because the rows below
+// would divide by it and turn the sum into NaN; a NaN collected so far still wins.
+inline double logDetCholeskyRows(const double *const *a, double *const *l, int n)
+{
+    double sumLog = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double pivot = absoluteRoot(choleskyRowRadicand(a[i], l, i));
+        if (pivot == 0.0)
+            return sumLog - std::numeric_limits<double>::infinity();
+        l[i][i] = pivot;
+        sumLog += std::log(pivot);
+    }
+    return 2.0 * sumLog;
 }
 
 // The whole lower factor of A, row i as long as row i of A with zeros above the diagonal; `diagonal` turns

@@ -3,9 +3,6 @@
 
 #include "design/choleskyfactor.h"
 
-#include <cmath>
-#include <limits>
-
 // fim (p × p, row-major) = Σₖ rows[i][k] · rows[j][k] / σₖ / σₖ over the m columns; the two divisions are applied
 // one after the other, and the upper triangle is computed and mirrored so that the matrix is exactly symmetric.
 inline void accumulateFim(const double *const *rows, int p, const double *sigma, int m, double *fim)
@@ -23,20 +20,11 @@ inline void accumulateFim(const double *const *rows, int p, const double *sigma,
     }
 }
 
-// fimResult::logDetCholesky on a row-major n × n matrix, factored in place (rows: n pointers of scratch): the
-// same factor with the absolute radicand, the same minus infinity at a zero pivot, bit for bit the same value.
+// fimResult::logDetCholesky on a row-major n × n matrix, factored in place (rows: n pointers of scratch), bit for
+// bit the same value.
 inline double logDetCholeskyInPlace(double *a, double **rows, int n)
 {
     for (int i = 0; i < n; ++i)
         rows[i] = a + i * n;
-    double sumLog = 0.0;
-    for (int i = 0; i < n; ++i) {
-        // In place is safe: row i's radicand reads entry j of the row before it writes Lᵢⱼ there.
-        const double pivot = std::sqrt(std::fabs(choleskyRowRadicand(rows[i], rows, i)));
-        if (pivot == 0.0)
-            return sumLog - std::numeric_limits<double>::infinity();
-        rows[i][i] = pivot;
-        sumLog += std::log(pivot);
-    }
-    return 2.0 * sumLog;
+    return logDetCholeskyRows(rows, rows, n);
 }

@@ -17,13 +17,6 @@ using RowPointers = QVarLengthArray<double *, matrixStackRows>;
 // Tolerance of the identity check A⁻¹·A ≈ I: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
 constexpr double identityTolerance = 0.0001220703125;
 
-// Lᵢᵢ from the radicand's magnitude, so that a matrix that is not positive definite still factors; a zero
-// radicand gives 0 and NaN passes through.
-inline double absoluteRoot(double radicand)
-{
-    return std::sqrt(std::fabs(radicand));
-}
-
 // n × n zeros, with a pointer to each row's storage (the rows are unshared, so writing through them is safe).
 Matrix zeroSquare(int n, RowPointers &rows)
 {
@@ -50,6 +43,26 @@ bool rowsReachDiagonal(const Matrix &L, const char *failure)
     return ok;
 }
 
+// A symmetric product of the lower-triangular L: entry(r, c) for c ≤ r fills (r, c) and its mirror. n × n zeros
+// when a row of L does not reach its diagonal.
+template <typename Entry>
+Matrix symmetricProduct(const Matrix &L, const char *failure, Entry entry)
+{
+    const int n = L.size();
+    RowPointers p;
+    Matrix P = zeroSquare(n, p);
+    if (!rowsReachDiagonal(L, failure))
+        return P;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c <= r; ++c) {
+            const double s = entry(r, c);
+            p[r][c] = s;
+            p[c][r] = s;
+        }
+    }
+    return P;
+}
+
 } // namespace
 
 Matrix fimResult::choleskyDecompose(const Matrix &A)
@@ -61,22 +74,14 @@ double fimResult::logDetCholesky(const Matrix &A)
 {
     const int n = A.size();
     QVarLengthArray<double, matrixStackRows * matrixStackRows> factor(n * n);
+    QVarLengthArray<const double *, matrixStackRows> a(n);
     RowPointers rows(n);
-    for (int i = 0; i < n; ++i)
-        rows[i] = factor.data() + i * n;
-
-    double sumLog = 0.0;
     for (int i = 0; i < n; ++i) {
         Q_ASSERT(A[i].size() > i);
-        const double pivot = absoluteRoot(choleskyRowRadicand(A[i].constData(), rows.data(), i));
-        // A zero pivot means det A = 0; the rows below would divide by it and turn the sum into NaN. A NaN
-        // collected so far still wins.
-        if (pivot == 0.0)
-            return sumLog - std::numeric_limits<double>::infinity();
-        rows[i][i] = pivot;
-        sumLog += std::log(pivot);
+        a[i] = A[i].constData();
+        rows[i] = factor.data() + i * n;
     }
-    return 2.0 * sumLog;
+    return logDetCholeskyRows(a.constData(), rows.constData(), n);
 }
 
 Matrix fimResult::invertLowerTriangular(const Matrix &L)
@@ -100,42 +105,26 @@ Matrix fimResult::invertLowerTriangular(const Matrix &L)
 
 Matrix fimResult::multiplyLtL(const Matrix &L)
 {
-    const int n = L.size();
-    RowPointers p;
-    Matrix P = zeroSquare(n, p);
-    if (!rowsReachDiagonal(L, "LTL failed: The matrix is not lower triangular matrix."))
-        return P;
-    for (int j = 0; j < n; ++j) {
-        for (int k = 0; k <= j; ++k) {
-            double s = 0.0;
-            for (int i = j; i < n; ++i)
-                s += L[i][j] * L[i][k];
-            p[j][k] = s;
-            p[k][j] = s;
-        }
-    }
-    return P;
+    // Entry (r, c) = Σ Lᵢᵣ·Lᵢc over the rows i = r … n−1; above row r, column r of L is 0.
+    return symmetricProduct(L, "LTL failed: The matrix is not lower triangular matrix.", [&L](int r, int c) {
+        double s = 0.0;
+        for (int i = r; i < L.size(); ++i)
+            s += L[i][r] * L[i][c];
+        return s;
+    });
 }
 
 Matrix fimResult::multiplyLLt(const Matrix &L)
 {
-    const int n = L.size();
-    RowPointers p;
-    Matrix P = zeroSquare(n, p);
-    if (!rowsReachDiagonal(L, "LLT failed: The matrix is not lower triangular matrix."))
-        return P;
-    for (int i = 0; i < n; ++i) {
-        const double *li = L[i].constData();
-        for (int j = 0; j <= i; ++j) {
-            const double *lj = L[j].constData();
-            double s = 0.0;
-            for (int k = 0; k <= j; ++k)
-                s += li[k] * lj[k];
-            p[i][j] = s;
-            p[j][i] = s;
-        }
-    }
-    return P;
+    // Entry (r, c) = Σ Lᵣₖ·Lck over the columns k = 0 … c; past column c, row c of L is 0.
+    return symmetricProduct(L, "LLT failed: The matrix is not lower triangular matrix.", [&L](int r, int c) {
+        const double *lr = L[r].constData();
+        const double *lc = L[c].constData();
+        double s = 0.0;
+        for (int k = 0; k <= c; ++k)
+            s += lr[k] * lc[k];
+        return s;
+    });
 }
 
 Matrix fimResult::invertCholesky(const Matrix &A, bool &ok)

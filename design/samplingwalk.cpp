@@ -22,6 +22,16 @@ samplingWalk::samplingWalk(const QVector<QVector<double>> &weights, bool allowRe
 {
 }
 
+int samplingWalk::lastWithWeight() const
+{
+    // u = 1 puts the draw at the column's total, past every cumulative sum: it belongs to the last index that
+    // adds weight, so that an index already in the candidate is not drawn again when repeats are not allowed.
+    for (int r = int(cumulative.size()) - 1; r > 0; --r)
+        if (cumulative[std::size_t(r)] > cumulative[std::size_t(r - 1)])
+            return r;
+    return cumulative.front() > 0.0 ? 0 : int(cumulative.size()) - 1;
+}
+
 int samplingWalk::firstIndex()
 {
     const int G = weights.size();
@@ -46,7 +56,7 @@ void samplingWalk::draw(int n, QVector<int> &candidate)
         }
         const double x = uniform() * sum;
         const auto next = std::find_if(cumulative.begin(), cumulative.end(), [x](double s) { return x < s; });
-        indices[k] = next == cumulative.end() ? G - 1 : int(next - cumulative.begin());
+        indices[k] = next == cumulative.end() ? lastWithWeight() : int(next - cumulative.begin());
     }
     if (!allowRepeatedTimes)
         for (int k = 0; k < n; ++k)

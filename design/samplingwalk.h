@@ -20,10 +20,12 @@ public:
     // floor(G·u), u = r / 32767, limited to G − 1: one number of the generator.
     int firstIndex();
     // Writes n ≥ 1 indices into candidate (resized to n), consuming n numbers of the generator. When the column
-    // holds no weight (or rounding leaves the draw at the total) the index is G − 1.
+    // holds no weight the index is G − 1; a draw at the column's total (u = 1) takes the last index with weight.
     void draw(int n, QVector<int> &candidate);
 
 private:
+    int lastWithWeight() const;
+
     const QVector<QVector<double>> &weights;
     const bool allowRepeatedTimes;
     std::vector<double> cumulative;  // running sums of one column, G entries

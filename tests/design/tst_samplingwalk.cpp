@@ -42,6 +42,7 @@ private slots:
     void draw();
     void stepsFollowTheWeightsOfTheColumn();
     void takesOneNumberPerIndex();
+    void topOfTheColumnSkipsAUsedLastIndex();
 };
 
 void tst_samplingWalk::firstIndexIsUniformAndReachesTheLastPoint()
@@ -79,7 +80,7 @@ void tst_samplingWalk::draw_data()
     enum { permutation, repeatsSeen, allToRow2, stayPut, exhaustedColumnGivesLast };
     QTest::newRow("no repeats, n = G: a permutation") << uniformWeights(5) << false << 5 << int(permutation);
     QTest::newRow("repeats allowed: some index twice") << uniformWeights(5) << true << 5 << int(repeatsSeen);
-    QTest::newRow("weight on one row: every step goes there (u = 1 aside)") << pointingTo(6, 2) << true << 4 << int(allToRow2);
+    QTest::newRow("weight on one row: every step goes there") << pointingTo(6, 2) << true << 4 << int(allToRow2);
     QTest::newRow("diagonal weights, repeats allowed: stays") << diagonal(6) << true << 4 << int(stayPut);
     QTest::newRow("diagonal weights, no repeats: empty column gives G - 1")
         << diagonal(6) << false << 3 << int(exhaustedColumnGivesLast);
@@ -98,7 +99,6 @@ void tst_samplingWalk::draw()
     vuvizSrand(0);
     QVector<int> candidate;
     bool sawRepeat = false;
-    int fallThroughs = 0;
     for (int i = 0; i < 2000; ++i) {
         walk.draw(n, candidate);
         QCOMPARE(candidate.size(), n);
@@ -111,11 +111,9 @@ void tst_samplingWalk::draw()
             QCOMPARE(distinct, n);
             break;
         case allToRow2:
-            // Only u = 1 exactly reaches the total and falls through to the last index.
-            for (int k = 1; k < n; ++k) {
-                QVERIFY(candidate[k] == 2 || candidate[k] == G - 1);
-                fallThroughs += candidate[k] == G - 1;
-            }
+            // Even u = 1, which reaches the column's total, stays on the one row with weight.
+            for (int k = 1; k < n; ++k)
+                QCOMPARE(candidate[k], 2);
             break;
         case stayPut:
             QCOMPARE(distinct, 1);
@@ -128,7 +126,6 @@ void tst_samplingWalk::draw()
     }
     if (rule == repeatsSeen)
         QVERIFY(sawRepeat);
-    QVERIFY(fallThroughs <= 2);
 }
 
 void tst_samplingWalk::stepsFollowTheWeightsOfTheColumn()
@@ -172,6 +169,26 @@ void tst_samplingWalk::takesOneNumberPerIndex()
     for (int i = 0; i < 4; ++i)
         vuvizRand();
     QCOMPARE(afterDraw, vuvizRand());
+}
+
+// u = 1 makes x the column's total, which no cumulative sum exceeds; the last grid index, already in the candidate,
+// must not be drawn again when repeats are not allowed.
+void tst_samplingWalk::topOfTheColumnSkipsAUsedLastIndex()
+{
+    const QVector<QVector<double>> w = uniformWeights(2);
+    samplingWalk walk(w, false);
+    // Skip to the first place of the sequence where the first index comes out 1 = G − 1 and u = 1 follows.
+    vuvizSrand(0);
+    int skip = 0;
+    for (int previous = vuvizRand(), current = vuvizRand(); previous < 16384 || current != vuvizRandMax;
+         previous = current, current = vuvizRand())
+        ++skip;
+    vuvizSrand(0);
+    for (int i = 0; i < skip; ++i)
+        vuvizRand();
+    QVector<int> candidate;
+    walk.draw(2, candidate);
+    QCOMPARE(candidate, (QVector<int>{1, 0}));
 }
 
 QTEST_APPLESS_MAIN(tst_samplingWalk)
