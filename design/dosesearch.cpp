@@ -87,7 +87,7 @@ experimentDesign designOptimizer::optimizeDoses(experimentDesign design, opt_con
     QVector<double> u(D);
     for (int tried = 0; root.cachedValue > 0 && tried < maxDosePatterns; ++tried) {
         for (double &x : u)
-            x = vuvizRand() / double(vuvizRandMax);
+            x = vuvizUniform();
         const QVector<int> path = root.samplePath(u, probabilities);
         root.removePath(path);
         root.updateValueAlongPath(path);

@@ -8,23 +8,13 @@
 
 #include <cmath>
 
-namespace {
-
-// Uniform number in [0, 1], both ends included.
-double uniform()
-{
-    return vuvizRand() / double(vuvizRandMax);
-}
-
-} // namespace
-
 double normalSampler::standardNormal() const
 {
     // ln 0 would make the deviate infinite: a first number of 0 is drawn again, the rest of the sequence is kept.
-    double u1 = uniform();
+    double u1 = vuvizUniform();
     while (u1 == 0.0)
-        u1 = uniform();
-    const double u2 = uniform();
+        u1 = vuvizUniform();
+    const double u2 = vuvizUniform();
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 

@@ -6,16 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// A uniform number in [0, 1], both ends included.
-double uniform()
-{
-    return vuvizRand() / double(vuvizRandMax);
-}
-
-} // namespace
-
 samplingWalk::samplingWalk(const QVector<QVector<double>> &weights, bool allowRepeatedTimes)
     : weights(weights), allowRepeatedTimes(allowRepeatedTimes), cumulative(std::size_t(weights.size())),
       excluded(std::size_t(weights.size()), 0)
@@ -35,7 +25,7 @@ int samplingWalk::lastWithWeight() const
 int samplingWalk::firstIndex()
 {
     const int G = weights.size();
-    return std::min(int(std::floor(G * uniform())), G - 1);
+    return std::min(int(std::floor(G * vuvizUniform())), G - 1);
 }
 
 void samplingWalk::draw(int n, QVector<int> &candidate)
@@ -54,7 +44,7 @@ void samplingWalk::draw(int n, QVector<int> &candidate)
             sum += excluded[std::size_t(r)] ? 0.0 : weights[r].constData()[last];
             cumulative[std::size_t(r)] = sum;
         }
-        const double x = uniform() * sum;
+        const double x = vuvizUniform() * sum;
         const auto next = std::find_if(cumulative.begin(), cumulative.end(), [x](double s) { return x < s; });
         indices[k] = next == cumulative.end() ? lastWithWeight() : int(next - cumulative.begin());
     }
