@@ -14,8 +14,6 @@
 namespace {
 
 constexpr double ln10 = 2.302585092994046;
-// Values below this floor rank a candidate by how many parameter sets are degenerate (minimum, median).
-constexpr double degenerateFloor = -1e10;
 
 // Working storage of one thread; it grows to the largest candidate seen and is then reused, so that scoring
 // allocates nothing once warm. Pool threads each get their own.

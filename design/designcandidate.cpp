@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double degenerateFloor = -1e10;
-
 // The rows of J at the given (truncated) indices, in list order.
 QVector<QVector<double>> selectRows(const QVector<QVector<double>> &J, const QVector<double> &indices)
 {

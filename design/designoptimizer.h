@@ -33,9 +33,12 @@ public:
 // The candidate's criterion computed from the item alone; the function mapped over the global thread pool.
 double fimWorker(parallelFIMCalcData item);
 
+// Criterion values below this floor mark a degenerate parameter set.
+constexpr double degenerateFloor = -1e10;
+
 // Aggregates the m per-set criterion values (NaN already dropped) by the robust criterion; any value other than
-// mean and minimum aggregates as the median. Sorts values in place. Minimum and median rank a value below -1e10
-// by how many sets are degenerate.
+// mean and minimum aggregates as the median. Sorts values in place. Minimum and median rank a value below
+// degenerateFloor by how many sets are degenerate.
 double aggregateOverParameterSets(double *values, int m, int robustCriterion);
 
 // Record for evaluateFimTask: the FIM of `design` for `parameterSet`, with its sensitivities and sigma.
