@@ -62,24 +62,24 @@ pkRates ratesOf(const parameters &p, int pkModel)
     k.ke0 = effectCompartmentRate(p);
     const QVector<double> &v = p.pk.values;
     switch (pkModel) {
-    case 3: // V1, V2, V3, CL, Q1, Q2
+    case pkThreeCompartment: // V1, V2, V3, CL, Q1, Q2
         k.k10 = v[3] / v[0];
         k.k12 = v[4] / v[0];
         k.k21 = v[4] / v[1];
         k.k13 = v[5] / v[0];
         k.k31 = v[5] / v[2];
         break;
-    case 4: // V, Vm, Km
+    case pkOneCompartmentMm: // V, Vm, Km
         k.vmax = v[1] / v[0];
         k.km = v[2];
         break;
-    case 5: // V1, V2, Vm, Km, Q1
+    case pkTwoCompartmentMm: // V1, V2, Vm, Km, Q1
         k.vmax = v[2] / v[0];
         k.km = v[3];
         k.k12 = v[4] / v[0];
         k.k21 = v[4] / v[1];
         break;
-    case 6: // V1, V2, V3, Vm, Km, Q1, Q2
+    case pkThreeCompartmentMm: // V1, V2, V3, Vm, Km, Q1, Q2
         k.vmax = v[3] / v[0];
         k.km = v[4];
         k.k12 = v[5] / v[0];
@@ -289,16 +289,16 @@ void pkThreeCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, ode
 void pkSystem(const odeState &x, odeState &dxdt, double t)
 {
     switch (context.m.pkModel) {
-    case 3:
+    case pkThreeCompartment:
         pkThreeCompartmentLinearRhs(x, dxdt, t);
         break;
-    case 4:
+    case pkOneCompartmentMm:
         pkOneCompartmentMmRhs(x, dxdt, t);
         break;
-    case 5:
+    case pkTwoCompartmentMm:
         pkTwoCompartmentMmRhs(x, dxdt, t);
         break;
-    case 6:
+    case pkThreeCompartmentMm:
         pkThreeCompartmentMmRhs(x, dxdt, t);
         break;
     default:
@@ -309,16 +309,16 @@ void pkSystem(const odeState &x, odeState &dxdt, double t)
 void pkJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
 {
     switch (context.m.pkModel) {
-    case 3:
+    case pkThreeCompartment:
         pkThreeCompartmentLinearJacobian(x, J, t, dfdt);
         break;
-    case 4:
+    case pkOneCompartmentMm:
         pkOneCompartmentMmJacobian(x, J, t, dfdt);
         break;
-    case 5:
+    case pkTwoCompartmentMm:
         pkTwoCompartmentMmJacobian(x, J, t, dfdt);
         break;
-    case 6:
+    case pkThreeCompartmentMm:
         pkThreeCompartmentMmJacobian(x, J, t, dfdt);
         break;
     default:

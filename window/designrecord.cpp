@@ -188,10 +188,11 @@ void designRecord::checkModels()
 {
     modelsValid = !models.isEmpty();
     for (const model &m : qAsConst(models)) {
-        const char *text = m.route == 0     ? "Administration Route has not been selected."
-                           : m.pkModel == 0 ? "PK Model has not been selected."
-                           : m.pdModel == 0 ? "PD Model has not been selected."
-                                            : nullptr;
+        // Value 0 of each choice is the prompt item of its step-1 combo box.
+        const char *text = m.route == routeNone    ? "Administration Route has not been selected."
+                           : m.pkModel == pkNone   ? "PK Model has not been selected."
+                           : m.pdModel == 0        ? "PD Model has not been selected."
+                                                   : nullptr;
         if (text) {
             modelsValid = false;
             showCheckMessage(QString::fromLatin1(text));
@@ -248,7 +249,7 @@ void designRecord::checkSchedule()
 
     problems found;
     for (const model &m : qAsConst(models))
-        testSchedule(m.route == 3, constraints, found);
+        testSchedule(m.route == routeInfusion, constraints, found);
 
     scheduleValid = !found.found;
     if (!scheduleValid)
