@@ -52,10 +52,10 @@ void readNumber(formulaToken &token)
     token.displayText = QString::number(token.value, 'g', 6);
 }
 
-formulaToken operandToken(const QString &piece)
+formulaToken operandToken(const QString &text)
 {
     formulaToken token;
-    token.text = piece;
+    token.text = text;
     readNumber(token);
     return token;
 }
@@ -165,32 +165,32 @@ void formulaParser::normalise()
 QVector<formulaToken> splitTokenAtOperator(const formulaToken &token, const QString &operatorString,
                                            int tokenType, double code)
 {
-    QVector<formulaToken> pieces;
+    QVector<formulaToken> split;
     const QString &text = token.text;
     if (text.isEmpty())
-        return pieces;
+        return split;
     // Cut by positions, with no marker character, so that any character a user types stays in its name.
     int start = 0;
     for (int at = operatorString.isEmpty() ? -1 : text.indexOf(operatorString); at >= 0;
          at = text.indexOf(operatorString, start)) {
         if (at > start)
-            pieces.append(operandToken(text.mid(start, at - start)));
+            split.append(operandToken(text.mid(start, at - start)));
         formulaToken op;
         op.type = tokenType;
         op.value = code;
         op.text = operatorString;
         op.displayText = operatorString;
-        pieces.append(op);
+        split.append(op);
         start = at + operatorString.size();
     }
     if (start == 0) {
         formulaToken whole = token;
         readNumber(whole);
-        pieces.append(whole);
+        split.append(whole);
     } else if (start < text.size()) {
-        pieces.append(operandToken(text.mid(start)));
+        split.append(operandToken(text.mid(start)));
     }
-    return pieces;
+    return split;
 }
 
 QVector<formulaToken> formulaParser::splitText() const

@@ -204,7 +204,7 @@ const std::array<double, 5> &analyticPk(double t)
 }
 
 // Which states the stepper integrates; the others come from closed forms at the requested times.
-enum class integratedPart { pkAndPd, pk, pd };
+enum class integratedStates { pkAndPd, pk, pd };
 
 using rhsFunction = void (*)(const odeState &, odeState &, double);
 using jacobianFunction = void (*)(const odeState &, odeJacobian &, double, odeState &);
@@ -373,17 +373,18 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         return series;
 
     Q_ASSERT(!m.pdOde || m.pdStates == 1);
-    const integratedPart part = !m.pdOde ? integratedPart::pk : m.pkOde ? integratedPart::pkAndPd
-                                                                          : integratedPart::pd;
+    const integratedStates integrated = !m.pdOde ? integratedStates::pk
+                                        : m.pkOde ? integratedStates::pkAndPd
+                                                  : integratedStates::pd;
     rhsFunction rhs = pkPdSystem;
     jacobianFunction jacobian = pkPdJacobian;
     int first = 0;
     int size = pkStates + m.pdStates;
-    if (part == integratedPart::pk) {
+    if (integrated == integratedStates::pk) {
         rhs = pkSystem;
         jacobian = pkJacobian;
         size = pkStates;
-    } else if (part == integratedPart::pd) {
+    } else if (integrated == integratedStates::pd) {
         rhs = analyticPkPdSystem;
         jacobian = analyticPkPdJacobian;
         first = pkStates;
@@ -394,12 +395,12 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         start[i] = context.x0[first + i];
 
     auto record = [&](double t, const odeState &x) {
-        switch (part) {
-        case integratedPart::pkAndPd:
+        switch (integrated) {
+        case integratedStates::pkAndPd:
             for (int i = 0; i < size; ++i)
                 series[i].append(x[i]);
             break;
-        case integratedPart::pk:
+        case integratedStates::pk:
             for (int i = 0; i < pkStates; ++i)
                 series[i].append(x[i]);
             if (m.pdStates > 0) {
@@ -408,7 +409,7 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
                     series[pkStates + j].append(effect[j]);
             }
             break;
-        case integratedPart::pd: {
+        case integratedStates::pd: {
             const std::array<double, 5> &pk = analyticPk(t);
             for (int i = 0; i < pkStates; ++i)
                 series[i].append(pk[i]);

@@ -34,19 +34,19 @@ void QTableWidgetWithCopyPaste::paste()
     if (text.isEmpty())
         return;
 
-    QStringList pieces = text.split(QRegularExpression(QStringLiteral("[\n\t]")), Qt::KeepEmptyParts);
-    while (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
+    QStringList cells = text.split(QRegularExpression(QStringLiteral("[\n\t]")), Qt::KeepEmptyParts);
+    while (!cells.isEmpty() && cells.last().isEmpty())
+        cells.removeLast();
 
     // A single line without a line break is still one row.
     const int rows = std::max(1, int(text.count(QLatin1Char('\n'))));
-    if (pieces.size() % rows != 0) {
+    if (cells.size() % rows != 0) {
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("Invalid clipboard data, unable to perform paste operation."),
                               QMessageBox::Ok);
         return;
     }
-    const int columns = pieces.size() / rows;
+    const int columns = cells.size() / rows;
     if (columns != columnCount()) {
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("Invalid clipboard data, incorrect number of columns."),
@@ -57,7 +57,7 @@ void QTableWidgetWithCopyPaste::paste()
     setRowCount(rows);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            setItem(r, c, new QTableWidgetItem(pieces[r * columns + c]));
+            setItem(r, c, new QTableWidgetItem(cells[r * columns + c]));
 }
 
 void QTableWidgetWithCopyPaste::keyPressEvent(QKeyEvent *event)
