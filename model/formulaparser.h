@@ -50,12 +50,17 @@ public:
     formulaParser();
     explicit formulaParser(const QString &formulaText);
 
+    // Upper-cases the text and drops blanks and newlines, then lists its identifiers in order of first
+    // appearance with time, concentration and effect moved to the front; stores the list in `variables`.
     QStringList variableNames();
+    // variableNames, then the postfix list: identifiers become variable tokens indexing `variables`.
     void parse();
 
+    // The postfix list evaluated with values[k] for variable k; a malformed formula gives 0.
     double evaluate(const QVector<double> &values) const;
     // Values [t, C, E[0], PD group values...].
     double evaluateModel(double t, double C, const QVector<double> &E, const parameters &p) const;
+    // evaluateModel with E = [0], for a PD baseline before any effect exists.
     double evaluateModelCopy(double t, double C, const parameters &p) const;
 
     QString text;
@@ -73,5 +78,8 @@ private:
     double evaluateValues(const formulaValues &values) const;
 };
 
+// The token's text cut at every occurrence of operatorString: operand tokens (numbers where they read as one)
+// and operator tokens of tokenType and code, in text order; a text without it stays one token, an empty one
+// gives none.
 QVector<formulaToken> splitTokenAtOperator(const formulaToken &token, const QString &operatorString,
                                            int tokenType, double code);
