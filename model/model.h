@@ -105,12 +105,15 @@ public:
     QString pdKind;
     QString auxTextB;
     QVector<double> pdInitial;
-    QVector<double> eventTimes;
+    QVector<double> eventTimes;       // event times of the last simulation (h), the closing one included
+    // Residual standard deviation = proportional (a fraction) · prediction + additive (mg/L for the concentration,
+    // effect units for the effect).
     double pkPropSd = 0.0;
     double pkAddSd = 0.0;
     double pdPropSd = 0.0;
     double pdAddSd = 0.0;
-    QVector<double> state;
+    QVector<double> state;            // PK amounts (mg), then PD states; at the last event after a simulation
+    // At each observation time of the last simulation: concentrations (mg/L) and the effect.
     QVector<double> obsEffectSite;
     QVector<double> obsConcentration;
     QVector<double> obsEffect;
@@ -121,7 +124,7 @@ public:
     pdModelFunction pdFunction = nullptr;
     pdDerivativeFunction pdDerivative = nullptr;
     int odeSolver = 0;   // 0 runge_kutta_dopri5, anything else rosenbrock4
-    QVector<double> times;
-    QVector<double> trajectory;
-    double volume = 1.0;
+    QVector<double> times;            // absolute time of each trajectory row (h)
+    QVector<double> trajectory;       // row-major, pkStates + pdStates columns per output time
+    double volume = 1.0;              // V or V1 (L) of the last simulation; amount / volume = concentration
 };
