@@ -24,13 +24,14 @@ namespace odeint = boost::numeric::odeint;
 constexpr double tolerance = 1e-6;
 constexpr double firstStep = 0.5;
 
-// Rate constants of the interval's PK model (1/h); unused ones stay 0.
+// Rate constants of the interval's PK model (1/h) and its Michaelis-Menten pair; unused ones stay 0.
 struct pkRates
 {
     double ka = 0.0;
     double ke0 = 0.0;
     double k10 = 0.0;
-    double vmax = 0.0; // Vm / V: the Michaelis-Menten elimination is vmax * x1 / (km + x1), x1 an amount
+    // Vm / V: the Michaelis-Menten elimination is vmax * x1 / (km + x1) (mg/h), x1 and km amounts (mg)
+    double vmax = 0.0;
     double km = 0.0;
     double k12 = 0.0;
     double k21 = 0.0;
