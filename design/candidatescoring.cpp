@@ -2,6 +2,7 @@
 #include "design/designoptimizer.h"
 
 #include "design/fimkernel.h"
+#include "model/decimallog.h"
 
 #include <QDebug>
 #include <QtConcurrent>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double ln10 = 2.302585092994046;
 
 // Working storage of one thread; it grows to the largest candidate seen and is then reused, so that scoring
 // allocates nothing once warm. Pool threads each get their own.

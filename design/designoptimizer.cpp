@@ -17,7 +17,7 @@ void splitByInterest(const parameters &set, QVector<double> &interested, QVector
     interested.clear();
     uninterested.clear();
     int index = 0;
-    for (const parameterGroup *group : {&set.administration, &set.pk, &set.effectCompartment, &set.pd})
+    for (const parameterGroup *group : set.groups())
         for (bool flag : group->interested)
             (flag ? interested : uninterested).append(index++);
 }

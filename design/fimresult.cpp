@@ -4,6 +4,7 @@
 #include "design/experimentdesign.h"
 #include "design/fimkernel.h"
 #include "design/normalsampler.h"
+#include "model/decimallog.h"
 #include "model/model.h"
 
 #include <QVarLengthArray>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double ln10 = 2.302585092994046;
 // Absolute backward-difference step of every parameter: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
 constexpr double differenceStep = 0.0001220703125;
 constexpr double inverseStep = 8192.0;
@@ -23,23 +23,12 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 using Matrix = QVector<QVector<double>>;
 
-parameterGroup *groups(parameters &p, int g)
-{
-    parameterGroup *all[] = {&p.administration, &p.pk, &p.effectCompartment, &p.pd};
-    return all[g];
-}
-
-const parameterGroup *groups(const parameters &p, int g)
-{
-    return groups(const_cast<parameters &>(p), g);
-}
-
 // The parameter values in FIM order: the first `count` values of every group.
 QVector<double> flatten(const parameters &p)
 {
     QVector<double> values;
-    for (int g = 0; g < 4; ++g)
-        values += groups(p, g)->values.mid(0, groups(p, g)->count);
+    for (const parameterGroup *group : p.groups())
+        values += group->values.mid(0, group->count);
     return values;
 }
 
@@ -105,8 +94,7 @@ void fimResult::computeFim(::model &m, const parameters &theta, const experiment
     Matrix J(p, QVector<double>(2 * n));
     QVector<double> h(2 * n);
     int row = 0;
-    for (int g = 0; g < 4; ++g) {
-        parameterGroup *group = groups(working, g);
+    for (parameterGroup *group : working.groups()) {
         for (int v = 0; v < group->count; ++v, ++row) {
             const double value = group->values[v];
             group->values[v] = value - differenceStep;
@@ -164,8 +152,8 @@ void fimResult::computeStandardErrors(const parameters &theta)
         // Parameters not of interest are held fixed: zero covariance and a NaN relative error.
         QVector<int> interesting;
         int index = 0;
-        for (int g = 0; g < 4; ++g)
-            for (bool flag : groups(theta, g)->interested) {
+        for (const parameterGroup *group : theta.groups())
+            for (bool flag : group->interested) {
                 if (flag)
                     interesting.append(index);
                 ++index;

@@ -1,5 +1,6 @@
 // Candidate observation-time grid and candidate dose levels built from the step-3 constraints.
 #include "design/optconstrains.h"
+#include "model/decimallog.h"
 
 #include <QDebug>
 
@@ -21,7 +22,7 @@ double roundToSignificantDigits(double amount, int digits)
 {
     if (!(amount > 0.0))
         return amount;
-    const double exponent = std::floor(std::log(amount) / 2.302585092994046);
+    const double exponent = std::floor(decimalLog(amount));
     const double scale = std::pow(10.0, digits - 1 - exponent);
     return std::round(amount * scale) / scale;
 }

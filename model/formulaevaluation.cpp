@@ -1,6 +1,7 @@
 // Evaluation of compiled formulas: the postfix evaluator and the operators it applies.
 #include "model/formulaparser.h"
 
+#include "model/decimallog.h"
 #include "model/model.h"
 
 #include <QDebug>
@@ -10,9 +11,6 @@
 #include <limits>
 
 namespace {
-
-// Natural logarithm of 10; LOG10( divides by it rather than calling log10.
-const double ln10 = 2.302585092994046;
 
 // The operator code as an int, or -1 when it is no integer code at all (a damaged token).
 int codeOf(double value)
@@ -95,7 +93,7 @@ void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &
     case 100: result = x; break;
     case 102: result = std::exp(x); break;
     case 103: result = std::log(x); break;
-    case 104: result = std::log(x) / ln10; break;
+    case 104: result = decimalLog(x); break;
     case 105: result = x < 0 ? -x : x; break;
     case 106: result = x < 0 ? -1.0 : 1.0; break;
     case 107: result = std::pow(x, 0.5); break;

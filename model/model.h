@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <vector>
 
 class experimentDesign;
@@ -32,6 +33,10 @@ public:
     parameterGroup pk;
     parameterGroup effectCompartment;
     parameterGroup pd;
+
+    // The groups in the flat parameter order.
+    std::array<parameterGroup *, 4> groups() { return {&administration, &pk, &effectCompartment, &pd}; }
+    std::array<const parameterGroup *, 4> groups() const { return {&administration, &pk, &effectCompartment, &pd}; }
 };
 
 // Values of model::route (the step-1 route combo).
