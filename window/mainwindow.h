@@ -37,32 +37,52 @@ public:
     Ui_MainWindow *ui = nullptr;
 
 private slots:
-    // Page change
-    void on_toolBox_currentChanged(int index);
+    // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)
 
-    // Step 2: paste menus of the parameter tables
-    void on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &pos);
-    void on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos);
+    // Step 2: guesses, confidence levels, parameters of interest, residual errors (mainwindow_step2.cpp)
 
-    // Step 3: paste menu of the observation table
-    void on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos);
+    // Step 3: dosing and observation schedule tables (mainwindow_step3.cpp)
 
-    // Step 4: residual-error fields
+    // Step 4: option handlers, robust parameter sets, residual-error fields (mainwindow_step4.cpp)
     void on_PTE_PKadd_textChanged();
     void on_PTE_PDadd_textChanged();
     void on_PTE_PKprop_textChanged();
     void on_PTE_PDprop_textChanged();
 
-    // Preview plots
+    // Step 5: design list, result tables and report (mainwindow_step5.cpp)
+
+    // Plots: mouse steering and logarithmic axes
     void mousePressPK();
     void mouseWheelPK();
     void mousePressPD();
     void mouseWheelPD();
 
+    // Page change and the run started on entering step 5 (pagechange.cpp)
+    void on_toolBox_currentChanged(int index);
+
+    // Clipboard paste menus (pastemenus.cpp)
+    void on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &pos);
+    void on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos);
+    void on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos);
+
     // Project file
     void saveModels();
     void loadModels();
 
+    // Observed-data tab
+
 private:
+    // Step 1
+
+    // Step 2
+
+    // Step 3
+
+    // Step 4
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
+
+    // Step 5 and plots
+
+    // Page change and runs
+
 };
