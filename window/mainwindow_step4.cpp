@@ -1,17 +1,18 @@
 // Step 4 of the main window: the residual-error fields of the optimisation options.
 #include "window/mainwindow.h"
 
+#include "window/numbertext.h"
+
 #include "ui_mainwindow.h"
 
-// A text that is not a number is ignored: the models keep their values.
+// A text that is not a finite number is ignored: the models keep their values.
 void MainWindow::storeResidualSd(const QPlainTextEdit *field, double model::*sd)
 {
-    bool ok = false;
-    const double value = field->toPlainText().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> value = finiteNumber(field->toPlainText());
+    if (!value)
         return;
     for (model &m : designs[currentDesign].models)
-        m.*sd = value;
+        m.*sd = *value;
 }
 
 void MainWindow::on_PTE_PKadd_textChanged()

@@ -130,6 +130,8 @@ void tst_mainwindow::residualFieldEditsReachEveryModel_data()
     QTest::newRow("PD additive") << "PTE_PDadd" << "1.5" << 0.1 << 1.49012e-08 << 0.0 << 1.5;
     QTest::newRow("not a number is ignored") << "PTE_PDprop" << "x" << 0.1 << 1.49012e-08 << 0.0 << 10.0;
     QTest::newRow("empty is ignored") << "PTE_PKadd" << "" << 0.1 << 1.49012e-08 << 0.0 << 10.0;
+    QTest::newRow("nan is ignored") << "PTE_PDadd" << "nan" << 0.1 << 1.49012e-08 << 0.0 << 10.0;
+    QTest::newRow("inf is ignored") << "PTE_PKprop" << "inf" << 0.1 << 1.49012e-08 << 0.0 << 10.0;
 }
 
 void tst_mainwindow::residualFieldEditsReachEveryModel()
