@@ -1,4 +1,4 @@
-// Construction of the main window into its start state, and the page-change record.
+// Construction of the main window into its start state.
 #include "window/mainwindow.h"
 
 #include "ui_mainwindow.h"
@@ -83,11 +83,6 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
-}
-
-void MainWindow::on_toolBox_currentChanged(int index)
-{
-    previousPage = index;
 }
 
 // Slots without work in this window: the paste menus (bound by name), the plot mouse handlers and the
