@@ -1,6 +1,8 @@
 // The run of the optimizer in a worker thread with its progress dialog, and the window-free parts of the page change.
 #include "window/rundriver.h"
 
+#include "window/parametergroups.h"
+
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
@@ -25,9 +27,6 @@ optimizerRunFunction &installedRunFunction()
 
 // Above this share of the total the optimizer is taken to be summarising; Cancel no longer shortens anything.
 constexpr double summarisingShare = 0.99;
-
-// Position k (from 1) of a new PD parameter gets this guess times k.
-constexpr double newPdGuessStep = 0.766;
 
 // The formula's parameter names: its variable names without time, concentration and effect.
 QStringList parameterNames(formulaParser &formula)
@@ -228,7 +227,7 @@ experimentDesign previewDesign(const opt_constrains &c)
 }
 
 QStringList compileUserPdModel(model &m, parameters &guesses, const QString &formulaText,
-                               const QString &initialText, bool interested)
+                               const QString &initialText, int interestChoice)
 {
     m.pdFormulaText = formulaText;
     m.pdFormula.text = formulaText;
@@ -245,11 +244,12 @@ QStringList compileUserPdModel(model &m, parameters &guesses, const QString &for
     const int n = names.size();
     pd.names = names;
     pd.count = n;
-    pd.interested = QVector<bool>(n, interested);
+    pd.interested = QVector<bool>(n, true);
+    clearExcludedInterest(pd, parameterSide::pd, interestChoice);
     const int kept = std::min(pd.values.size(), n);
     pd.values.resize(n);
     for (int i = kept; i < n; ++i)
-        pd.values[i] = (i + 1) * newPdGuessStep;
+        pd.values[i] = formulaGuess(i + 1);
 
     // The initial-condition formula reads its own parameters, after those of dE/dt.
     m.pdInitial = {m.pdInitialValue(guesses)};
@@ -289,12 +289,4 @@ runSettings readRunSettings(const Ui_MainWindow &ui)
     s.preferShortDesignSize = ui._4_5_sb_roughOptSize->value();
     s.parallel = ui._4_6_cb_parallel->isChecked();
     return s;
-}
-
-QStringList designListLabels(int count)
-{
-    QStringList labels;
-    for (int i = 0; i < count; ++i)
-        labels << QStringLiteral("Design ") + QString::number(i) + QStringLiteral(":");
-    return labels;
 }

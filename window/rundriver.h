@@ -83,10 +83,10 @@ QVector<double> previewGrid(const opt_constrains &c);
 experimentDesign previewDesign(const opt_constrains &c);
 
 // Leaving step 1 with a user PD model (function or ODE): compiles the editor texts into m, rebuilds the PD group of
-// the guesses from the formulas' parameter names (kept values stay, new ones get 0.766 × their position; interest
-// flags all `interested`) and sets the PD initial value. Returns the names for the PD parameter list.
+// the guesses from the formulas' parameter names (kept values stay, new ones get the formula guess of their
+// position; flags by the step-2 interest choice) and sets the PD initial value. Returns the names to list.
 QStringList compileUserPdModel(model &m, parameters &guesses, const QString &formulaText,
-                               const QString &initialText, bool interested);
+                               const QString &initialText, int interestChoice);
 
 // The step-4 options a run is configured with.
 class runSettings
@@ -109,6 +109,3 @@ public:
     bool parallel = false;
 };
 runSettings readRunSettings(const Ui_MainWindow &ui);
-
-// "Design 0:", "Design 1:", ... for `count` records.
-QStringList designListLabels(int count);

@@ -3,6 +3,8 @@
 // compiled on leaving step 1, and the step-4 settings given to the optimizer.
 #include "window/rundriver.h"
 
+#include "window/parametergroups.h"
+
 #include "tests/commontest.h"
 #include "tests/design/searchfixtures.h"
 
@@ -528,7 +530,7 @@ void tst_rundriver::userPdFunction()
     m.userFormula = true;
     parameters guesses;
 
-    QStringList names = compileUserPdModel(m, guesses, QStringLiteral("Emax*C/(EC50+C) + base"), QString(), true);
+    QStringList names = compileUserPdModel(m, guesses, QStringLiteral("Emax*C/(EC50+C) + base"), QString(), interestAll);
     QCOMPARE(names, (QStringList{"EMAX", "EC50", "BASE"}));
     QCOMPARE(guesses.pd.names, names);
     QCOMPARE(guesses.pd.count, 3);
@@ -540,7 +542,7 @@ void tst_rundriver::userPdFunction()
 
     // Positions that had a value keep it; the group is cut to the formula's parameters.
     guesses.pd.values = {5.0, 50.0, 7.0};
-    names = compileUserPdModel(m, guesses, QStringLiteral("BASE + SLOPE*C"), QString(), false);
+    names = compileUserPdModel(m, guesses, QStringLiteral("BASE + SLOPE*C"), QString(), interestPkOnly);
     QCOMPARE(names, (QStringList{"BASE", "SLOPE"}));
     QCOMPARE(guesses.pd.values, (QVector<double>{5.0, 50.0}));
     QCOMPARE(guesses.pd.interested, QVector<bool>(2, false));
@@ -559,7 +561,7 @@ void tst_rundriver::userPdOde()
     guesses.pd.values = {2.0};
 
     const QStringList names = compileUserPdModel(m, guesses, QStringLiteral("KIN - KOUT*E"),
-                                                 QStringLiteral("BASE*2"), true);
+                                                 QStringLiteral("BASE*2"), interestPdOnly);
     QCOMPARE(names, (QStringList{"KIN", "KOUT", "BASE"}));
     QCOMPARE(guesses.pd.values, (QVector<double>{2.0, 1.532, 3 * 0.766}));
     // The initial condition reads its own parameter, not the first of dE/dt.
