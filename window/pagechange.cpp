@@ -176,6 +176,9 @@ void MainWindow::enterStepFive()
     const designRecord &record = designs[currentDesign];
     if (!record.modelsValid || !record.parametersValid || !record.scheduleValid)
         return;
+    // A leaving block sent the user back: a table they could not store left older values that passed the checks.
+    if (ui->toolBox->currentIndex() != stepFive)
+        return;
     const QString refusal = runRefusal(record.constraints);
     if (!refusal.isEmpty()) {
         showMessage(refusal);
