@@ -124,18 +124,23 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     dialog.setRange(0, 99);
     dialog.setValue(0);
     dialog.setLabelText(QStringLiteral("Optimisation in progress..."));
+    // Cancel (the button, Escape or closing the dialog) is a request: the dialog, which would reset and hide
+    // itself, stays up and says so until the optimizer has returned.
+    bool cancelled = false;
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
+    const QMetaObject::Connection onCancel =
+            QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
     dialog.show();
 
     bool stopping = false;
     while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
         QCoreApplication::processEvents();
-        if (!stopping && dialog.wasCanceled()) {
+        if (cancelled && !stopping) {
             optimizer.stopRequested.store(true, std::memory_order_relaxed);
             stopping = true;
             dialog.setCancelButton(nullptr);
             dialog.setLabelText(stoppingLabel());
         }
-        // Cancel hides the dialog; it stays up, and the window blocked, until the worker has returned.
         if (dialog.isHidden())
             dialog.show();
         if (!stopping) {
@@ -147,6 +152,7 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
         }
         QThread::msleep(10);
     }
+    QObject::disconnect(onCancel);
 
     runOutcome outcome;
     outcome.failure = future.result();
