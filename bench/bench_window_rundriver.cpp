@@ -1,11 +1,15 @@
-// The run driver as the user meets it: from Cancel in the progress dialog of a long optimisation to the worker having
-// returned with the best design found so far.
+// The run driver as the user meets it: from the click on "Optimize" to the results shown in step 5, and from Cancel in
+// the progress dialog of a long optimisation to the worker having returned with the best design found so far.
 #include "bench/minimum.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
+#include "tests/window/scheduleinput.h"
+#include "tests/window/studyinput.h"
+#include "window/mainwindow.h"
 #include "window/rundriver.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThreadPool>
@@ -78,8 +82,56 @@ void cancelToWorkerReturn(benchmark::State &state)
     }
 }
 
+// The example study of the window's tests (extra-vascular doses, one compartment, Emax), 25 parameter sets, four
+// samples to place in 0 to 24 h after 100 mg, every other option as the window starts. Each repetition opens a
+// working copy of the design (leaving step 5) and runs it again.
+void optimizeClickToResults(benchmark::State &state)
+{
+    dropDebugLines();
+    QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
+    MainWindow window;
+    window.show();
+    studyInput::enterExampleStudy(&window);
+    studyInput::widget<QSpinBox>(&window, "_4_0_sb_numPara")->setValue(25);
+    auto *steps = studyInput::widget<QToolBox>(&window, "toolBox");
+    steps->setCurrentIndex(1);
+    steps->setCurrentIndex(2);
+    scheduleInput::choose(&window, scheduleInput::optimiseTimes);
+    scheduleInput::typeRows(scheduleInput::observationTable(&window), {{"0", "24"}});
+    studyInput::widget<QSpinBox>(&window, "_3_0_sb_numObs")->setValue(4);
+    scheduleInput::typeRows(scheduleInput::doseTable(&window), {{"0", "100"}});
+
+    QElapsedTimer sinceClick;
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!question)
+            return;
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == QLatin1String("Optimize")) {
+                sinceClick.start();
+                button->click();
+                return;
+            }
+        }
+        question->accept();
+    });
+    user.start();
+
+    for (auto _ : state) {
+        steps->setCurrentIndex(3);
+        steps->setCurrentIndex(4);
+        state.SetIterationTime(sinceClick.nsecsElapsed() * 1e-9);
+        if (!window.designs[window.currentDesign].constraints.design.evaluated)
+            state.SkipWithError("the run stored no result");
+    }
+}
+
 } // namespace
 
+BENCHMARK(optimizeClickToResults)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseManualTime();
 BENCHMARK(cancelToWorkerReturn)->ArgName("iterations before")->Arg(3)->Unit(benchmark::kMillisecond)
     ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseManualTime();
 
