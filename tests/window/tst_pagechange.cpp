@@ -89,6 +89,15 @@ void enterStepsOneAndTwo(MainWindow *window, int sets)
     goToPage(window, 2);
 }
 
+// Steps 1 and 2 of the example study with V typed as 0, on step 2; the answers so far forgotten.
+void enterInvalidGuess(MainWindow *window, runAnswers &answers)
+{
+    studyInput::enterExampleStudy(window);
+    goToPage(window, 1);
+    studyInput::typeGuess(window, 1, "0");
+    answers.texts.clear();
+}
+
 // A schedule of one dose at 0 h: 100 mg, or bounds 10 to 100 mg; six samples from 0.5 to 12 h, or `numObs`
 // samples in the window 0 to 24 h.
 void enterSchedule(MainWindow *window, choice mode, int numObs = 4)
@@ -250,11 +259,7 @@ void tst_pagechange::leavingStepTwoRefused()
 void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
 {
     runAnswers answers;
-    studyInput::enterExampleStudy(window);
-    goToPage(window, 1);
-    studyInput::typeGuess(window, 1, "0");
-    answers.texts.clear();
-
+    enterInvalidGuess(window, answers);
     goToPage(window, 4);
     // Leaving step 2, then the three entry checks: no schedule has been entered.
     QCOMPARE(answers.texts,
@@ -266,11 +271,7 @@ void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
 void tst_pagechange::backToStepOneWithInvalidParameters()
 {
     runAnswers answers;
-    studyInput::enterExampleStudy(window);
-    goToPage(window, 1);
-    studyInput::typeGuess(window, 1, "0");
-    answers.texts.clear();
-
+    enterInvalidGuess(window, answers);
     goToPage(window, 0);
     QCOMPARE(answers.texts, QStringList{"Vparameter has a problem"});
     QCOMPARE(toolBox(window)->currentIndex(), 0);
