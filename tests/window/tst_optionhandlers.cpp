@@ -2,7 +2,6 @@
 // count or spacing, the candidate dose levels, and the robust parameter sets.
 #include "window/mainwindow.h"
 
-#include "tests/fixtures.h"
 #include "tests/window/scheduleinput.h"
 
 #include <QtTest>
@@ -10,6 +9,8 @@
 #include <limits>
 
 using namespace scheduleInput;
+using studyInput::chooseConfidence;
+using studyInput::chooseRoute;
 
 namespace {
 
@@ -18,22 +19,11 @@ constexpr int within30Percent = 2;
 constexpr int threeDecades = 6;
 constexpr int cv10Percent = 7;
 
-// Step 1's route, as its combo leaves it in the record.
-void chooseRoute(MainWindow *window, int route)
+// Steps 1 and 2 completed, with the guesses Ka 1.2, V 10, CL 2, EC50 4 and EMAX 0.
+void enterStudy(MainWindow *window)
 {
-    window->designs[window->currentDesign].models[0].route = route;
-}
-
-// Step 2's guesses: ka, V, CL, then the PD pair, as the guess table leaves them in set 0.
-void giveGuesses(MainWindow *window)
-{
-    window->designs[window->currentDesign].parameterSets[0] = parameterSet(1.2, {10.0, 2.0}, 0.0, {4.0, 0.0});
-}
-
-void chooseConfidence(MainWindow *window, int pkLevel, int pdLevel)
-{
-    widget<QComboBox>(window, "_2_0_cb_confGuess_PK")->setCurrentIndex(pkLevel);
-    widget<QComboBox>(window, "_2_0_cb_confGuess_PD")->setCurrentIndex(pdLevel);
+    studyInput::enterExampleStudy(window);
+    studyInput::typeGuesses(window, {"1.2", "10", "2", "4", "0"});
 }
 
 // What the page change does when step 2 is left with valid guesses, and again when a run starts.
@@ -289,7 +279,7 @@ void tst_optionhandlers::automaticSetCount()
 {
     auto *setCount = widget<QSpinBox>(window, "_4_0_sb_numPara");
     auto *automatic = widget<QCheckBox>(window, "_4_0_cb_autoNumPara");
-    giveGuesses(window);
+    enterStudy(window);
     chooseConfidence(window, within30Percent, cv10Percent);
     QCOMPARE(setCount->value(), 25);
     QVERIFY(automatic->isChecked());
@@ -328,7 +318,7 @@ void tst_optionhandlers::manualSetCount()
 {
     auto *setCount = widget<QSpinBox>(window, "_4_0_sb_numPara");
     auto *automatic = widget<QCheckBox>(window, "_4_0_cb_autoNumPara");
-    giveGuesses(window);
+    enterStudy(window);
     chooseConfidence(window, threeDecades, threeDecades);
 
     setCount->setValue(7);
@@ -354,9 +344,14 @@ void tst_optionhandlers::setsKeepTheGuessesWithoutSpread_data()
 void tst_optionhandlers::setsKeepTheGuessesWithoutSpread()
 {
     QFETCH(bool, levelsChosen);
-    giveGuesses(window);
-    if (levelsChosen)
+    if (levelsChosen) {
+        enterStudy(window);
         chooseConfidence(window, certain, certain);
+    } else {
+        chooseRoute(window, routeExtravascular);
+        studyInput::choosePkModel(window, pkOneCompartment);
+        studyInput::typeGuesses(window, {"1.2", "10", "2"});
+    }
     widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(5);
     const QVector<parameters> &sets = window->designs[0].parameterSets;
     QCOMPARE(sets.size(), 5);
@@ -367,7 +362,7 @@ void tst_optionhandlers::setsKeepTheGuessesWithoutSpread()
 // A fixed seed draws the same sets each time; without it each draw goes on with the sequence.
 void tst_optionhandlers::seed()
 {
-    giveGuesses(window);
+    enterStudy(window);
     chooseConfidence(window, cv10Percent, within30Percent);
     widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(10);
     const QVector<QVector<double>> fixed = allValues(window->designs[0].parameterSets);
