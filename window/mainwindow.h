@@ -91,6 +91,7 @@ private slots:
     void rebuildTimeGrid();
     void rebuildDoseLevels();
     void generateParameterSets();
+
     void on_PTE_PKadd_textChanged();
     void on_PTE_PDadd_textChanged();
     void on_PTE_PKprop_textChanged();
