@@ -71,3 +71,15 @@ void drawParameterSet(parameters &set, int pkLevel, int pdLevel)
             value = drawParameterValue(value, level.distribution, level.spread);
     }
 }
+
+void drawParameterSets(QVector<parameters> &sets, int count, int pkLevel, int pdLevel)
+{
+    Q_ASSERT(!sets.isEmpty());
+    sets.resize(1);
+    sets.reserve(count);
+    for (int i = 1; i < count; ++i) {
+        parameters set = sets[0];
+        drawParameterSet(set, pkLevel, pdLevel);
+        sets.append(set);
+    }
+}

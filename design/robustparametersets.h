@@ -2,6 +2,8 @@
 // and the draw of one set around the guesses.
 #pragma once
 
+#include <QVector>
+
 class parameters;
 
 // The law of the factor that scales a guess.
@@ -42,3 +44,7 @@ double drawParameterValue(double guess, guessDistribution distribution, double s
 // Redraws every value of `set` (a copy of the guesses) in place: the administration and PK groups at the PK
 // level, the effect-compartment and PD groups at the PD level, in that order.
 void drawParameterSet(parameters &set, int pkLevel, int pdLevel);
+
+// Keeps sets[0], the guesses, and replaces the other entries by count - 1 sets drawn around it, one after the
+// other; with count <= 1 only the guesses remain. `sets` must hold the guesses.
+void drawParameterSets(QVector<parameters> &sets, int count, int pkLevel, int pdLevel);

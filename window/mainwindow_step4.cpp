@@ -151,19 +151,11 @@ void MainWindow::generateParameterSets()
     QVector<parameters> &sets = designs[currentDesign].parameterSets;
     if (sets.isEmpty())
         return;
-    sets.resize(1);
-    if (count <= 1)
-        return;
-    sets.reserve(count);
-    const bool logPd = confidenceLevelAt(pdLevel).distribution == guessDistribution::normal;
-    for (int i = 1; i < count; ++i) {
-        parameters set = sets[0];
-        drawParameterSet(set, pkLevel, pdLevel);
-        if (logPd)
-            for (double value : qAsConst(set.pd.values))
+    drawParameterSets(sets, count, pkLevel, pdLevel);
+    if (confidenceLevelAt(pdLevel).distribution == guessDistribution::normal)
+        for (int i = 1; i < sets.size(); ++i)
+            for (double value : sets.at(i).pd.values)
                 qDebug() << value;
-        sets.append(set);
-    }
 }
 
 // A text that is not a finite number is ignored: the models keep their values.

@@ -2,21 +2,14 @@
 // schedule tables back.
 #pragma once
 
+#include "tests/window/studyinput.h"
 #include "window/mainwindow.h"
 
 #include <QtWidgets>
 
 namespace scheduleInput {
 
-// The window's widget of that name and class; a missing one ends the test run, since a name is API.
-template <class Widget>
-Widget *widget(const MainWindow *window, const char *name)
-{
-    Widget *child = window->findChild<Widget *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("The window has no %s named %s", Widget::staticMetaObject.className(), name);
-    return child;
-}
+using studyInput::widget;
 
 inline QTableWidget *observationTable(const MainWindow *window)
 {

@@ -7,22 +7,9 @@
 #include <QtTest>
 
 using namespace scheduleInput;
+using studyInput::chooseRoute;
 
 namespace {
-
-// Step 1's route, as its combo leaves it in the record.
-void chooseRoute(MainWindow *window, int route)
-{
-    window->designs[window->currentDesign].models[0].route = route;
-}
-
-// The guess groups of step 2 with this many PK and PD parameters.
-void giveParameterCounts(MainWindow *window, int pk, int pd)
-{
-    parameters &guesses = window->designs[window->currentDesign].parameterSets[0];
-    guesses.pk.count = pk;
-    guesses.pd.count = pd;
-}
 
 // The record vector behind a name used in the tables of cases.
 QVector<double> &vectorNamed(designRecord &record, const QString &name)
@@ -350,19 +337,23 @@ void tst_scheduletables::growAndShrink()
 void tst_scheduletables::doseFrameReveal_data()
 {
     QTest::addColumn<int>("whatToOptimize");
-    QTest::addColumn<int>("pkCount");
-    QTest::addColumn<int>("pdCount");
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<QString>("pdModel");
     QTest::addColumn<QVector<QStringList>>("rows");
     QTest::addColumn<int>("shownAfterRow");
 
     using rowList = QVector<QStringList>;
-    QTest::newRow("times: PK count reached") << int(evaluateOnly) << 2 << 1 << rowList{{"1"}, {"2"}, {"3"}} << 2;
-    QTest::newRow("times: PD count reached") << int(optimiseDoses) << 1 << 3
-                                             << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 3;
-    QTest::newRow("times: a text that is no number") << int(evaluateOnly) << 2 << 0
-                                                     << rowList{{"one"}, {"2"}, {"3"}} << -1;
-    QTest::newRow("windows: first window given") << int(optimiseTimes) << 4 << 1 << rowList{{"0", "4"}} << 0;
-    QTest::newRow("windows: first window not a number") << int(optimiseBoth) << 1 << 1
+    const QString sigmoidEmax = "Sigmoid Emax (Emax with a hill coefficient)";
+    QTest::newRow("times: the 2 PK parameters") << int(evaluateOnly) << int(pkOneCompartment) << "Linear"
+                                                << rowList{{"1"}, {"2"}, {"3"}} << 2;
+    QTest::newRow("times: the 3 PD parameters") << int(optimiseDoses) << int(pkConcentrationIsTime) << sigmoidEmax
+                                                << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 3;
+    QTest::newRow("times: a text that is no number") << int(evaluateOnly) << int(pkOneCompartment)
+                                                     << "Only PK (no PD model)" << rowList{{"one"}, {"2"}, {"3"}}
+                                                     << -1;
+    QTest::newRow("windows: first window given") << int(optimiseTimes) << int(pkOneCompartmentMm) << "Linear"
+                                                 << rowList{{"0", "4"}} << 0;
+    QTest::newRow("windows: first window not a number") << int(optimiseBoth) << int(pkOneCompartment) << "Linear"
                                                         << rowList{{"0", "four"}, {"1", "4"}} << -1;
 }
 
@@ -372,13 +363,14 @@ void tst_scheduletables::doseFrameReveal_data()
 void tst_scheduletables::doseFrameReveal()
 {
     QFETCH(int, whatToOptimize);
-    QFETCH(int, pkCount);
-    QFETCH(int, pdCount);
+    QFETCH(int, pkModel);
+    QFETCH(QString, pdModel);
     QFETCH(QVector<QStringList>, rows);
     QFETCH(int, shownAfterRow);
 
     chooseRoute(window, routeBolus);
-    giveParameterCounts(window, pkCount, pdCount);
+    studyInput::choosePkModel(window, pkModel);
+    QVERIFY(studyInput::choosePdModel(window, pdModel));
     leaveStepTwo(window);
     choose(window, choice(whatToOptimize));
     QVERIFY(widget<QFrame>(window, "_3_frame_2")->isHidden());

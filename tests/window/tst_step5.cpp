@@ -1,5 +1,6 @@
 // Tests of step 5 driven through the window: the design list, result tables, delete and rename, the report slots,
 // and the PK/PD and scatter plots, with records whose designs the engine evaluated here.
+#include "design/fimresult.h"
 #include "window/mainwindow.h"
 
 #include "evaluatedrecords.h"
@@ -102,6 +103,12 @@ struct span
     double upper;
 };
 
+designRecord named(designRecord r, const QString &name)
+{
+    r.name = name;
+    return r;
+}
+
 span spanOf(const QVector<QVector<double>> &series)
 {
     span s{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -127,6 +134,8 @@ private slots:
     void showsTheChosenDesign_data();
     void showsTheChosenDesign();
     void fimOrItsInverse();
+    void directFimOfAGivenSchedule_data();
+    void directFimOfAGivenSchedule();
     void summaryOfAllDesigns();
     void unevaluatedDesignShowsNoEarlierNumbers();
     void unusableDesignShowsInfiniteCvs();
@@ -154,12 +163,19 @@ private:
     T *widget(const char *name) const { return window->findChild<T *>(name); }
 
     MainWindow *window = nullptr;
+    // Evaluated once: the oral study with 1 to 3 parameter sets (index = sets) and the infusion study.
+    QVector<designRecord> oral;
+    designRecord infusion;
 };
 
 void tst_step5::initTestCase()
 {
     // The preview writes every effect series to the debug log.
     dropDebugLines();
+    oral = {designRecord()};
+    for (int sets = 1; sets <= 3; ++sets)
+        oral << evaluated(oralRecord(QString(), sets));
+    infusion = evaluated(infusionRecord(QString()));
 }
 
 void tst_step5::init()
@@ -186,10 +202,10 @@ void tst_step5::showsTheChosenDesign_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("doseRows");
 
-    QTest::newRow("oral, three parameter sets") << evaluated(oralRecord("oral", 3))
+    QTest::newRow("oral, three parameter sets") << named(oral[3], "oral")
                                                 << QStringList({"ka", "V", "CL", "EC50", "EMAX"})
                                                 << QStringList({"Administration Time", "Administration Amount"});
-    QTest::newRow("infusion") << evaluated(infusionRecord("infusion"))
+    QTest::newRow("infusion") << named(infusion, "infusion")
                               << QStringList({"V1", "V2", "CL", "Q1", "ke0", "EC50", "EMAX"})
                               << QStringList({"Start Time of Infusion", "Infusion Duration", "Infusion Amount"});
 }
@@ -200,7 +216,7 @@ void tst_step5::showsTheChosenDesign()
     QFETCH(QStringList, names);
     QFETCH(QStringList, doseRows);
 
-    showResults({evaluated(oralRecord("other", 1)), record}, 0);
+    showResults({named(oral[1], "other"), record}, 0);
     widget<QComboBox>("_5_cb_designNumber")->setCurrentIndex(1);
 
     QCOMPARE(window->currentDesign, 1);
@@ -227,9 +243,45 @@ void tst_step5::showsTheChosenDesign()
     QCOMPARE(rowTexts(widget<QTableWidget>("_4_0_tb_design_observation"), 0), numberTexts(d.observationTimes));
 }
 
+void tst_step5::directFimOfAGivenSchedule_data()
+{
+    QTest::addColumn<QString>("optimised");
+    QTest::newRow("given schedule") << QString();
+    QTest::newRow("times optimised") << "_3_0_cb_optObs";
+    QTest::newRow("doses optimised") << "_3_0_cb_doseOpt";
+}
+
+void tst_step5::directFimOfAGivenSchedule()
+{
+    QFETCH(QString, optimised);
+    // An oral study on display sizes the FIM table; its cells are then emptied to see what is written.
+    designRecord record = oralRecord("oral", 1);
+    showResults({evaluated(record)});
+    auto *fim = widget<QTableWidget>("_5_2_tb_FIM");
+    fim->clearContents();
+    window->designs[0] = record;
+    if (!optimised.isEmpty())
+        widget<QCheckBox>(qPrintable(optimised))->setChecked(true);
+
+    window->evaluateCurrentDesign();
+
+    if (!optimised.isEmpty()) {
+        QVERIFY(!window->designs[0].constraints.design.prepared);
+        QVERIFY(!fim->item(0, 0));
+        return;
+    }
+    QVERIFY(window->designs[0].constraints.design.prepared);
+    model m = record.models[0];
+    fimResult expected;
+    expected.computeFim(m, record.parameterSets[0], window->designs[0].constraints.design);
+    QCOMPARE(fim->rowCount(), expected.fim.size());
+    for (int j = 0; j < fim->rowCount(); ++j)
+        QCOMPARE(rowTexts(fim, j), numberTexts(expected.fim[j]));
+}
+
 void tst_step5::fimOrItsInverse()
 {
-    const designRecord record = evaluated(oralRecord("oral", 3));
+    const designRecord record = named(oral[3], "oral");
     showResults({record});
     const auto *fim = widget<QTableWidget>("_5_2_tb_FIM");
     auto *which = widget<QComboBox>("_5_3_cb_fim_invfim");
@@ -251,9 +303,7 @@ void tst_step5::fimOrItsInverse()
 
 void tst_step5::summaryOfAllDesigns()
 {
-    const designRecord oral = evaluated(oralRecord("oral", 2));
-    const designRecord infusion = evaluated(infusionRecord("infusion"));
-    showResults({oral, infusion}, 1);
+    showResults({named(oral[2], "oral"), named(infusion, "infusion")}, 1);
 
     const auto *summary = widget<QTableWidget>("_4_3_tb_numSummary");
     QCOMPARE(headerTexts(summary, Qt::Vertical), QStringList({"Design0: oral", "Design1: infusion"}));
@@ -261,7 +311,7 @@ void tst_step5::summaryOfAllDesigns()
              QStringList({"CV%( ka )", "CV%( V )", "CV%( CL )", "CV%( EC50 )", "CV%( EMAX )", "CV%( V1 )",
                           "CV%( V2 )", "CV%( Q1 )", "CV%( ke0 )", "Num. of Obs.", "Num. of Dose",
                           "Total Amount of Compound used"}));
-    const QVector<double> &a = oral.constraints.design.relativeErrors;
+    const QVector<double> &a = oral[2].constraints.design.relativeErrors;
     const QVector<double> &b = infusion.constraints.design.relativeErrors;
     QCOMPARE(rowTexts(summary, 0), cvTexts(a) + QStringList({"", "", "", ""}) + QStringList({"5", "1", "100"}));
     // The infusion design's CL, EC50 and EMAX share the oral design's columns.
@@ -278,9 +328,7 @@ void tst_step5::summaryOfAllDesigns()
 void tst_step5::unevaluatedDesignShowsNoEarlierNumbers()
 {
     // Leaving step 5 appends an unevaluated copy of the last design; the run driver may then list it.
-    const designRecord oral = evaluated(oralRecord("oral", 3));
-    designRecord copy = oralRecord("copy", 3);
-    showResults({oral, copy}, 0);
+    showResults({named(oral[3], "oral"), oralRecord("copy", 3)}, 0);
     auto *fim = widget<QTableWidget>("_5_2_tb_FIM");
     fim->setCurrentCell(1, 2);
     QCOMPARE(widget<QCustomPlot>("_5_3_cp_FIM_visualize")->graphCount(), 1);
@@ -312,8 +360,7 @@ void tst_step5::unusableDesignShowsInfiniteCvs()
 
 void tst_step5::outOfRangeChoicesAreIgnored()
 {
-    const designRecord oral = evaluated(oralRecord("oral", 1));
-    window->designs = {oral, evaluated(infusionRecord("infusion"))};
+    window->designs = {named(oral[1], "oral"), named(infusion, "infusion")};
     auto *list = widget<QComboBox>("_5_cb_designNumber");
     // The list names one design more than the window holds.
     fillDesignList(list, 3, 0);
@@ -352,12 +399,9 @@ void tst_step5::deleteShowsThePreviousDesign()
     QFETCH(QStringList, left);
     QFETCH(int, nowShown);
 
-    const designRecord oral = evaluated(oralRecord(QString(), 1));
     QVector<designRecord> list;
-    for (int i = 0; i < records; ++i) {
-        list << oral;
-        list.last().name = QString(QChar('A' + i));
-    }
+    for (int i = 0; i < records; ++i)
+        list << named(oral[1], QString(QChar('A' + i)));
     showResults(list, shown);
     widget<QPushButton>("_5_pb_delete")->click();
 
@@ -382,7 +426,7 @@ void tst_step5::deleteShowsThePreviousDesign()
 // Leaving step 5 makes an appended working copy current while the list still shows an earlier design.
 void tst_step5::deleteAndRenameActOnTheShownDesign()
 {
-    designRecord a = evaluated(oralRecord("A", 1));
+    designRecord a = named(oral[1], "A");
     designRecord b = a;
     b.name = "B";
     showResults({a, b}, 0);
@@ -414,7 +458,7 @@ void tst_step5::curvesBandsAndMarkers()
     QFETCH(QString, plot);
     QFETCH(QString, yLabel);
 
-    const designRecord record = evaluated(oralRecord("oral", 3));
+    const designRecord record = named(oral[3], "oral");
     showResults({record});
     const bool pk = plot == "PK_plot";
     const auto *p = widget<QCustomPlot>(qPrintable(plot));
@@ -523,7 +567,7 @@ void tst_step5::invalidModelLeavesThePlotsEmpty()
     QFETCH(bool, modelsValid);
     QFETCH(bool, parametersValid);
 
-    designRecord good = evaluated(oralRecord("good", 1));
+    designRecord good = named(oral[1], "good");
     designRecord bad = good;
     bad.modelsValid = modelsValid;
     bad.parametersValid = parametersValid;
@@ -545,7 +589,7 @@ void tst_step5::simulationFailureLeavesTheWindowUsable()
     parameters p;
     p.pk = namedGroup({"V1", "V2", "V3", "Vm", "Km", "Q1", "Q2"}, {10, 20, 5, 40, 50, 3, 4});
     const designRecord bad = validRecord("unsteppable", failing, {p}, singleDose(100, {1, 5, 24}));
-    const designRecord good = evaluated(oralRecord("good", 1));
+    const designRecord good = named(oral[1], "good");
 
     modalBoxes boxes;
     showResults({good, bad}, 1);
@@ -579,7 +623,7 @@ void tst_step5::logarithmicAxisPersists()
         const bool ticker = !axis->ticker().dynamicCast<QCPAxisTickerLog>().isNull();
         return axis->scaleType() == QCPAxis::stLogarithmic && ticker;
     };
-    showResults({evaluated(oralRecord("first", 2)), evaluated(infusionRecord("second"))}, 0);
+    showResults({named(oral[2], "first"), named(infusion, "second")}, 0);
     const auto *p = widget<QCustomPlot>(qPrintable(plot));
     auto *check = widget<QCheckBox>(qPrintable(box));
 
@@ -645,7 +689,7 @@ void tst_step5::mouseSteersTheSelectedAxis()
 
 void tst_step5::scatterOfSampledParameters()
 {
-    const designRecord record = evaluated(oralRecord("oral", 2));
+    const designRecord record = named(oral[2], "oral");
     showResults({record});
     const experimentDesign &d = record.constraints.design;
     QCOMPARE(d.parameterSamples.size(), 1000);
@@ -702,7 +746,7 @@ void tst_step5::scatterOfSampledParameters()
 
 void tst_step5::reportFollowsTheUnits()
 {
-    const designRecord record = evaluated(oralRecord("oral", 1));
+    const designRecord record = named(oral[1], "oral");
     showResults({record});
     auto *report = widget<QTextEdit>("_5_4_te_report");
     auto *dosageUnit = widget<QPlainTextEdit>("_5_4_te_dosage_unit");
