@@ -90,11 +90,8 @@ void MainWindow::on_toolBox_currentChanged(int index)
     previousPage = index;
 }
 
-// Slots without work in this window: the paste menus (bound by name), the plot mouse handlers and the
-// project-file actions (connected in the constructor).
-void MainWindow::on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &) {}
+// Slots without work in this window: the plot mouse handlers and the project-file actions (connected in the
+// constructor).
 void MainWindow::mousePressPK() {}
 void MainWindow::mouseWheelPK() {}
 void MainWindow::mousePressPD() {}
