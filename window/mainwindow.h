@@ -38,8 +38,30 @@ public:
 
 private slots:
     // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)
+    void on_comboBox_currentIndexChanged(int index);
+    void on_comboBox_2_currentIndexChanged(int index);
+    void on_checkBox_stateChanged(int state);
+    void on_comboBox_3_currentIndexChanged(const QString &text);
+    // Called by the PD combo's slot with the item text; not bound by name.
+    void PD_model_changed(const QString &text);
+    void on__1_modifyPDModel_clicked();
+    void on_textEdit_2_textChanged();
+    void on_textEdit_3_textChanged();
 
     // Step 2: guesses, confidence levels, parameters of interest, residual errors (mainwindow_step2.cpp)
+    void on__2_0_tw_paraGuess_cellChanged(int row, int column);
+    void on__2_0_cb_paraInterests_currentIndexChanged(int index);
+    void on__2_0_cb_confGuess_PK_currentIndexChanged(int index);
+    void on__2_0_cb_confGuess_PD_currentIndexChanged(int index);
+    void on__2_0_cb_confGuess_PK_activated(const QString &text);
+    void on__2_0_cb_confGuess_PK_activated(int index);
+    void on__2_0_cb_confGuess_PK_highlighted(const QString &text);
+    void on__2_0_te_PK_LOQ_textChanged();
+    void on__2_0_te_PD_LOQ_textChanged();
+    void on__2_0_te_PK_merror_textChanged();
+    void on__2_0_te_PD_merror_textChanged();
+    void on__2_0_cb_PK_merror_kind_currentIndexChanged(int index);
+    void on__2_0_cb_PD_merror_kind_currentIndexChanged(int index);
 
     // Step 3: dosing and observation schedule tables (mainwindow_step3.cpp)
 
@@ -80,9 +102,24 @@ private slots:
 
 private:
     // Step 1
+    // The PD parameters of set 0 rebuilt with these names and the formula guesses, flagged by the step-2 choice.
+    void setPdParameters(const QStringList &names);
+    // Step 2's PD inputs shown, or hidden and filled for a study without PD measurements.
+    void arrangePdInputs(bool onlyPk);
 
     // Step 2
 
+public:
+    // One row of the guess table per parameter of set 0, with the step-5 FIM and CV tables to match.
+    void resizeParameterTables();
+    // The four residual SDs of the first model from the step-2 error and LOQ inputs, shown in the step-4 fields;
+    // unchanged while any input is not a finite number.
+    void readResidualErrors();
+    // Why step 2 may not be left: a guess cell or an error or LOQ input that is not a finite number (the last
+    // one found); empty when all are numbers.
+    QString stepTwoInputProblem() const;
+
+private:
     // Step 3
 
     // Step 4
