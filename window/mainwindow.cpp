@@ -90,11 +90,8 @@ void MainWindow::on_toolBox_currentChanged(int index)
     previousPage = index;
 }
 
-// Slots without work in this window: the plot mouse handlers and the project-file actions (connected in the
-// constructor).
+// Slots without work in this window: the plot mouse handlers (connected in the constructor).
 void MainWindow::mousePressPK() {}
 void MainWindow::mouseWheelPK() {}
 void MainWindow::mousePressPD() {}
 void MainWindow::mouseWheelPD() {}
-void MainWindow::saveModels() {}
-void MainWindow::loadModels() {}
