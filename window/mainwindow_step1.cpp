@@ -145,7 +145,7 @@ void MainWindow::PD_model_changed(const QString &text)
     qDebug() << firstModel().pdModel;
 }
 
-// Steps 2 and 3 ask for PD inputs only when there are PD measurements. Without them the PD confidence and the
+// Steps 1 and 2 ask for PD inputs only when there are PD measurements. Without them the PD confidence and the
 // parameters of interest are fixed, the PD error inputs get harmless numbers, and the effect compartment is
 // unticked: a hidden KE0 that acts on nothing would make the Fisher information singular.
 void MainWindow::arrangePdInputs(bool onlyPk)

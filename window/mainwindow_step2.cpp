@@ -10,7 +10,6 @@
 #include <QDebug>
 
 #include <array>
-#include <initializer_list>
 
 namespace {
 
