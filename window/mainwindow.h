@@ -64,8 +64,34 @@ private slots:
     void on__2_0_cb_PD_merror_kind_currentIndexChanged(int index);
 
     // Step 3: dosing and observation schedule tables (mainwindow_step3.cpp)
+    void on__3_cb_whatToOptimize_currentIndexChanged(int index);
+    void on__3_0_cb_optObs_stateChanged(int);
+    void on__3_0_cb_doseOpt_stateChanged(int);
+    void on__3_0_sb_numObs_valueChanged(int value);
+    void on__3_0_tb_obs_time_cellChanged(int row, int);
+    void on__3_0_tb_doseAmount_cellChanged(int row, int);
+    // Also called by the page change: each setup saves its table under the old mode, then rebuilds it from the
+    // record; each save reads its table into the record and is false when anything was not stored.
+    void setupObservationTable();
+    void setupDoseTable();
+    bool saveTimeOptConTables();
+    bool saveDoseOptConTables();
 
     // Step 4: option handlers, robust parameter sets, residual-error fields (mainwindow_step4.cpp)
+    void on_pushButton_clicked();
+    void on__4_6_cb_odeSolver_currentIndexChanged(int index);
+    void on__4_sb_numDiscreteTime_valueChanged(int);
+    void on__4_te_discreteTimeScale_textChanged();
+    void on__4_4_sb_numDoseDisc_valueChanged(int);
+    void on__4_4_sb_discDose_num_sigDigits_valueChanged(int);
+    void on__4_4_cb_linearDoseDisc_stateChanged(int);
+    void on__4_0_sb_numPara_valueChanged(int);
+    // Also called by the page change: the candidate grids of the current record rebuilt from the step-4 widgets
+    // and shown, and the robust parameter sets drawn again.
+    void rebuildTimeGrid();
+    void rebuildDoseLevels();
+    void generateParameterSets();
+
     void on_PTE_PKadd_textChanged();
     void on_PTE_PDadd_textChanged();
     void on_PTE_PKprop_textChanged();
@@ -121,8 +147,11 @@ public:
 
 private:
     // Step 3
+    bool observationTableComplete() const;
 
     // Step 4
+    // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.
+    double timeGridSpacing = 0.0;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
 
     // Step 5 and plots
