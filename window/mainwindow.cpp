@@ -89,9 +89,3 @@ void MainWindow::on_toolBox_currentChanged(int index)
 {
     previousPage = index;
 }
-
-// Slots without work in this window: the plot mouse handlers (connected in the constructor).
-void MainWindow::mousePressPK() {}
-void MainWindow::mouseWheelPK() {}
-void MainWindow::mousePressPD() {}
-void MainWindow::mouseWheelPD() {}

@@ -98,12 +98,26 @@ private slots:
     void on_PTE_PDprop_textChanged();
 
     // Step 5: design list, result tables and report (mainwindow_step5.cpp)
+    void on__5_cb_designNumber_currentIndexChanged(int index);
+    void on__4_3_tb_numSummary_cellClicked(int row, int column);
+    void on__5_3_cb_fim_invfim_currentIndexChanged(int index);
+    void on__5_2_tb_FIM_currentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
+    void on__5_3_cb_lockGR_clicked();
+    void on__5_te_designName_textChanged();
+    void on__5_pb_delete_clicked();
+    void on__6_tb_design_currentChanged(int index);
+    void on__4_1_timeUnit_currentIndexChanged(int index);
+    void on__5_4_te_dosage_unit_textChanged();
+    void on__5_4_pb_edit_report_clicked();
 
     // Plots: mouse steering and logarithmic axes
+    void plotParaDist(int x, int y);
     void mousePressPK();
     void mouseWheelPK();
     void mousePressPD();
     void mouseWheelPD();
+    void on__4_7_cb_PKlogPlot_toggled(bool checked);
+    void on__4_7_cb_PDlogPlot_toggled(bool checked);
 
     // Page change and the run started on entering step 5 (pagechange.cpp)
     void on_toolBox_currentChanged(int index);
@@ -155,6 +169,17 @@ private:
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
 
     // Step 5 and plots
+    void plotPkPdCurves(experimentDesign design);
+    void plotDesignCurves(experimentDesign preview, experimentDesign design);
+    QString buildReportHtml() const;
+    // The plots stay empty: a message when the record's model or parameters are not valid.
+    bool plotsMayDraw();
+    void simulationFailed();
+    // Design list rebuilt from the records, showing design `index`.
+    void rebuildDesignList(int index);
+    void refreshReport();
+    // The record whose results step 5 shows (-1 before the first); the name box and the delete button act on it.
+    int shownDesign = -1;
 
     // Page change and runs
 
