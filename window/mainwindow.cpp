@@ -1,4 +1,4 @@
-// Construction of the main window into its start state, and the page-change record.
+// Construction of the main window into its start state.
 #include "window/mainwindow.h"
 
 #include "ui_mainwindow.h"
@@ -83,9 +83,4 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
-}
-
-void MainWindow::on_toolBox_currentChanged(int index)
-{
-    previousPage = index;
 }

@@ -121,6 +121,8 @@ private slots:
 
     // Page change and the run started on entering step 5 (pagechange.cpp)
     void on_toolBox_currentChanged(int index);
+    // The hidden "Rerun the Optimization": the member optimizer, with the step-4 settings, in the GUI thread.
+    void on__5_pb_reopt_clicked();
 
     // Clipboard paste menus (pastemenus.cpp)
     void on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &pos);
@@ -182,5 +184,23 @@ private:
     int shownDesign = -1;
 
     // Page change and runs
-
+    // Switches back to an earlier page without the leaving work of the page being left.
+    void returnToPage(int page);
+    void leaveStepOne();
+    void leaveStepTwo(int index);
+    void leaveStepThree(int index);
+    void enterStepThree();
+    void enterStepFive();
+    void leaveStepFive();
+    // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number.
+    bool checkStepTwo();
+    // Declining the question: a working copy of the design is dropped and the list shows the last design.
+    void declineRun();
+    void runOnEnteringStepFive();
+    // The run's result into record `record`; false, with a message, when the run failed or found no dose pattern.
+    bool storeRunResult(int record, const designOptimizer &optimizer, const QString &failure);
+    // The design list rebuilt, showing the current design, and its report.
+    void showDesignList();
+    // Set while a run is polled: page changes then do no work and no second run starts.
+    bool runInProgress = false;
 };
