@@ -1,6 +1,8 @@
 // The step-5 report printed to PDF with the plots embedded.
 #include "results/pdfreport.h"
 
+#include "results/reporthtml.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
 #include <QPainter>
@@ -8,9 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <qcustomplot.h>
-
-const QString pkPlotMarker = QStringLiteral("__insert__PKPLOT__here__");
-const QString pdPlotMarker = QStringLiteral("__insert__PDPLOT__here__");
 
 namespace {
 

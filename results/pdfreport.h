@@ -34,10 +34,6 @@ public:
                     const QTextFormat &format) override;
 };
 
-// Report markers, each replaced by a picture of its plot.
-extern const QString pkPlotMarker;
-extern const QString pdPlotMarker;
-
 // Width and height (pixels) at which the plots are painted for the report.
 constexpr int reportPlotWidth = 225;
 constexpr int reportPlotHeight = 200;
@@ -45,6 +41,7 @@ constexpr int reportPlotHeight = 200;
 // Every occurrence of `marker` in the document replaced by a fresh picture of the plot.
 void embedPlot(QTextDocument &document, const QString &marker, QCustomPlot *plot);
 
-// The report's HTML source printed to `fileName` with the markers replaced by the two plots. A name ending in
+// The report's HTML source printed to `fileName` with its markers (pkPlotMarker, pdPlotMarker) replaced by the
+// two plots. A name ending in
 // ".pdf" gives a PDF file. False when the file could not be opened for writing.
 bool printReport(const QString &html, QCustomPlot *pkPlot, QCustomPlot *pdPlot, const QString &fileName);

@@ -132,6 +132,8 @@ private slots:
     // Project file (mainwindow_project.cpp)
     void saveModels();
     void loadModels();
+    // The current record, just loaded, in the widgets of steps 1 to 4; not bound by name.
+    void showLoadedRecord();
 
     // Observed-data tab (mainwindow_datatab.cpp)
     void on__2_1_tw_data_cellChanged(int row, int column);

@@ -65,16 +65,23 @@ void MainWindow::loadModels()
         return;
     }
 
-    // The solver is not in the file: the loaded models take the one the window shows.
-    for (designRecord &r : contents.designs)
+    // The file carries neither the solver nor the step-3 mode: the loaded records take those the window shows.
+    for (designRecord &r : contents.designs) {
+        r.constraints.optimizeTimes = ui->_3_0_cb_optObs->isChecked();
+        r.constraints.optimizeDoses = ui->_3_0_cb_doseOpt->isChecked();
         for (model &m : r.models)
             m.odeSolver = ui->_4_6_cb_odeSolver->currentIndex();
+    }
     designs = contents.designs;
     currentDesign = std::min(currentDesign, designs.size() - 1);
-    const designRecord loaded = designs[currentDesign];
+    showLoadedRecord();
+}
 
-    // The widgets' slots write into the record as the widgets change, with the guesses of a fresh choice and
-    // with values rounded to what the widgets show; the record is put back after them.
+// The widgets' slots write into the record as the widgets change: the step-1 slots with the guesses of a fresh
+// choice, the others with values rounded to what the widgets show. The record is put back after them.
+void MainWindow::showLoadedRecord()
+{
+    const designRecord loaded = designs[currentDesign];
     const model &m = loaded.models[0];
     ui->comboBox->setCurrentIndex(m.route);
     ui->comboBox_2->setCurrentIndex(m.pkModel);
@@ -85,10 +92,17 @@ void MainWindow::loadModels()
         ui->textEdit_3->setPlainText(m.pdInitialFormula.text);
     }
     designs[currentDesign] = loaded;
+
     resizeParameterTables();
     const std::pair<QPlainTextEdit *, double> residualFields[] = {
         {ui->PTE_PKadd, m.pkAddSd}, {ui->PTE_PDadd, m.pdAddSd}, {ui->PTE_PKprop, m.pkPropSd}, {ui->PTE_PDprop, m.pdPropSd}};
     for (const auto &field : residualFields)
         field.first->setPlainText(QString::number(field.second, 'g', 6));
+    ui->_3_0_sb_numObs->setValue(loaded.constraints.numObs);
+    // Each setup first saves its table into the record; tables without columns match no layout and store nothing.
+    ui->_3_0_tb_obs_time->setColumnCount(0);
+    ui->_3_0_tb_doseAmount->setColumnCount(0);
+    setupObservationTable();
+    setupDoseTable();
     designs[currentDesign] = loaded;
 }

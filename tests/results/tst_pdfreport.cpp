@@ -1,5 +1,6 @@
 // Tests of the plot-object handler and of the report printed to PDF with its embedded plots.
 #include "results/pdfreport.h"
+#include "results/reporthtml.h"
 
 #include "../commontest.h"
 #include "pdftools.h"
