@@ -3,6 +3,9 @@
 #include "window/pastemenus.h"
 
 #include "popupmenus.h"
+#include "tests/commontest.h"
+#include "tests/window/scheduleinput.h"
+#include "tests/window/studyinput.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -32,7 +35,11 @@ private slots:
     void pieces();
     void observationTimes_data();
     void observationTimes();
+    void pastedTimesAreStored();
     void timeWindowsOpenNoMenu();
+    void guesses_data();
+    void guesses();
+    void estimates();
 
 private:
     MainWindow *window = nullptr;
@@ -113,16 +120,83 @@ void tst_pastemenus::observationTimes()
     QCOMPARE(columnTexts(table), cells);
 }
 
+// Pasted times are ordinary cells: leaving step 3 stores them.
+void tst_pastemenus::pastedTimesAreStored()
+{
+    scheduleInput::choose(window, scheduleInput::evaluateOnly);
+    QApplication::clipboard()->setText("0.5\r\n2\r\n8\r\n");
+    popupMenus menus("Paste observation times");
+    rightClick(scheduleInput::observationTable(window));
+    bool stored = false;
+    scheduleInput::leaveStepThree(window, &stored);
+    QVERIFY(stored);
+    QVERIFY(sameValues(window->designs[window->currentDesign].constraints.design.observationTimes, {0.5, 2, 8}));
+}
+
 void tst_pastemenus::timeWindowsOpenNoMenu()
 {
-    auto *table = window->findChild<QTableWidget *>("_3_0_tb_obs_time");
-    table->setColumnCount(2);
+    scheduleInput::choose(window, scheduleInput::optimiseTimes);
+    auto *table = scheduleInput::observationTable(window);
+    QCOMPARE(table->columnCount(), 2);
     QApplication::clipboard()->setText("1\n2");
     popupMenus menus("Paste observation times");
     rightClick(table);
     QTest::qWait(30);
     QVERIFY(menus.shown.isEmpty());
     QCOMPARE(table->rowCount(), 1);
+}
+
+void tst_pastemenus::guesses_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QVector<double>>("stored");   // ka, V, CL
+
+    // Extra-vascular route, one compartment: the rows Ka, V, CL with the first guesses 0.7, 0.9, 0.8.
+    QTest::newRow("a column of three") << "1.5\n20\n3\n" << "Paste parameters" << QStringList{"1.5", "20", "3"}
+                                       << QVector<double>{1.5, 20, 3};
+    QTest::newRow("a fourth value is dropped") << "1.5\t20\t3\t4" << "Paste parameters"
+                                               << QStringList{"1.5", "20", "3"} << QVector<double>{1.5, 20, 3};
+    QTest::newRow("two values fill two rows") << "1.5,20" << "Paste parameters"
+                                              << QStringList{"1.5", "20", "0.8"} << QVector<double>{1.5, 20, 0.8};
+    QTest::newRow("dismissed menu") << "1.5\n20\n3" << "" << QStringList{"0.7", "0.9", "0.8"}
+                                    << QVector<double>{0.7, 0.9, 0.8};
+}
+
+// The pasted cells reach the record through the guess table's own slot.
+void tst_pastemenus::guesses()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, cells);
+    QFETCH(QVector<double>, stored);
+
+    studyInput::chooseRoute(window, 2);
+    studyInput::choosePkModel(window, 1);
+    auto *table = window->findChild<QTableWidget *>("_2_0_tw_paraGuess");
+    QApplication::clipboard()->setText(clipboard);
+    popupMenus menus(choice);
+    rightClick(table);
+    QCOMPARE(menus.shown, QList<QStringList>{{"Paste parameters"}});
+    QCOMPARE(columnTexts(table), cells);
+    const parameters &set = window->designs[window->currentDesign].parameterSets[0];
+    QVERIFY(sameValues(set.administration.values + set.pk.values, stored));
+}
+
+// The hidden data tab's estimate table takes the same paste; the record keeps its guesses.
+void tst_pastemenus::estimates()
+{
+    studyInput::chooseRoute(window, 1);
+    studyInput::choosePkModel(window, 2);
+    auto *table = window->findChild<QTableWidget *>("_2_1_tw_paraEst");
+    QCOMPARE(table->rowCount(), 4);
+    QApplication::clipboard()->setText("5 6 7 8 9");
+    popupMenus menus("Paste parameters");
+    rightClick(table);
+    QCOMPARE(menus.shown, QList<QStringList>{{"Paste parameters"}});
+    QCOMPARE(columnTexts(table), (QStringList{"5", "6", "7", "8"}));
+    QVERIFY(sameValues(window->designs[window->currentDesign].parameterSets[0].pk.values, {0.1, 0.2, 0.3, 0.4}));
 }
 
 QTEST_MAIN(tst_pastemenus)
