@@ -3,8 +3,9 @@
 #include "window/projectfile.h"
 
 #include "../commontest.h"
-#include "filedialogs.h"
-#include "modalboxes.h"
+#include "tests/window/evaluatedstudy.h"
+#include "tests/window/filedialogs.h"
+#include "tests/window/modalboxes.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -109,6 +110,14 @@ projectContents decoded(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return readProject(buffer);
+}
+
+QStringList columnTexts(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts << (table->item(r, 0) ? table->item(r, 0)->text() : QString());
+    return texts;
 }
 
 // Types into the cell as a user would.
@@ -236,6 +245,7 @@ private slots:
     void randomBytes();
     void mutatedFiles();
     void windowRoundTrip();
+    void loadShowsTheCurrentRecord();
     void loadKeepsTheListOnAnyError_data();
     void loadKeepsTheListOnAnyError();
     void cancelledDialogsDoNothing();
@@ -518,16 +528,55 @@ void tst_projectfile::mutatedFiles()
     }
 }
 
+// Four studies entered and evaluated through the window: each run's design is kept, and leaving step 5 starts
+// the next study on a copy of it.
 void tst_projectfile::windowRoundTrip()
 {
-    enterFourStudies(*window);
+    using namespace evaluatedStudy;
+    window->show();
+    runAnswers answers;
+    evaluateExample(window, answers);
+    const struct
+    {
+        int route;
+        int pkModel;
+        bool effectCompartment;
+        QString pdItem;
+        QString formula;
+        QString initial;
+        QStringList doseRow;
+    } studies[] = {
+        {2, 1, false, "PD model given by a function", "emax*c/(ec50+c)+e0", QString(), {"0", "100"}},
+        {2, 4, false, "PD model given by an ODE with an Initial Condition", "kin*(1+C)-kout*E", "kin/kout",
+         {"0", "100"}},
+        {3, 2, true, "Receptor Occupancy model", QString(), QString(), {"0", "1", "100"}},
+    };
+    for (const auto &study : studies) {
+        goToStep(window, 1);
+        studyInput::chooseRoute(window, study.route);
+        studyInput::choosePkModel(window, study.pkModel);
+        studyInput::useEffectCompartment(window, study.effectCompartment);
+        studyInput::choosePdModel(window, study.pdItem);
+        if (!study.formula.isNull()) {
+            studyInput::typePdFormula(window, study.formula);
+            studyInput::typeInitialEffect(window, study.initial);
+        }
+        goToStep(window, 2);
+        auto *guesses = studyInput::widget<QTableWidget>(window, "_2_0_tw_paraGuess");
+        for (int r = 0; r < guesses->rowCount(); ++r)
+            studyInput::typeGuess(window, r, QString::number(0.5 + r / 7.0, 'g', 17));
+        evaluate(window, answers, {study.doseRow});
+    }
+    QCOMPARE(window->designs.size(), 4);
+    for (const designRecord &r : qAsConst(window->designs))
+        QVERIFY2(r.constraints.design.evaluated, qPrintable(answers.texts.join('\n')));
+
     const QString path = scratch->filePath("four.vuviz");
     {
         fileDialogs dialogs(path);
         window->findChild<QAction *>("actionSave")->trigger();
         QCOMPARE(dialogs.captions, QStringList{"Save..."});
     }
-
     MainWindow other;
     {
         fileDialogs dialogs(path);
@@ -540,19 +589,11 @@ void tst_projectfile::windowRoundTrip()
     QCOMPARE(other.currentDesign, 0);
     QCOMPARE(encoded(other.designs), encoded(window->designs));
 
-    // The widgets show the current record.
-    const model &m = other.designs[0].models[0];
-    QCOMPARE(other.findChild<QComboBox *>("comboBox")->currentIndex(), m.route);
-    QCOMPARE(other.findChild<QComboBox *>("comboBox_2")->currentIndex(), m.pkModel);
-    QCOMPARE(other.findChild<QComboBox *>("comboBox_3")->currentText(), QStringLiteral("Emax"));
-    auto *guesses = other.findChild<QTableWidget *>("_2_0_tw_paraGuess");
-    QCOMPARE(guesses->rowCount(), 4);
-    QCOMPARE(guesses->item(3, 0)->text(), QString::number(0.5 + 3 / 7.0, 'g', 6));
-
-    const experimentDesign d = probeDesign();
+    // Each loaded study predicts and evaluates its run's design as the one saved.
     for (int i = 0; i < 4; ++i) {
         const designRecord &saved = window->designs[i];
         const designRecord &loaded = other.designs[i];
+        const experimentDesign &d = saved.constraints.design;
         fimResult before, after;
         model a = saved.models[0], b = loaded.models[0];
         before.computeFim(a, saved.parameterSets[0], d);
@@ -560,10 +601,59 @@ void tst_projectfile::windowRoundTrip()
         QVERIFY2(sameValues(b.obsConcentration, a.obsConcentration),
                  qPrintable(vectorMismatch(b.obsConcentration, a.obsConcentration)));
         QVERIFY2(sameValues(b.obsEffect, a.obsEffect), qPrintable(vectorMismatch(b.obsEffect, a.obsEffect)));
-        QVERIFY(before.computed && std::isfinite(before.logDetFim));
+        QVERIFY2(before.computed && std::isfinite(before.logDetFim), qPrintable(QString::number(i)));
         QVERIFY2(sameMatrix(after.fim, before.fim), qPrintable(matrixMismatch(after.fim, before.fim)));
-        QCOMPARE(after.logDetFim, before.logDetFim);
     }
+}
+
+// The current record of a window in use is shown by its step widgets, and stays as the file holds it.
+void tst_projectfile::loadShowsTheCurrentRecord()
+{
+    enterFourStudies(*window);
+    opt_constrains &c = window->designs[0].constraints;
+    c.windowStarts = {0.5, 4};
+    c.windowEnds = {2, 12.25};
+    c.numObs = 6;
+    window->designs[0].parameterSets[0].pk.values = {10.123456789, 2.5};
+    const QString path = scratch->filePath("shown.vuviz");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded(window->designs));
+    file.close();
+
+    // Another study in the window: effect compartment ticked, IC50, observation windows.
+    MainWindow other;
+    studyInput::chooseRoute(&other, 2);
+    studyInput::choosePkModel(&other, 2);
+    studyInput::useEffectCompartment(&other, true);
+    studyInput::choosePdModel(&other, "IC50");
+    scheduleInput::choose(&other, scheduleInput::optimiseTimes);
+    scheduleInput::typeRows(scheduleInput::observationTable(&other), {{"1", "3"}, {"5", "7"}, {"9", "11"}});
+
+    fileDialogs dialogs(path);
+    modalBoxes boxes;
+    other.findChild<QAction *>("actionOpen")->trigger();
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+
+    QCOMPARE(other.findChild<QComboBox *>("comboBox")->currentIndex(), 1);
+    QCOMPARE(other.findChild<QComboBox *>("comboBox_2")->currentIndex(), 1);
+    QVERIFY(!other.findChild<QCheckBox *>("checkBox")->isChecked());
+    // Code 7 is "Emax", the item at index 8; index 7 is "IC50".
+    QCOMPARE(other.findChild<QComboBox *>("comboBox_3")->currentText(), QStringLiteral("Emax"));
+    QCOMPARE(columnTexts(other.findChild<QTableWidget *>("_2_0_tw_paraGuess")),
+             (QStringList{"10.1235", "2.5", "0.785714", "0.928571"}));
+    QCOMPARE(scheduleInput::cells(scheduleInput::observationTable(&other)), (QStringList{"0.5|2", "4|12.25", "|"}));
+    QCOMPARE(other.findChild<QSpinBox *>("_3_0_sb_numObs")->value(), 6);
+
+    // Exactly as stored, in the window's step-3 mode; saving the tables on leaving step 3 keeps the windows.
+    QCOMPARE(encoded(other.designs), encoded(window->designs));
+    QVERIFY(other.designs[0].constraints.optimizeTimes);
+    QCOMPARE(other.designs[0].parameterSets[0].pk.values[0], 10.123456789);
+    bool timesStored = false;
+    scheduleInput::leaveStepThree(&other, &timesStored);
+    QVERIFY(timesStored);
+    QCOMPARE(other.designs[0].constraints.windowStarts, (QVector<double>{0.5, 4}));
+    QCOMPARE(other.designs[0].constraints.windowEnds, (QVector<double>{2, 12.25}));
 }
 
 void tst_projectfile::loadKeepsTheListOnAnyError_data()
