@@ -13,6 +13,8 @@
 namespace {
 
 constexpr QDataStream::Version projectStreamVersion = QDataStream::Qt_5_2;
+// The range of the step-3 spin box, which shows the number of observations and would clamp a larger one.
+constexpr int maxObservations = 100;
 
 // The items of the file in their order, once for both directions: `a` is a projectWriter or a projectReader,
 // the records are const for the writer.
@@ -224,23 +226,18 @@ QString settleModel(model &m)
     m.pkOde = pk.ode;
 
     // A chosen PD model gives its kind, which the simulation dispatches on. The prompt keeps the kind of the
-    // choice before it, and with it that choice's function.
+    // choice before it, and with it that choice's PD part; a model that never had a PD choice has none.
     const pdCatalogueEntry *entry = &*byCode;
     if (entry->kind == pdChoiceKind::prompt) {
         const auto byKind = std::find_if(catalogue.begin(), catalogue.end(), [&m](const pdCatalogueEntry &e) {
             return e.kind != pdChoiceKind::prompt && e.pdKind == m.pdKind;
         });
-        if (m.pdStates != 0 && m.pdStates != 1)
-            return QStringLiteral("the PD state count %1 is not 0 or 1").arg(m.pdStates);
-        if (m.pdStates == 1 && byKind == catalogue.end())
-            return QStringLiteral("it has a PD state without a PD model");
         entry = byKind == catalogue.end() ? nullptr : &*byKind;
-    } else {
-        if (m.pdKind != entry->pdKind)
-            return QStringLiteral("the PD kind \"%1\" does not belong to the PD model code %2").arg(m.pdKind).arg(m.pdModel);
-        m.pdStates = 1;
-        m.pdOde = entry->ode;
+    } else if (m.pdKind != entry->pdKind) {
+        return QStringLiteral("the PD kind \"%1\" does not belong to the PD model code %2").arg(m.pdKind).arg(m.pdModel);
     }
+    m.pdStates = entry ? 1 : 0;
+    m.pdOde = entry && entry->ode;
     m.userFormula = entry && entry->kind == pdChoiceKind::userModel;
     m.pdFunction = entry ? entry->function : nullptr;
     m.pdDerivative = entry ? entry->derivative : nullptr;
@@ -317,7 +314,7 @@ projectContents readProject(QIODevice &device)
             problem = settleModel(r.models[k]);
         for (int k = 0; k < r.parameterSets.size() && problem.isEmpty(); ++k)
             problem = checkParameterSet(r.parameterSets[k], r.models[0]);
-        if (r.constraints.numObs < 0 || r.constraints.numObs > 100)
+        if (problem.isEmpty() && (r.constraints.numObs < 0 || r.constraints.numObs > maxObservations))
             problem = QStringLiteral("its number of observations %1 is not between 0 and 100").arg(r.constraints.numObs);
         if (!problem.isEmpty())
             reader.fail(QStringLiteral("design %1: %2").arg(i + 1).arg(problem));

@@ -237,6 +237,7 @@ private slots:
     void goldenBytesOfAFreshWindow();
     void everyCarriedMemberComesBack();
     void derivedMembersAreRebuilt();
+    void promptKeepsThePdPartBeforeIt();
     void refusedRecords_data();
     void refusedRecords();
     void refusedBytes_data();
@@ -362,6 +363,29 @@ void tst_projectfile::derivedMembersAreRebuilt()
     }
 }
 
+// Choosing the PD prompt again keeps the PD part of the choice before it; a model that never had one has none,
+// whatever its PD state count and ODE flag say.
+void tst_projectfile::promptKeepsThePdPartBeforeIt()
+{
+    enterFourStudies(*window);
+    QVector<designRecord> designs = window->designs;
+    designs[0].models[0].pdModel = 0;
+    model &fresh = designs[1].models[0];
+    fresh.pdModel = 0;
+    fresh.pdKind.clear();
+    fresh.pdStates = 100000000;
+    fresh.pdOde = true;
+    const projectContents contents = decoded(encoded(designs));
+    QCOMPARE(contents.problem, QString());
+
+    const model &emax = contents.designs[0].models[0];
+    QVERIFY(emax.pdFunction == pdEmax);
+    QCOMPARE(emax.pdStates, 1);
+    const model &none = contents.designs[1].models[0];
+    QVERIFY(!none.pdFunction && !none.userFormula && !none.pdOde);
+    QCOMPARE(none.pdStates, 0);
+}
+
 void tst_projectfile::refusedRecords_data()
 {
     QTest::addColumn<fileChange>("change");
@@ -382,16 +406,6 @@ void tst_projectfile::refusedRecords_data()
     QTest::newRow("PD kind of another model")
         << fileChange([](QVector<designRecord> &d) { d[0].models[0].pdKind = "UserDefined_function"; })
         << "design 1: the PD kind \"UserDefined_function\" does not belong to the PD model code 7";
-    QTest::newRow("PD state without a PD model") << fileChange([](QVector<designRecord> &d) {
-        model &m = d[0].models[0];
-        m.pdModel = 0;
-        m.pdKind.clear();
-    }) << "design 1: it has a PD state without a PD model";
-    QTest::newRow("many PD states") << fileChange([](QVector<designRecord> &d) {
-        model &m = d[0].models[0];
-        m.pdModel = 0;
-        m.pdStates = 100000000;
-    }) << "design 1: the PD state count 100000000 is not 0 or 1";
     QTest::newRow("record without a model") << fileChange([](QVector<designRecord> &d) { d[3].models.clear(); })
                                             << "design 4: it has no model or no parameter set";
     QTest::newRow("record without a parameter set")
