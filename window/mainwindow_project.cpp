@@ -43,7 +43,8 @@ void MainWindow::saveModels()
     }
     // QSaveFile::commit loses an error of its final flush and would put a cut file in place: flush first.
     if (!writeProject(file, designs) || !file.flush() || !file.commit())
-        QMessageBox::warning(this, tr("Unable to save file"), tr("Unable to write %1: %2").arg(path, file.errorString()));
+        QMessageBox::warning(this, tr("Unable to save file"),
+                             tr("Unable to write %1: %2").arg(path, file.errorString()));
 }
 
 // A file that cannot be read whole changes nothing. Otherwise its records replace the list, and the widgets
@@ -94,8 +95,10 @@ void MainWindow::showLoadedRecord()
     designs[currentDesign] = loaded;
 
     resizeParameterTables();
-    const std::pair<QPlainTextEdit *, double> residualFields[] = {
-        {ui->PTE_PKadd, m.pkAddSd}, {ui->PTE_PDadd, m.pdAddSd}, {ui->PTE_PKprop, m.pkPropSd}, {ui->PTE_PDprop, m.pdPropSd}};
+    const std::pair<QPlainTextEdit *, double> residualFields[] = {{ui->PTE_PKadd, m.pkAddSd},
+                                                                  {ui->PTE_PDadd, m.pdAddSd},
+                                                                  {ui->PTE_PKprop, m.pkPropSd},
+                                                                  {ui->PTE_PDprop, m.pdPropSd}};
     for (const auto &field : residualFields)
         field.first->setPlainText(QString::number(field.second, 'g', 6));
     ui->_3_0_sb_numObs->setValue(loaded.constraints.numObs);

@@ -234,7 +234,9 @@ QString settleModel(model &m)
         });
         entry = byKind == catalogue.end() ? nullptr : &*byKind;
     } else if (m.pdKind != entry->pdKind) {
-        return QStringLiteral("the PD kind \"%1\" does not belong to the PD model code %2").arg(m.pdKind).arg(m.pdModel);
+        return QStringLiteral("the PD kind \"%1\" does not belong to the PD model code %2")
+            .arg(m.pdKind)
+            .arg(m.pdModel);
     }
     m.pdStates = entry ? 1 : 0;
     m.pdOde = entry && entry->ode;
@@ -315,7 +317,9 @@ projectContents readProject(QIODevice &device)
         for (int k = 0; k < r.parameterSets.size() && problem.isEmpty(); ++k)
             problem = checkParameterSet(r.parameterSets[k], r.models[0]);
         if (problem.isEmpty() && (r.constraints.numObs < 0 || r.constraints.numObs > maxObservations))
-            problem = QStringLiteral("its number of observations %1 is not between 0 and 100").arg(r.constraints.numObs);
+            problem = QStringLiteral("its number of observations %1 is not between 0 and %2")
+                          .arg(r.constraints.numObs)
+                          .arg(maxObservations);
         if (!problem.isEmpty())
             reader.fail(QStringLiteral("design %1: %2").arg(i + 1).arg(problem));
     }

@@ -33,7 +33,8 @@ void tst_csvexport::bytes_data()
                                                << QByteArray("a,b\n1,4\n2,5\n3,6");
     QTest::newRow("six significant digits")
         << matrix{{1.2345678e6, 0.000123456789}, {12.5, -1e-30}}
-        << QByteArray("1.23457e+06,12.5\n0.000123457,-1e-30\n") << QByteArray("a,b\n1.23457e+06,12.5\n0.000123457,-1e-30");
+        << QByteArray("1.23457e+06,12.5\n0.000123457,-1e-30\n")
+        << QByteArray("a,b\n1.23457e+06,12.5\n0.000123457,-1e-30");
     QTest::newRow("one entry") << matrix{{7}} << QByteArray("7\n") << QByteArray("a,b\n7");
     QTest::newRow("no result yet") << matrix{} << QByteArray() << QByteArray();
 }

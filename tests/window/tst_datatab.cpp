@@ -84,10 +84,11 @@ void tst_datatab::dataTable_data()
     QTest::newRow("a time into the empty record") << QStringList{"0,0=1.5"} << 1 << QVector<double>{1.5}
                                                   << QVector<double>{missing} << QVector<double>{missing};
     QTest::newRow("a full column adds the next")
-        << QStringList{"0,0=1.5", "1,0=3", "2,0=40"} << 2 << QVector<double>{1.5, missing} << QVector<double>{3, missing}
-        << QVector<double>{40, missing};
+        << QStringList{"0,0=1.5", "1,0=3", "2,0=40"} << 2 << QVector<double>{1.5, missing}
+        << QVector<double>{3, missing} << QVector<double>{40, missing};
     QTest::newRow("text is taken out and missing")
-        << QStringList{"0,0=2", "1,0=abc"} << 1 << QVector<double>{2} << QVector<double>{missing} << QVector<double>{missing};
+        << QStringList{"0,0=2", "1,0=abc"} << 1 << QVector<double>{2} << QVector<double>{missing}
+        << QVector<double>{missing};
     QTest::newRow("a number replaced by text is missing again")
         << QStringList{"0,0=2", "0,0=later"} << 1 << QVector<double>{missing} << QVector<double>{missing}
         << QVector<double>{missing};

@@ -359,7 +359,8 @@ void tst_projectfile::derivedMembersAreRebuilt()
         QVERIFY(!saved.obsConcentration.isEmpty());
         QVERIFY2(sameValues(loaded.obsConcentration, saved.obsConcentration),
                  qPrintable(vectorMismatch(loaded.obsConcentration, saved.obsConcentration)));
-        QVERIFY2(sameValues(loaded.obsEffect, saved.obsEffect), qPrintable(vectorMismatch(loaded.obsEffect, saved.obsEffect)));
+        QVERIFY2(sameValues(loaded.obsEffect, saved.obsEffect),
+                 qPrintable(vectorMismatch(loaded.obsEffect, saved.obsEffect)));
     }
 }
 
