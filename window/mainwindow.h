@@ -162,6 +162,9 @@ public:
     // Why step 2 may not be left: a guess cell or an error or LOQ input that is not a finite number (the last
     // one found); empty when all are numbers.
     QString stepTwoInputProblem() const;
+    // The FIM of the current record's fixed schedule for the guesses, straight into the step-5 FIM table, when
+    // step 3 evaluates a given design; nothing when it optimises times or doses. No control of the window calls it.
+    void evaluateCurrentDesign();
 
 private:
     // Step 3

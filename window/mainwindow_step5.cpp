@@ -1,6 +1,7 @@
 // Step 5 of the main window: the design list, the result tables, the report, and the PK/PD and scatter plots.
 #include "window/mainwindow.h"
 
+#include "design/fimresult.h"
 #include "results/plots.h"
 #include "results/reporthtml.h"
 #include "results/resultvalues.h"
@@ -105,6 +106,25 @@ void MainWindow::rebuildDesignList(int index)
     for (int i = 0; i < designs.size(); ++i)
         list->addItem(QString("Design %1:").arg(i));
     list->setCurrentIndex(index);
+}
+
+void MainWindow::evaluateCurrentDesign()
+{
+    if (ui->_3_0_cb_optObs->isChecked() || ui->_3_0_cb_doseOpt->isChecked())
+        return;
+    designRecord &record = designs[currentDesign];
+    experimentDesign &design = record.constraints.design;
+    if (!design.doseTimes.isEmpty() && !design.observationTimes.isEmpty())
+        design.prepared = true;
+    model m = record.models.value(0);
+    fimResult result;
+    try {
+        result.computeFim(m, record.parameterSets.value(0), design);
+    } catch (const std::exception &) {
+        simulationFailed();
+        return;
+    }
+    fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
 }
 
 void MainWindow::on__6_tb_design_currentChanged(int index)
