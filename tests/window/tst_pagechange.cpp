@@ -89,6 +89,15 @@ void enterStepsOneAndTwo(MainWindow *window, int sets)
     goToPage(window, 2);
 }
 
+// Steps 1 and 2 of the example study with V typed as 0, on step 2; the answers so far forgotten.
+void enterInvalidGuess(MainWindow *window, runAnswers &answers)
+{
+    studyInput::enterExampleStudy(window);
+    goToPage(window, 1);
+    studyInput::typeGuess(window, 1, "0");
+    answers.texts.clear();
+}
+
 // A schedule of one dose at 0 h: 100 mg, or bounds 10 to 100 mg; six samples from 0.5 to 12 h, or `numObs`
 // samples in the window 0 to 24 h.
 void enterSchedule(MainWindow *window, choice mode, int numObs = 4)
@@ -163,6 +172,7 @@ private slots:
     void backToStepOneWithInvalidParameters();
     void leavingStepThreeRefused_data();
     void leavingStepThreeRefused();
+    void leavingStepThreeWithInvalidParameters();
     void userPdModelCompiledOnLeavingStepOne();
     void userPdOdeCompiledOnLeavingStepOne();
     void previewAfterStepThree();
@@ -177,6 +187,7 @@ private slots:
     void evaluationMatchesTheEngine();
     void cancelEndsALongOptimisation();
     void workerFailureKeepsTheRecord();
+    void doseSearchWithoutPatternKeepsTheSchedule();
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
     void enteringStepThreeFollowsTheRecord();
@@ -250,11 +261,7 @@ void tst_pagechange::leavingStepTwoRefused()
 void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
 {
     runAnswers answers;
-    studyInput::enterExampleStudy(window);
-    goToPage(window, 1);
-    studyInput::typeGuess(window, 1, "0");
-    answers.texts.clear();
-
+    enterInvalidGuess(window, answers);
     goToPage(window, 4);
     // Leaving step 2, then the three entry checks: no schedule has been entered.
     QCOMPARE(answers.texts,
@@ -266,11 +273,7 @@ void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
 void tst_pagechange::backToStepOneWithInvalidParameters()
 {
     runAnswers answers;
-    studyInput::enterExampleStudy(window);
-    goToPage(window, 1);
-    studyInput::typeGuess(window, 1, "0");
-    answers.texts.clear();
-
+    enterInvalidGuess(window, answers);
     goToPage(window, 0);
     QCOMPARE(answers.texts, QStringList{"Vparameter has a problem"});
     QCOMPARE(toolBox(window)->currentIndex(), 0);
@@ -324,6 +327,22 @@ void tst_pagechange::leavingStepThreeRefused()
     QCOMPARE(toolBox(window)->currentIndex(), 2);
     QCOMPARE(answers.questions(), 0);
     QVERIFY(!current(window).constraints.design.evaluated);
+}
+
+// Reached from step 1 straight to step 3 after step 2 was refused: the user goes back to step 2 and stays there.
+void tst_pagechange::leavingStepThreeWithInvalidParameters()
+{
+    runAnswers answers;
+    enterInvalidGuess(window, answers);
+    goToPage(window, 0);
+    goToPage(window, 2);
+    QCOMPARE(toolBox(window)->currentIndex(), 2);
+    answers.texts.clear();
+
+    goToPage(window, 3);
+    QCOMPARE(toolBox(window)->currentIndex(), 1);
+    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.questions(), 0);
 }
 
 void tst_pagechange::userPdModelCompiledOnLeavingStepOne()
@@ -650,6 +669,34 @@ void tst_pagechange::workerFailureKeepsTheRecord()
     QCOMPARE(copy.observationTimes, before.observationTimes);
     QVERIFY(window->designs[0].constraints.design.evaluated);
     QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
+void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, optimiseDoses);
+    goToPage(window, 3);
+    const opt_constrains before = current(window).constraints;
+
+    setOptimizerRunFunction([](designOptimizer &o, const model &, const QVector<parameters> &,
+                               const opt_constrains &c) {
+        o.constraints = c;
+        o.constraints.design = experimentDesign();
+        o.result = experimentDesign();
+        o.finished.store(true, std::memory_order_release);
+    });
+    goToPage(window, 4);
+    setOptimizerRunFunction(nullptr);
+
+    QVERIFY2(answers.texts.last().startsWith(QStringLiteral("No dose pattern could be evaluated")),
+             qPrintable(answers.texts.last()));
+    const opt_constrains &after = current(window).constraints;
+    QVERIFY(!after.design.evaluated);
+    QCOMPARE(after.design.doseTimes, before.design.doseTimes);
+    QCOMPARE(after.minDoses, before.minDoses);
+    QCOMPARE(after.maxDoses, before.maxDoses);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList());
 }
 
 // While the worker runs, the dialog is modal to the window; page changes and the re-run button start nothing.
