@@ -121,17 +121,28 @@ private slots:
 
     // Page change and the run started on entering step 5 (pagechange.cpp)
     void on_toolBox_currentChanged(int index);
+    // The hidden "Rerun the Optimization": the member optimizer, with the step-4 settings, in the GUI thread.
+    void on__5_pb_reopt_clicked();
 
     // Clipboard paste menus (pastemenus.cpp)
     void on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &pos);
     void on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos);
     void on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos);
 
-    // Project file
+    // Project file (mainwindow_project.cpp)
     void saveModels();
     void loadModels();
+    // The current record, just loaded, in the widgets of steps 1 to 4; not bound by name.
+    void showLoadedRecord();
 
-    // Observed-data tab
+    // Observed-data tab (mainwindow_datatab.cpp)
+    void on__2_1_tw_data_cellChanged(int row, int column);
+    void on__2_1_tb_doseAmount_cellChanged(int row, int column);
+    void on__2_1_cb_paraInterests_currentIndexChanged(int index);
+
+    // Step 5: exports (mainwindow_export.cpp)
+    void on__5_3_writeCSV_clicked();
+    void on__5_4_save_PDF_clicked();
 
 private:
     // Step 1
@@ -178,5 +189,23 @@ private:
     int shownDesign = -1;
 
     // Page change and runs
-
+    // Switches back to an earlier page without the leaving work of the page being left.
+    void returnToPage(int page);
+    void leaveStepOne();
+    void leaveStepTwo(int index);
+    void leaveStepThree(int index);
+    void enterStepThree();
+    void enterStepFive();
+    void leaveStepFive();
+    // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number.
+    bool checkStepTwo();
+    // Declining the question: a working copy of the design is dropped and the list shows the last design.
+    void declineRun();
+    void runOnEnteringStepFive();
+    // The run's result into record `record`; false, with a message, when the run failed or found no dose pattern.
+    bool storeRunResult(int record, const designOptimizer &optimizer, const QString &failure);
+    // The design list rebuilt, showing the current design, and its report.
+    void showDesignList();
+    // Set while a run is polled: page changes then do no work and no second run starts.
+    bool runInProgress = false;
 };
