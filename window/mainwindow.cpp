@@ -84,11 +84,3 @@ MainWindow::~MainWindow()
 {
     delete ui;
 }
-
-// Slots without work in this window: the paste menus (bound by name) and the project-file actions (connected in
-// the constructor).
-void MainWindow::on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &) {}
-void MainWindow::saveModels() {}
-void MainWindow::loadModels() {}

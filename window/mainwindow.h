@@ -129,11 +129,20 @@ private slots:
     void on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos);
     void on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos);
 
-    // Project file
+    // Project file (mainwindow_project.cpp)
     void saveModels();
     void loadModels();
+    // The current record, just loaded, in the widgets of steps 1 to 4; not bound by name.
+    void showLoadedRecord();
 
-    // Observed-data tab
+    // Observed-data tab (mainwindow_datatab.cpp)
+    void on__2_1_tw_data_cellChanged(int row, int column);
+    void on__2_1_tb_doseAmount_cellChanged(int row, int column);
+    void on__2_1_cb_paraInterests_currentIndexChanged(int index);
+
+    // Step 5: exports (mainwindow_export.cpp)
+    void on__5_3_writeCSV_clicked();
+    void on__5_4_save_PDF_clicked();
 
 private:
     // Step 1
