@@ -53,10 +53,12 @@ void MainWindow::on_toolBox_currentChanged(int index)
         enterStepFive();
         return;
     }
-    if (index == stepThree)
-        enterStepThree();
+    // The working copy is opened before step 3 is entered: entering sets the step-3 choice, whose slot stores the
+    // tables into the current record, and that must be the copy, not the design last selected in step 5.
     if (left == stepFive)
         leaveStepFive();
+    if (index == stepThree)
+        enterStepThree();
 }
 
 void MainWindow::returnToPage(int page)

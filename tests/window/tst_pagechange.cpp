@@ -191,6 +191,7 @@ private slots:
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
     void enteringStepThreeFollowsTheRecord();
+    void stepThreeFromAnotherSelectedDesign();
     void rerunUsesTheStepFourSettings();
 
 private:
@@ -796,6 +797,35 @@ void tst_pagechange::enteringStepThreeFollowsTheRecord()
     QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(optimiseTimes));
     QCOMPARE(widget<QSpinBox>(window, "_3_0_sb_numObs")->value(), 3);
     QCOMPARE(current(window).constraints.numObs, 3);
+}
+
+// Step 3 chosen while step 5 shows an older design of another mode: step 3 shows the working copy of the last
+// design, and the design shown in step 5 keeps its results.
+void tst_pagechange::stepThreeFromAnotherSelectedDesign()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    shortSearches(window);
+    enterSchedule(window, optimiseBoth);
+    goToPage(window, 4);
+    goToPage(window, 2);
+    choose(window, optimiseTimes);
+    typeRows(doseTable(window), {{"0", "100"}});
+    goToPage(window, 4);
+    QCOMPARE(answers.questions(), 2);
+
+    setCombo(window, "_5_cb_designNumber", 0);
+    goToPage(window, 2);
+    QCOMPARE(window->designs.size(), 3);
+    QCOMPARE(window->currentDesign, 2);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+    QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(optimiseTimes));
+
+    answers.texts.clear();
+    goToPage(window, 3);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(toolBox(window)->currentIndex(), 3);
+    QVERIFY(current(window).scheduleValid);
 }
 
 void tst_pagechange::rerunUsesTheStepFourSettings()
