@@ -292,6 +292,9 @@ void MainWindow::leaveStepFive()
     copy.constraints.design.evaluated = false;
     designs.append(copy);
     currentDesign = designs.size() - 1;
+    // Steps 1 to 4 may still show the inputs of a copy that was declined or of a design that was deleted, which
+    // the next run would not use.
+    showLoadedRecord();
 }
 
 void MainWindow::on__5_pb_reopt_clicked()

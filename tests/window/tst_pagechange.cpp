@@ -192,6 +192,8 @@ private slots:
     void workingCopiesAndDecline();
     void enteringStepThreeFollowsTheRecord();
     void stepThreeFromAnotherSelectedDesign();
+    void workingCopyShownAfterDeclineOrDelete_data();
+    void workingCopyShownAfterDeclineOrDelete();
     void rerunUsesTheStepFourSettings();
 
 private:
@@ -826,6 +828,39 @@ void tst_pagechange::stepThreeFromAnotherSelectedDesign()
     QCOMPARE(answers.texts, QStringList());
     QCOMPARE(toolBox(window)->currentIndex(), 3);
     QVERIFY(current(window).scheduleValid);
+}
+
+void tst_pagechange::workingCopyShownAfterDeclineOrDelete_data()
+{
+    QTest::addColumn<bool>("decline");
+    QTest::newRow("declined run") << true;
+    QTest::newRow("deleted design") << false;
+}
+
+// Design 0 evaluated with V 10; a working copy gets V 20, then is dropped: by declining its run, or by running it
+// and deleting the result. The next working copy is a copy of design 0, and step 2 must show its V, the one the
+// next run uses.
+void tst_pagechange::workingCopyShownAfterDeclineOrDelete()
+{
+    QFETCH(bool, decline);
+
+    countedRun run;
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 4);
+    goToPage(window, 1);
+    studyInput::typeGuess(window, 1, "20");
+    answers.go = !decline;
+    goToPage(window, 4);
+    if (!decline)
+        widget<QPushButton>(window, "_5_pb_delete")->click();
+    QCOMPARE(window->designs.size(), 1);
+
+    answers.go = true;
+    goToPage(window, 1);
+    QCOMPARE(current(window).parameterSets[0].pk.values.value(0), 10.0);
+    QCOMPARE(widget<QTableWidget>(window, "_2_0_tw_paraGuess")->item(1, 0)->text(), QStringLiteral("10"));
 }
 
 void tst_pagechange::rerunUsesTheStepFourSettings()
