@@ -293,8 +293,10 @@ void MainWindow::leaveStepFive()
     designs.append(copy);
     currentDesign = designs.size() - 1;
     // Steps 1 to 4 may still show the inputs of a copy that was declined or of a design that was deleted, which
-    // the next run would not use.
+    // the next run would not use. The loaded record's tables follow the step-3 choice shown, so the choice is set
+    // from the copy as well.
     showLoadedRecord();
+    enterStepThree();
 }
 
 void MainWindow::on__5_pb_reopt_clicked()

@@ -837,9 +837,9 @@ void tst_pagechange::workingCopyShownAfterDeclineOrDelete_data()
     QTest::newRow("deleted design") << false;
 }
 
-// Design 0 evaluated with V 10; a working copy gets V 20, then is dropped: by declining its run, or by running it
-// and deleting the result. The next working copy is a copy of design 0, and step 2 must show its V, the one the
-// next run uses.
+// Design 0 evaluates six samples with V 10; a working copy gets V 20 and a sampling-time search, then is dropped: by
+// declining its run, or by running it and deleting the result. The next working copy is a copy of design 0, and
+// steps 2 and 3 must show its V and its mode, the ones the next run uses.
 void tst_pagechange::workingCopyShownAfterDeclineOrDelete()
 {
     QFETCH(bool, decline);
@@ -851,6 +851,8 @@ void tst_pagechange::workingCopyShownAfterDeclineOrDelete()
     goToPage(window, 4);
     goToPage(window, 1);
     studyInput::typeGuess(window, 1, "20");
+    goToPage(window, 2);
+    enterSchedule(window, optimiseTimes, 3);
     answers.go = !decline;
     goToPage(window, 4);
     if (!decline)
@@ -861,6 +863,12 @@ void tst_pagechange::workingCopyShownAfterDeclineOrDelete()
     goToPage(window, 1);
     QCOMPARE(current(window).parameterSets[0].pk.values.value(0), 10.0);
     QCOMPARE(widget<QTableWidget>(window, "_2_0_tw_paraGuess")->item(1, 0)->text(), QStringLiteral("10"));
+    QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(evaluateOnly));
+
+    answers.texts.clear();
+    goToPage(window, 4);
+    QCOMPARE(answers.texts.value(0), QStringLiteral("Now Vuviz eror is ready to evaluate the design!"));
+    QCOMPARE(current(window).constraints.design.observationTimes, (QVector<double>{0.5, 1, 2, 4, 8, 12}));
 }
 
 void tst_pagechange::rerunUsesTheStepFourSettings()
