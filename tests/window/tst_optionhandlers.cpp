@@ -81,6 +81,7 @@ private slots:
     void buttonRevealsTheOptions();
     void solverReachesOnlyTheFirstModel();
     void timeGridByCountOrSpacing();
+    void typedSpacingSurvivesItsCascade_data();
     void typedSpacingSurvivesItsCascade();
     void gridThatWouldNotEndIsIgnored_data();
     void gridThatWouldNotEndIsIgnored();
@@ -135,7 +136,7 @@ void tst_optionhandlers::solverReachesOnlyTheFirstModel()
     QCOMPARE(models[0].odeSolver, 0);
 }
 
-// The two modes exclude each other: a count clears the spacing to "0", a spacing clears the count. Every rebuild,
+// The two modes exclude each other: a count clears the spacing to "0", a spacing clears the count and stays shown. Every rebuild,
 // also the one of leaving step 3, follows the mode chosen last.
 void tst_optionhandlers::timeGridByCountOrSpacing()
 {
@@ -154,7 +155,7 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
 
     spacing->setPlainText("2.5");
     QCOMPARE(count->value(), 0);
-    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(spacing->toPlainText(), QString("2.5"));
     QCOMPARE(grid->toPlainText(), QString("2.5, 5, 7.5, 10"));
 
     // Leaving step 3 with a wider window keeps the spacing.
@@ -181,20 +182,41 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     QCOMPARE(grid->toPlainText(), QString("2, 4, 6, 8"));
 }
 
-// Typed key by key while a count is set, the spacing's own field is rewritten to "0" under the typing.
+void tst_optionhandlers::typedSpacingSurvivesItsCascade_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVector<double>>("expectedGrid");
+
+    QTest::newRow("a spacing whose first digits read as 0") << "0.5" << QVector<double>{1.5, 2.0, 2.5, 3.0};
+    QTest::newRow("a spacing that is positive from its first digit") << "1.5" << QVector<double>{2.5};
+    QTest::newRow("digits typed after the first positive spacing") << "0.25" << spaced(1.25, 0.25, 8);
+}
+
+// Typed key by key while a count is set: the first positive spacing clears the count, and the field keeps what the
+// user types, so the keys that follow extend the spacing instead of a "0" written under them.
 void tst_optionhandlers::typedSpacingSurvivesItsCascade()
 {
+    QFETCH(QString, typed);
+    QFETCH(QVector<double>, expectedGrid);
+
     chooseRoute(window, routeBolus);
     leaveStepTwo(window);
     choose(window, optimiseTimes);
     typeRow(observationTable(window), 0, {"1", "3"});
     QVERIFY(leaveStepThree(window));
+    QCOMPARE(count->value(), 120);
 
     spacing->clear();
-    QTest::keyClicks(spacing, "0.5");
+    QTest::keyClicks(spacing, typed);
+    QCOMPARE(spacing->toPlainText(), typed);
     QCOMPARE(count->value(), 0);
-    QCOMPARE(window->designs[0].constraints.timeGrid, (QVector<double>{1.5, 2.0, 2.5, 3.0}));
-    QCOMPARE(grid->toPlainText(), QString("1.5, 2, 2.5, 3"));
+    QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
+    QCOMPARE(grid->toPlainText(), numbersText(expectedGrid));
+
+    // Leaving step 3 again keeps the typed spacing.
+    QVERIFY(leaveStepThree(window));
+    rebuildTimeGrid(window);
+    QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
 }
 
 void tst_optionhandlers::gridThatWouldNotEndIsIgnored_data()
