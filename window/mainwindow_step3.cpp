@@ -217,9 +217,10 @@ void MainWindow::on__3_0_sb_numObs_valueChanged(int value)
 
 void MainWindow::on__3_0_tb_obs_time_cellChanged(int row, int)
 {
+    // Judged on the grown table: the time that fills the entry row counts at once, not one edit later.
+    growOrShrink(ui->_3_0_tb_obs_time, row);
     if (ui->_3_frame_2->isHidden() && observationTableComplete())
         ui->_3_frame_2->show();
-    growOrShrink(ui->_3_0_tb_obs_time, row);
 }
 
 void MainWindow::on__3_0_tb_doseAmount_cellChanged(int row, int)

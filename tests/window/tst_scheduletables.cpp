@@ -345,9 +345,9 @@ void tst_scheduletables::doseFrameReveal_data()
     using rowList = QVector<QStringList>;
     const QString sigmoidEmax = "Sigmoid Emax (Emax with a hill coefficient)";
     QTest::newRow("times: the 2 PK parameters") << int(evaluateOnly) << int(pkOneCompartment) << "Linear"
-                                                << rowList{{"1"}, {"2"}, {"3"}} << 2;
+                                                << rowList{{"1"}, {"2"}, {"3"}} << 1;
     QTest::newRow("times: the 3 PD parameters") << int(optimiseDoses) << int(pkConcentrationIsTime) << sigmoidEmax
-                                                << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 3;
+                                                << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 2;
     QTest::newRow("times: a text that is no number") << int(evaluateOnly) << int(pkOneCompartment)
                                                      << "Only PK (no PD model)" << rowList{{"one"}, {"2"}, {"3"}}
                                                      << -1;
@@ -358,8 +358,8 @@ void tst_scheduletables::doseFrameReveal_data()
 }
 
 // The dose frame opens once the observation table is complete enough: its first window, or as many times as the
-// larger of the PK and PD groups has parameters. The table is judged before it grows, so with fixed times the
-// frame opens at the edit after that count is reached.
+// larger of the PK and PD groups has parameters. The table is judged after it grew, so the frame opens with the
+// time that reaches that count, not one edit later.
 void tst_scheduletables::doseFrameReveal()
 {
     QFETCH(int, whatToOptimize);
