@@ -26,18 +26,6 @@ void enterStudy(MainWindow *window)
     studyInput::typeGuesses(window, {"1.2", "10", "2", "4", "0"});
 }
 
-// What the page change does when step 2 is left with valid guesses, and again when a run starts.
-void drawParameterSets(MainWindow *window)
-{
-    QMetaObject::invokeMethod(window, "generateParameterSets", Qt::DirectConnection);
-}
-
-// What the page change does when step 3 is left with the observation times optimised.
-void rebuildTimeGrid(MainWindow *window)
-{
-    QMetaObject::invokeMethod(window, "rebuildTimeGrid", Qt::DirectConnection);
-}
-
 QString numbersText(const QVector<double> &values)
 {
     QStringList texts;
@@ -161,7 +149,7 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     // Leaving step 3 with a wider window keeps the spacing.
     typeCell(observationTable(window), 0, 1, "20");
     QVERIFY(leaveStepThree(window));
-    rebuildTimeGrid(window);
+    window->rebuildTimeGrid();
     QCOMPARE(window->designs[0].constraints.timeGrid, spaced(2.5, 2.5, 8));
     QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
 
@@ -178,7 +166,7 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     QCOMPARE(grid->toPlainText(), QString("5, 10, 15, 20"));
     typeCell(observationTable(window), 0, 1, "8");
     QVERIFY(leaveStepThree(window));
-    rebuildTimeGrid(window);
+    window->rebuildTimeGrid();
     QCOMPARE(grid->toPlainText(), QString("2, 4, 6, 8"));
 }
 
@@ -215,7 +203,7 @@ void tst_optionhandlers::typedSpacingSurvivesItsCascade()
 
     // Leaving step 3 again keeps the typed spacing.
     QVERIFY(leaveStepThree(window));
-    rebuildTimeGrid(window);
+    window->rebuildTimeGrid();
     QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
 }
 
@@ -306,7 +294,7 @@ void tst_optionhandlers::automaticSetCount()
     QCOMPARE(setCount->value(), 25);
     QVERIFY(automatic->isChecked());
 
-    drawParameterSets(window);
+    window->generateParameterSets();
     const QVector<parameters> &sets = window->designs[0].parameterSets;
     QCOMPARE(setCount->value(), 60);
     QVERIFY(automatic->isChecked());
@@ -314,10 +302,10 @@ void tst_optionhandlers::automaticSetCount()
     QCOMPARE(flatValues(sets[0]), (QVector<double>{1.2, 10.0, 2.0, 4.0, 0.0}));
     const QVector<QVector<double>> first = allValues(sets);
 
-    drawParameterSets(window);
+    window->generateParameterSets();
     const QVector<QVector<double>> second = allValues(sets);
     QVERIFY(second != first);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(allValues(sets), second);
     for (const parameters &p : sets) {
         QCOMPARE(p.pd.values[1], 0.0);
@@ -326,11 +314,11 @@ void tst_optionhandlers::automaticSetCount()
     }
 
     chooseConfidence(window, threeDecades, 1);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(setCount->value(), 500);
     QCOMPARE(sets.size(), 500);
     chooseConfidence(window, certain, certain);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(setCount->value(), 1);
     QCOMPARE(sets.size(), 1);
 }
@@ -346,7 +334,7 @@ void tst_optionhandlers::manualSetCount()
     setCount->setValue(7);
     QVERIFY(!automatic->isChecked());
     QCOMPARE(window->designs[0].parameterSets.size(), 7);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(window->designs[0].parameterSets.size(), 7);
     QCOMPARE(setCount->value(), 7);
 
@@ -388,11 +376,11 @@ void tst_optionhandlers::seed()
     chooseConfidence(window, cv10Percent, within30Percent);
     widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(10);
     const QVector<QVector<double>> fixed = allValues(window->designs[0].parameterSets);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(allValues(window->designs[0].parameterSets), fixed);
 
     widget<QCheckBox>(window, "_4_0_cb_fixRandSeed")->setChecked(false);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QVERIFY(allValues(window->designs[0].parameterSets) != fixed);
 }
 
