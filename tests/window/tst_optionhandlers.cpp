@@ -2,6 +2,7 @@
 // count or spacing, the candidate dose levels, and the robust parameter sets.
 #include "window/mainwindow.h"
 
+#include "tests/window/modalboxes.h"
 #include "tests/window/scheduleinput.h"
 
 #include <QtTest>
@@ -69,6 +70,8 @@ private slots:
     void buttonRevealsTheOptions();
     void solverReachesOnlyTheFirstModel();
     void timeGridByCountOrSpacing();
+    void leavingStepThreeKeepsTheChosenMode_data();
+    void leavingStepThreeKeepsTheChosenMode();
     void typedSpacingSurvivesItsCascade_data();
     void typedSpacingSurvivesItsCascade();
     void gridThatWouldNotEndIsIgnored_data();
@@ -168,6 +171,46 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     QVERIFY(leaveStepThree(window));
     window->rebuildTimeGrid();
     QCOMPARE(grid->toPlainText(), QString("2, 4, 6, 8"));
+}
+
+void tst_optionhandlers::leavingStepThreeKeepsTheChosenMode_data()
+{
+    QTest::addColumn<bool>("bySpacing");
+    QTest::addColumn<QVector<double>>("expectedGrid");
+    QTest::newRow("point count") << false << QVector<double>{5.0, 10.0, 15.0, 20.0};
+    QTest::newRow("spacing") << true << spaced(2.5, 2.5, 8);
+}
+
+// The page change rebuilds the grid of wider windows when step 3 is left, in the mode the user chose last.
+void tst_optionhandlers::leavingStepThreeKeepsTheChosenMode()
+{
+    QFETCH(bool, bySpacing);
+    QFETCH(QVector<double>, expectedGrid);
+
+    modalBoxes boxes;
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    studyInput::enterExampleStudy(window);
+    toolBox->setCurrentIndex(1);
+    toolBox->setCurrentIndex(2);
+    choose(window, optimiseTimes);
+    widget<QSpinBox>(window, "_3_0_sb_numObs")->setValue(3);
+    typeRow(observationTable(window), 0, {"0", "10"});
+    typeRows(doseTable(window), {{"0", "100"}});
+    toolBox->setCurrentIndex(3);
+    if (bySpacing)
+        spacing->setPlainText("2.5");
+    else
+        count->setValue(4);
+
+    toolBox->setCurrentIndex(2);
+    typeCell(observationTable(window), 0, 1, "20");
+    toolBox->setCurrentIndex(3);
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(toolBox->currentIndex(), 3);
+    QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
+    QCOMPARE(grid->toPlainText(), numbersText(expectedGrid));
+    QCOMPARE(spacing->toPlainText(), QString(bySpacing ? "2.5" : "0"));
+    QCOMPARE(count->value(), bySpacing ? 0 : 4);
 }
 
 void tst_optionhandlers::typedSpacingSurvivesItsCascade_data()
