@@ -247,6 +247,7 @@ private slots:
     void mutatedFiles();
     void windowRoundTrip();
     void loadShowsTheCurrentRecord();
+    void loadOnStepFiveListsTheLoadedDesigns();
     void loadKeepsTheListOnAnyError_data();
     void loadKeepsTheListOnAnyError();
     void cancelledDialogsDoNothing();
@@ -669,6 +670,40 @@ void tst_projectfile::loadShowsTheCurrentRecord()
     QVERIFY(timesStored);
     QCOMPARE(other.designs[0].constraints.windowStarts, (QVector<double>{0.5, 4}));
     QCOMPARE(other.designs[0].constraints.windowEnds, (QVector<double>{2, 12.25}));
+}
+
+// Step 5 shows the results of the old list when a file is loaded: afterwards it lists the loaded designs, so that
+// its name box, tables and exports act on what it shows.
+void tst_projectfile::loadOnStepFiveListsTheLoadedDesigns()
+{
+    window->show();
+    {
+        runAnswers answers;
+        evaluatedStudy::evaluateExample(window, answers);
+    }
+    MainWindow source;
+    enterFourStudies(source);
+    for (designRecord &r : source.designs)
+        r.modelsValid = r.parametersValid = r.scheduleValid = true;
+    source.designs[0].name = QStringLiteral("loaded first");
+    const QString path = scratch->filePath("four.vuviz");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded(source.designs));
+    file.close();
+
+    fileDialogs dialogs(path);
+    modalBoxes boxes;
+    window->findChild<QAction *>("actionOpen")->trigger();
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+    QCOMPARE(window->findChild<QComboBox *>("_5_cb_designNumber")->count(), 4);
+    QCOMPARE(window->findChild<QTableWidget *>("_4_3_tb_numSummary")->rowCount(), 4);
+    QCOMPARE(window->findChild<QTextEdit *>("_5_te_designName")->toPlainText(), QStringLiteral("loaded first"));
+    const QTableWidget *fim = window->findChild<QTableWidget *>("_5_2_tb_FIM");
+    for (int r = 0; r < fim->rowCount(); ++r)
+        for (int c = 0; c < fim->columnCount(); ++c)
+            QVERIFY(!fim->item(r, c) || fim->item(r, c)->text().isEmpty());
+    QCOMPARE(encoded(window->designs), encoded(source.designs));
 }
 
 void tst_projectfile::loadKeepsTheListOnAnyError_data()
