@@ -77,8 +77,11 @@ void embedPlot(QTextDocument &document, const QString &marker, QCustomPlot *plot
 {
     QTextCursor cursor = document.find(marker, 0, QTextDocument::FindCaseSensitively);
     while (!cursor.isNull()) {
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                          QCPDocumentObject::makePlotFormat(plot, reportPlotWidth, reportPlotHeight));
+        if (plot)
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                              QCPDocumentObject::makePlotFormat(plot, reportPlotWidth, reportPlotHeight));
+        else
+            cursor.removeSelectedText();
         cursor = document.find(marker, cursor, QTextDocument::FindCaseSensitively);
     }
 }

@@ -49,6 +49,7 @@ private slots:
     void pdfOfTheEvaluatedDesign();
     void pdfOfAnEditedReport_data();
     void pdfOfAnEditedReport();
+    void pdfOfAStudyWithoutPd();
 
 private:
     MainWindow *window = nullptr;
@@ -194,6 +195,33 @@ void tst_exports::pdfOfAnEditedReport()
     const QString text = pdfText(path);
     QCOMPARE(text.count("Plasma Concentration (PK)"), pkPlots);
     QCOMPARE(text.count("Biomarker (PD)"), pdPlots);
+    QVERIFY(!text.contains("__insert__"));
+}
+
+// The window hides the PD plot of a study without PD measurements; the report leaves it out too.
+void tst_exports::pdfOfAStudyWithoutPd()
+{
+    using namespace studyInput;
+    MainWindow pkOnly;
+    pkOnly.show();
+    runAnswers answers;
+    chooseRoute(&pkOnly, 2);
+    choosePkModel(&pkOnly, 1);
+    QVERIFY(choosePdModel(&pkOnly, "Only PK (no PD model)"));
+    evaluatedStudy::goToStep(&pkOnly, 2);
+    typeGuesses(&pkOnly, {"1", "10", "2"});
+    chooseConfidence(&pkOnly, 2, 0);
+    enterResidualErrors(&pkOnly, {"0.05", "10", true}, nullptr);
+    evaluatedStudy::evaluate(&pkOnly, answers, {{"0", "100"}});
+    QVERIFY2(pkOnly.designs[pkOnly.currentDesign].constraints.design.evaluated, qPrintable(answers.texts.join('\n')));
+    QVERIFY(widget<QWidget>(&pkOnly, "PD_plot")->isHidden());
+
+    const QString path = scratch->filePath("pk.pdf");
+    fileDialogs dialogs(path);
+    widget<QPushButton>(&pkOnly, "_5_4_save_PDF")->click();
+    const QString text = pdfText(path);
+    QCOMPARE(text.count("Plasma Concentration (PK)"), 1);
+    QCOMPARE(text.count("Biomarker (PD)"), 0);
     QVERIFY(!text.contains("__insert__"));
 }
 
