@@ -112,42 +112,24 @@ projectContents decoded(const QByteArray &bytes)
     return readProject(buffer);
 }
 
-QStringList columnTexts(const QTableWidget *table)
-{
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r)
-        texts << (table->item(r, 0) ? table->item(r, 0)->text() : QString());
-    return texts;
-}
-
-// Types into the cell as a user would.
-void type(QTableWidget *table, int row, const QString &text)
-{
-    if (QTableWidgetItem *item = table->item(row, 0))
-        item->setText(text);
-    else
-        table->setItem(row, 0, new QTableWidgetItem(text));
-}
-
 // The study of the current record entered through step 1 and the guess table: route, PK model, effect
 // compartment, PD item and, for the user models, the formulas; every guess then typed as 0.5 + row / 7.
 void enterStudy(MainWindow &w, int route, int pkModel, bool effectCompartment, const QString &pdItem,
                 const QString &formula = QString(), const QString &initial = QString())
 {
-    w.findChild<QComboBox *>("comboBox")->setCurrentIndex(route);
-    w.findChild<QComboBox *>("comboBox_2")->setCurrentIndex(pkModel);
-    w.findChild<QCheckBox *>("checkBox")->setChecked(effectCompartment);
-    auto *pd = w.findChild<QComboBox *>("comboBox_3");
-    pd->setCurrentIndex(pd->findText(pdItem));
+    using namespace studyInput;
+    chooseRoute(&w, route);
+    choosePkModel(&w, pkModel);
+    useEffectCompartment(&w, effectCompartment);
+    choosePdModel(&w, pdItem);
     if (!formula.isNull()) {
-        w.findChild<QTextEdit *>("textEdit_2")->setPlainText(formula);
-        w.findChild<QTextEdit *>("textEdit_3")->setPlainText(initial);
+        typePdFormula(&w, formula);
+        typeInitialEffect(&w, initial);
     }
     // As leaving step 1 does.
     w.resizeParameterTables();
-    auto *guesses = w.findChild<QTableWidget *>("_2_0_tw_paraGuess");
-    for (int r = 0; r < guesses->rowCount(); ++r)
-        type(guesses, r, QString::number(0.5 + r / 7.0, 'g', 17));
+    for (int r = 0; r < widget<QTableWidget>(&w, "_2_0_tw_paraGuess")->rowCount(); ++r)
+        typeGuess(&w, r, QString::number(0.5 + r / 7.0, 'g', 17));
 }
 
 // A window holding four studies, one per record, as leaving step 5 leaves them: a copy of the last record made
@@ -656,7 +638,7 @@ void tst_projectfile::loadShowsTheCurrentRecord()
     QVERIFY(!other.findChild<QCheckBox *>("checkBox")->isChecked());
     // Code 7 is "Emax", the item at index 8; index 7 is "IC50".
     QCOMPARE(other.findChild<QComboBox *>("comboBox_3")->currentText(), QStringLiteral("Emax"));
-    QCOMPARE(columnTexts(other.findChild<QTableWidget *>("_2_0_tw_paraGuess")),
+    QCOMPARE(scheduleInput::cells(other.findChild<QTableWidget *>("_2_0_tw_paraGuess")),
              (QStringList{"10.1235", "2.5", "0.785714", "0.928571"}));
     QCOMPARE(scheduleInput::cells(scheduleInput::observationTable(&other)), (QStringList{"0.5|2", "4|12.25", "|"}));
     QCOMPARE(other.findChild<QSpinBox *>("_3_0_sb_numObs")->value(), 6);
