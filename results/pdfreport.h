@@ -43,5 +43,5 @@ void embedPlot(QTextDocument &document, const QString &marker, QCustomPlot *plot
 
 // The report's HTML source printed to `fileName` with its markers (pkPlotMarker, pdPlotMarker) replaced by the
 // two plots; a null plot leaves its place empty. A name ending in ".pdf" gives a PDF file. False when the file
-// could not be opened for writing.
+// could not be opened or not be written to its end.
 bool printReport(const QString &html, QCustomPlot *pkPlot, QCustomPlot *pdPlot, const QString &fileName);

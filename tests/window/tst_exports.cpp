@@ -6,6 +6,7 @@
 #include "tests/results/pdftools.h"
 #include "tests/window/evaluatedstudy.h"
 #include "tests/window/filedialogs.h"
+#include "tests/window/filesizelimit.h"
 #include "tests/window/modalboxes.h"
 
 #include <QBuffer>
@@ -46,6 +47,8 @@ private slots:
     void csvOfTheMatrixShown();
     void csvCancelled();
     void csvUnwritable();
+    void fullDisk_data();
+    void fullDisk();
     void pdfOfTheEvaluatedDesign();
     void pdfOfAnEditedReport_data();
     void pdfOfAnEditedReport();
@@ -130,6 +133,35 @@ void tst_exports::csvUnwritable()
     widget<QPushButton>(window, "_5_3_writeCSV")->click();
     QCOMPARE(boxes.titles, QStringList{"Unable to save"});
     QCOMPARE(boxes.texts, QStringList{"Unable to write " + scratch->filePath("FIM.csv") + "."});
+}
+
+void tst_exports::fullDisk_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");       // of the file written in the scratch directory
+    QTest::addColumn<bool>("dialogAsksDirectory");
+
+    QTest::newRow("FIM as CSV") << "_5_3_writeCSV" << "FIM.csv" << true;
+    QTest::newRow("report as PDF") << "_5_4_save_PDF" << "report.pdf" << false;
+}
+
+// The disk fills up while the file is written: the user is told, as when it cannot be opened.
+void tst_exports::fullDisk()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(bool, dialogAsksDirectory);
+
+    widget<QComboBox>(window, "_5_3_cb_fim_invfim")->setCurrentIndex(0);
+    const QString path = scratch->filePath(name);
+    fileDialogs dialogs(dialogAsksDirectory ? scratch->path() : path);
+    modalBoxes boxes;
+    {
+        fileSizeLimit limit(100);
+        widget<QPushButton>(window, qPrintable(button))->click();
+    }
+    QCOMPARE(boxes.titles, QStringList{"Unable to save"});
+    QCOMPARE(boxes.texts, QStringList{"Unable to write " + path + "."});
 }
 
 void tst_exports::pdfOfTheEvaluatedDesign()

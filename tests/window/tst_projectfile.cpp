@@ -5,6 +5,7 @@
 #include "../commontest.h"
 #include "tests/window/evaluatedstudy.h"
 #include "tests/window/filedialogs.h"
+#include "tests/window/filesizelimit.h"
 #include "tests/window/modalboxes.h"
 
 #include <QBuffer>
@@ -13,10 +14,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include <csignal>
 #include <functional>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -170,29 +169,6 @@ experimentDesign probeDesign()
     d.prepared = true;
     return d;
 }
-
-// While alive, no file of the process may grow beyond `bytes`; a write beyond fails instead of raising SIGXFSZ.
-class fileSizeLimit
-{
-public:
-    explicit fileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~fileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous;
-    void (*previousHandler)(int);
-};
 
 using fileChange = std::function<void(QVector<designRecord> &)>;
 using byteChange = std::function<void(QByteArray &)>;
