@@ -6,6 +6,7 @@
 #include "results/reporthtml.h"
 #include "results/resultvalues.h"
 #include "results/step5tables.h"
+#include "window/rundriver.h"
 
 #include "ui_mainwindow.h"
 
@@ -51,6 +52,11 @@ void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
     fillScheduleTables(ui->_4_0_tb_design_dose, ui->_4_0_tb_design_observation, design,
                        record.models.value(0).route);
 
+    // The curves run over the shown design's own sampling period, as its preview after step 3 did: the grid of
+    // another design would leave later markers and doses outside the plot.
+    const QVector<double> grid = previewGrid(record.constraints);
+    if (!grid.isEmpty())
+        plotDesign.observationTimes = grid;
     plotDesign.doseTimes = design.doseTimes;
     plotDesign.infusionDurations = design.infusionDurations;
     plotDesign.doseAmounts = design.doseAmounts;

@@ -145,6 +145,7 @@ private slots:
     void deleteAndRenameActOnTheShownDesign();
     void curvesBandsAndMarkers_data();
     void curvesBandsAndMarkers();
+    void curvesSpanTheShownDesign();
     void designWithoutObservationTimesShowsThePreview();
     void invalidModelLeavesThePlotsEmpty_data();
     void invalidModelLeavesThePlotsEmpty();
@@ -531,13 +532,34 @@ void tst_step5::curvesBandsAndMarkers()
     QCOMPARE(markers->scatterStyle().size(), 4.0);
 
     // Ranges with a twentieth of the span on either side: band edges do not count, the markers fall inside.
-    const double w = 9.9 / 20;
-    QVERIFY(sameValue(p->xAxis->range().lower, 0.1 - w, relative(1e-12)));
-    QVERIFY(sameValue(p->xAxis->range().upper, 10 + w, relative(1e-12)));
+    // The preview grid runs from 8/100 to the last sample at 8 h.
+    const double w = 7.92 / 20;
+    QVERIFY(sameValue(p->xAxis->range().lower, 0.08 - w, relative(1e-12)));
+    QVERIFY(sameValue(p->xAxis->range().upper, 8 + w, relative(1e-12)));
     QVERIFY(sameValue(p->yAxis->range().lower, y.lower - (y.upper - y.lower) / 20, relative(1e-12)));
     QVERIFY(sameValue(p->yAxis->range().upper, y.upper + (y.upper - y.lower) / 20, relative(1e-12)));
     QCOMPARE(p->xAxis->label(), QString("Time"));
     QCOMPARE(p->yAxis->label(), yLabel);
+}
+
+// A design shown from the list after another gets the preview grid of its own samples.
+void tst_step5::curvesSpanTheShownDesign()
+{
+    // Design 0 samples until 24 h, after a second infusion at 12 h; design 1 until 8 h.
+    showResults({named(infusion, "long"), named(oral[1], "short")}, 1);
+    widget<QComboBox>("_5_cb_designNumber")->setCurrentIndex(0);
+
+    for (const char *name : {"PK_plot", "PD_plot"}) {
+        const auto *p = widget<QCustomPlot>(name);
+        const QVector<double> times = keys(p->graph(0));
+        QCOMPARE(times.size(), 100);
+        QCOMPARE(times.first(), 0.24);
+        QCOMPARE(times.last(), 24.0);
+        const QVector<double> markers = keys(p->graph(p->graphCount() - 1));
+        QCOMPARE(markers, infusion.constraints.design.observationTimes);
+        QVERIFY(p->xAxis->range().contains(markers.first()));
+        QVERIFY(p->xAxis->range().contains(markers.last()));
+    }
 }
 
 void tst_step5::designWithoutObservationTimesShowsThePreview()
