@@ -5,6 +5,8 @@
 
 #include <qcustomplot.h>
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -49,6 +51,26 @@ void addMarkerGraph(QCustomPlot *plot, const QVector<double> &times, const value
     markers->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
 }
 
+// The values of the curves on a plot: the graphs of a channel fill are band edges and graphs without lines are
+// markers, and neither counts.
+valueSpan drawnCurveSpan(const QCustomPlot *plot)
+{
+    QSet<const QCPGraph *> bandEdges;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        if (const QCPGraph *lower = plot->graph(i)->channelFillGraph())
+            bandEdges << plot->graph(i) << lower;
+    }
+    valueSpan span;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        const QCPGraph *graph = plot->graph(i);
+        if (bandEdges.contains(graph) || graph->lineStyle() == QCPGraph::lsNone)
+            continue;
+        for (const QCPGraphData &point : *graph->data())
+            span.include(point.value);
+    }
+    return span;
+}
+
 } // namespace
 
 predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design)
@@ -57,14 +79,18 @@ predictedCurves predictCurves(model m, const parameters &p, const experimentDesi
     return {m.outputTimes(), m.concentrationSeries(), m.effectSeries()};
 }
 
+void valueSpan::include(double value)
+{
+    if (value < lower)
+        lower = value;
+    if (value > upper)
+        upper = value;
+}
+
 void valueSpan::include(const QVector<double> &values)
 {
-    for (double v : values) {
-        if (v < lower)
-            lower = v;
-        if (v > upper)
-            upper = v;
-    }
+    for (double v : values)
+        include(v);
 }
 
 void setRangeWithMargin(QCPAxis *axis, const valueSpan &span)
@@ -167,8 +193,9 @@ void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<doub
     plot->replot();
 }
 
-void setLogarithmic(QCPAxis *axis, bool logarithmic)
+void setLogarithmic(QCustomPlot *plot, bool logarithmic)
 {
+    QCPAxis *axis = plot->yAxis;
     if (logarithmic) {
         axis->setScaleType(QCPAxis::stLogarithmic);
         axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
@@ -176,7 +203,8 @@ void setLogarithmic(QCPAxis *axis, bool logarithmic)
         axis->setScaleType(QCPAxis::stLinear);
         axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }
-    axis->parentPlot()->replot();
+    setRangeWithMargin(axis, drawnCurveSpan(plot));
+    plot->replot();
 }
 
 Qt::Orientations steeredOrientations(const QCustomPlot *plot)

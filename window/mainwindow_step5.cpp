@@ -277,10 +277,10 @@ void MainWindow::mouseWheelPD()
 
 void MainWindow::on__4_7_cb_PKlogPlot_toggled(bool checked)
 {
-    setLogarithmic(ui->PK_plot->yAxis, checked);
+    setLogarithmic(ui->PK_plot, checked);
 }
 
 void MainWindow::on__4_7_cb_PDlogPlot_toggled(bool checked)
 {
-    setLogarithmic(ui->PD_plot->yAxis, checked);
+    setLogarithmic(ui->PD_plot, checked);
 }

@@ -645,22 +645,35 @@ void tst_step5::logarithmicAxisPersists()
         const bool ticker = !axis->ticker().dynamicCast<QCPAxisTickerLog>().isNull();
         return axis->scaleType() == QCPAxis::stLogarithmic && ticker;
     };
-    showResults({named(oral[2], "first"), named(infusion, "second")}, 0);
+    // Sampled until the drug has gone, the curves come down to 0: their ranges reach below zero.
+    designRecord washout = oralRecord("wash-out", 1);
+    washout.constraints.design.observationTimes << 24 << 48;
+    showResults({washout, named(oral[1], "second")}, 0);
     const auto *p = widget<QCustomPlot>(qPrintable(plot));
     auto *check = widget<QCheckBox>(qPrintable(box));
+    auto *list = widget<QComboBox>("_5_cb_designNumber");
+    const QCPRange linear = p->yAxis->range();
+    QVERIFY(linear.lower < 0);
 
     check->setChecked(true);
     QVERIFY(isLogarithmic(p->yAxis));
     QVERIFY(!isLogarithmic(widget<QCustomPlot>(qPrintable(other))->yAxis));
     QCOMPARE(p->xAxis->scaleType(), QCPAxis::stLinear);
-
-    widget<QComboBox>("_5_cb_designNumber")->setCurrentIndex(1);
-    QCOMPARE(p->graphCount(), 4);
-    QVERIFY(isLogarithmic(p->yAxis));
+    QVERIFY(p->yAxis->range().lower > 0);
 
     check->setChecked(false);
     QCOMPARE(p->yAxis->scaleType(), QCPAxis::stLinear);
     QVERIFY(p->yAxis->ticker().dynamicCast<QCPAxisTickerLog>().isNull());
+    QCOMPARE(p->yAxis->range(), linear);
+
+    // Redrawn on the logarithmic axis, and back: the range is the curves' again, with the markers inside.
+    check->setChecked(true);
+    list->setCurrentIndex(1);
+    QCOMPARE(p->graphCount(), 4);
+    QVERIFY(isLogarithmic(p->yAxis));
+    list->setCurrentIndex(0);
+    check->setChecked(false);
+    QCOMPARE(p->yAxis->range(), linear);
 }
 
 void tst_step5::mouseSteersTheSelectedAxis_data()
