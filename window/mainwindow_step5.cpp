@@ -62,7 +62,11 @@ void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
     plotDesign.doseAmounts = design.doseAmounts;
     plotDesignCurves(plotDesign, design);
     fillDesignSummaryTable(ui->_4_3_tb_numSummary, designs);
-    plotParaDist(ui->_5_2_tb_FIM->currentRow(), ui->_5_2_tb_FIM->currentColumn());
+    // Until the user picks a cell of the FIM, the scatter shows the first two parameters.
+    QTableWidget *fim = ui->_5_2_tb_FIM;
+    if (fim->currentRow() < 0 && fim->rowCount() > 0)
+        fim->setCurrentCell(0, std::min(1, fim->columnCount() - 1));
+    plotParaDist(fim->currentRow(), fim->currentColumn());
 }
 
 void MainWindow::on__4_3_tb_numSummary_cellClicked(int row, int)

@@ -747,6 +747,14 @@ void tst_step5::scatterOfSampledParameters()
         return points;
     };
 
+    // Shown before any cell was picked: the first two parameters, their cell current.
+    QCOMPARE(fim->currentRow(), 0);
+    QCOMPARE(fim->currentColumn(), 1);
+    QCOMPARE(scatter->graphCount(), 1);
+    QCOMPARE(shownPoints(), expectedPoints(0, 1));
+    QCOMPARE(scatter->xAxis->label(), QString("ka"));
+    QCOMPARE(scatter->yAxis->label(), QString("V"));
+
     fim->setCurrentCell(1, 2);
     QCOMPARE(scatter->graphCount(), 1);
     const QVector<QPair<double, double>> vAndCl = expectedPoints(1, 2);
