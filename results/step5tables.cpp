@@ -129,6 +129,8 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
 
         fillRecordCvs(table, i, record, columns);
     }
+    // The default width cuts the longer labels, "Total Amount of Compound used" first.
+    table->resizeColumnsToContents();
 }
 
 void clearDesignTables(QTableWidget *fim, QTableWidget *cv, QTableWidget *dose, QTableWidget *observation)
