@@ -117,7 +117,7 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
     for (int i = 0; i < records.size(); ++i) {
         const designRecord &record = records[i];
         const experimentDesign &design = record.constraints.design;
-        table->setVerticalHeaderItem(i, new QTableWidgetItem(QString("Design%1: %2").arg(i).arg(record.name)));
+        setSummaryRowLabel(table, i, record.name);
 
         const int doses = design.doseTimes.size();
         const int counted = std::min(doses, design.doseAmounts.size());
@@ -131,6 +131,12 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
     }
     // The default width cuts the longer labels, "Total Amount of Compound used" first.
     table->resizeColumnsToContents();
+}
+
+void setSummaryRowLabel(QTableWidget *table, int row, const QString &name)
+{
+    if (row < table->rowCount())
+        table->setVerticalHeaderItem(row, new QTableWidgetItem(QString("Design%1: %2").arg(row).arg(name)));
 }
 
 void clearDesignTables(QTableWidget *fim, QTableWidget *cv, QTableWidget *dose, QTableWidget *observation)

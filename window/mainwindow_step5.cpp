@@ -95,8 +95,10 @@ void MainWindow::on__5_te_designName_textChanged()
 {
     // Before the first results the box names the design being entered.
     const int index = shownDesign >= 0 && shownDesign < designs.size() ? shownDesign : currentDesign;
-    if (index < designs.size())
-        designs[index].name = ui->_5_te_designName->toPlainText();
+    if (index >= designs.size())
+        return;
+    designs[index].name = ui->_5_te_designName->toPlainText();
+    setSummaryRowLabel(ui->_4_3_tb_numSummary, index, designs[index].name);
 }
 
 void MainWindow::on__5_pb_delete_clicked()

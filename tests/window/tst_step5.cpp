@@ -437,6 +437,8 @@ void tst_step5::deleteAndRenameActOnTheShownDesign()
     widget<QTextEdit>("_5_te_designName")->setPlainText("renamed");
     QCOMPARE(window->designs[0].name, QString("renamed"));
     QCOMPARE(window->designs[2].name, QString("B"));
+    QCOMPARE(headerTexts(widget<QTableWidget>("_4_3_tb_numSummary"), Qt::Vertical),
+             QStringList({"Design0: renamed", "Design1: B"}));
 
     widget<QPushButton>("_5_pb_delete")->click();
     QCOMPARE(window->designs.size(), 2);
