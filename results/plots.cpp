@@ -71,6 +71,42 @@ valueSpan drawnCurveSpan(const QCustomPlot *plot)
     return span;
 }
 
+// The font scaled down, when need be, so that `text` written in it is at most `room` long (px). Hinting makes the
+// length follow the size in steps rather than in proportion, so the size is cut again until the text fits.
+QFont fittedFont(QFont font, const QString &text, double room)
+{
+    for (int attempt = 0; attempt < 10 && room > 0.0 && font.pointSizeF() > 1.0; ++attempt) {
+        const double length = QFontMetricsF(font).horizontalAdvance(text);
+        if (length <= room)
+            break;
+        font.setPointSizeF(font.pointSizeF() * std::min(room / length, 0.97));
+    }
+    return font;
+}
+
+// QCustomPlot centres the value axis's label on the axis rect and cuts what reaches beyond the plot, which on a
+// short plot takes the ends of "Plasma Concentration (PK)". The label is drawn in the plot's font where that
+// fits and in a smaller one where it does not, reckoned anew at every layout so that it follows the window's size.
+void fitValueLabelAtEveryLayout(QCustomPlot *plot)
+{
+    const char *const connected = "valueLabelFitted";
+    if (plot->property(connected).toBool())
+        return;
+    plot->setProperty(connected, true);
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
+        // Twice the distance from the centre of the axis rect to the nearer end of the plot, less 2 px at each end.
+        const QRect viewport = plot->viewport();
+        const QRect rect = plot->axisRect()->rect();
+        const double centre = rect.top() + rect.height() / 2.0;
+        const double room = 2.0 * std::min(centre - viewport.top(), viewport.top() + viewport.height() - centre) - 4.0;
+        QCPAxis *axis = plot->yAxis;
+        QFont bold = plot->font();
+        bold.setBold(true);
+        axis->setLabelFont(fittedFont(plot->font(), axis->label(), room));
+        axis->setSelectedLabelFont(fittedFont(bold, axis->label(), room));
+    });
+}
+
 } // namespace
 
 predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design)
@@ -105,6 +141,8 @@ pkPdPlots::pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour)
     : pk(pk), pd(pd), colour(colour), bandColour(colour)
 {
     bandColour.setAlpha(100);
+    fitValueLabelAtEveryLayout(pk);
+    fitValueLabelAtEveryLayout(pd);
 }
 
 void pkPdPlots::clear()

@@ -146,6 +146,8 @@ private slots:
     void curvesBandsAndMarkers_data();
     void curvesBandsAndMarkers();
     void curvesSpanTheShownDesign();
+    void valueLabelsFitThePlots_data();
+    void valueLabelsFitThePlots();
     void designWithoutObservationTimesShowsThePreview();
     void invalidModelLeavesThePlotsEmpty_data();
     void invalidModelLeavesThePlotsEmpty();
@@ -561,6 +563,43 @@ void tst_step5::curvesSpanTheShownDesign()
         QCOMPARE(markers, infusion.constraints.design.observationTimes);
         QVERIFY(p->xAxis->range().contains(markers.first()));
         QVERIFY(p->xAxis->range().contains(markers.last()));
+    }
+}
+
+void tst_step5::valueLabelsFitThePlots_data()
+{
+    QTest::addColumn<QSize>("drawnAt");
+    QTest::addColumn<QSize>("shownAt");
+    QTest::addColumn<bool>("plotFont");
+
+    QTest::newRow("1024 x 762") << QSize(1024, 762) << QSize(1024, 762) << false;
+    QTest::newRow("drawn at 1024 x 762, enlarged") << QSize(1024, 762) << QSize(1280, 1000) << true;
+    QTest::newRow("drawn at 1280 x 1000, reduced") << QSize(1280, 1000) << QSize(1024, 762) << false;
+}
+
+// The value labels are centred on the axis rect and stay whole within the plot, in the plot's own font where it
+// fits; the two sizes are what the window opens with and a larger screen.
+void tst_step5::valueLabelsFitThePlots()
+{
+    QFETCH(QSize, drawnAt);
+    QFETCH(QSize, shownAt);
+    QFETCH(bool, plotFont);
+
+    window->resize(drawnAt);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    showResults({named(oral[1], "oral")});
+    window->resize(shownAt);
+    QTest::qWait(50);
+
+    for (const char *name : {"PK_plot", "PD_plot"}) {
+        const auto *p = widget<QCustomPlot>(name);
+        const int centre = p->axisRect()->rect().center().y();
+        const int room = 2 * std::min(centre, p->height() - centre);
+        const QFont font = p->yAxis->labelFont();
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(p->yAxis->label()) <= room, name);
+        if (plotFont)
+            QCOMPARE(font, p->font());
     }
 }
 
