@@ -85,7 +85,8 @@ void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, con
                     continue;
                 if (group->interested.value(k)) {
                     item->setFont(bold);
-                    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV is large.
+                    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV
+                    // is large.
                     if (std::fabs(error) > 0.5)
                         item->setBackground(QColor("pink"));
                     else if (std::fabs(error) > 0.3)
