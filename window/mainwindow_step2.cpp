@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
+#include <QSignalBlocker>
 
 #include <array>
 
@@ -28,6 +29,17 @@ void setCellText(QTableWidget *table, int row, const QString &text)
         item->setText(text);
     else
         table->setItem(row, 0, new QTableWidgetItem(text));
+}
+
+// The confidence and interest frame appears once every guess is a number; nothing hides it again.
+void revealWhenAllGuessesAreNumbers(Ui_MainWindow &ui)
+{
+    const QTableWidget *table = ui._2_0_tw_paraGuess;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (!finiteNumber(cellText(table, r, 0)))
+            return;
+    }
+    ui._2_frame_2->show();
 }
 
 bool chosen(const QComboBox *combo, int prompt)
@@ -97,6 +109,9 @@ void MainWindow::resizeParameterTables()
     fim->setRowCount(n);
     fim->setColumnCount(n);
     cv->setColumnCount(n);
+    // The guess slot would read each cell back into the record, rounded to the six digits it shows, while the
+    // rows below still hold the old layout.
+    const QSignalBlocker quiet(guesses);
     for (int r = 0; r < n; ++r) {
         const parameterRow at = *parameterRowOf(set, r);
         const parameterGroup &group = *set.groups()[at.group];
@@ -111,19 +126,17 @@ void MainWindow::resizeParameterTables()
         setCellText(guesses, r, value);
         setCellText(estimates, r, value);
     }
+    // Without a parameter nothing has been guessed yet.
+    if (n > 0)
+        revealWhenAllGuessesAreNumbers(*ui);
 }
 
 void MainWindow::on__2_0_tw_paraGuess_cellChanged(int row, int column)
 {
-    const QTableWidget *table = ui->_2_0_tw_paraGuess;
-    bool allNumbers = true;
-    for (int r = 0; r < table->rowCount() && allNumbers; ++r)
-        allNumbers = finiteNumber(cellText(table, r, 0)).has_value();
-    if (allNumbers)
-        ui->_2_frame_2->show();
+    revealWhenAllGuessesAreNumbers(*ui);
 
     // An emptied cell keeps the record's value; step 2 cannot be left until the cell holds a number again.
-    const QString text = cellText(table, row, column);
+    const QString text = cellText(ui->_2_0_tw_paraGuess, row, column);
     if (text.isEmpty())
         return;
     parameters &set = designs[currentDesign].parameterSets[0];

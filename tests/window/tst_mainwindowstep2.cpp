@@ -82,7 +82,7 @@ void tst_mainwindowstep2::parameterTablesFollowTheCounts()
 {
     chooseRoute(window, 2);
     choosePkModel(window, 1);
-    typeGuess(window, 1, "12.5");
+    typeGuess(window, 1, "12.3456789");
     useEffectCompartment(window, true);
 
     const QStringList rows = {"Ka", "V", "CL", "KE0"};
@@ -92,9 +92,10 @@ void tst_mainwindowstep2::parameterTablesFollowTheCounts()
     QCOMPARE(headers(fim, Qt::Vertical), rows);
     QCOMPARE(headers(fim, Qt::Horizontal), rows);
     QCOMPARE(headers(widget<QTableWidget>(window, "_4_1_tb_cv"), Qt::Horizontal), rows);
-    // Every row shows what the record holds: the typed V, and the new KE0's first guess.
-    QCOMPARE(cellTexts(guessTable()), (QStringList{"0.7", "12.5", "0.8", "0.5"}));
-    QCOMPARE(guesses().pk.values, (QVector<double>{12.5, 0.8}));
+    // Every row shows what the record holds: the typed V, and the new KE0's first guess. Showing V with six
+    // digits does not round the record's V.
+    QCOMPARE(cellTexts(guessTable()), (QStringList{"0.7", "12.3457", "0.8", "0.5"}));
+    QCOMPARE(guesses().pk.values, (QVector<double>{12.3456789, 0.8}));
 
     // A user PD model has no parameters until its formula is compiled, whatever names are left.
     QVERIFY(choosePdModel(window, "Emax"));
