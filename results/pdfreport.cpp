@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextCursor>
@@ -23,6 +24,15 @@ QPicture pictureOf(const QTextFormat &format)
 qreal resolutionScale(const QPaintDevice *device, const QPicture &picture)
 {
     return device ? qreal(device->logicalDpiX()) / picture.logicalDpiX() : 1.0;
+}
+
+// QPrinter tells of a file it could not open but not of one it could not finish, on a full disk: every PDF it
+// completes ends with the "%%EOF" line of the format's trailer.
+bool completePdf(const QString &fileName)
+{
+    QFile file(fileName);
+    const QByteArray end = "%%EOF\n";
+    return file.open(QIODevice::ReadOnly) && file.seek(file.size() - end.size()) && file.read(end.size()) == end;
 }
 
 } // namespace
@@ -77,8 +87,11 @@ void embedPlot(QTextDocument &document, const QString &marker, QCustomPlot *plot
 {
     QTextCursor cursor = document.find(marker, 0, QTextDocument::FindCaseSensitively);
     while (!cursor.isNull()) {
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                          QCPDocumentObject::makePlotFormat(plot, reportPlotWidth, reportPlotHeight));
+        if (plot)
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                              QCPDocumentObject::makePlotFormat(plot, reportPlotWidth, reportPlotHeight));
+        else
+            cursor.removeSelectedText();
         cursor = document.find(marker, cursor, QTextDocument::FindCaseSensitively);
     }
 }
@@ -97,5 +110,5 @@ bool printReport(const QString &html, QCustomPlot *pkPlot, QCustomPlot *pdPlot, 
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setOutputFileName(fileName);
     document.print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    return printer.printerState() != QPrinter::Error && completePdf(fileName);
 }

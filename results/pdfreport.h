@@ -38,10 +38,10 @@ public:
 constexpr int reportPlotWidth = 225;
 constexpr int reportPlotHeight = 200;
 
-// Every occurrence of `marker` in the document replaced by a fresh picture of the plot.
+// Every occurrence of `marker` in the document replaced by a fresh picture of the plot, or removed without a plot.
 void embedPlot(QTextDocument &document, const QString &marker, QCustomPlot *plot);
 
 // The report's HTML source printed to `fileName` with its markers (pkPlotMarker, pdPlotMarker) replaced by the
-// two plots. A name ending in
-// ".pdf" gives a PDF file. False when the file could not be opened for writing.
+// two plots; a null plot leaves its place empty. A name ending in ".pdf" gives a PDF file. False when the file
+// could not be opened or not be written to its end.
 bool printReport(const QString &html, QCustomPlot *pkPlot, QCustomPlot *pdPlot, const QString &fileName);

@@ -5,6 +5,8 @@
 
 #include <qcustomplot.h>
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -49,6 +51,62 @@ void addMarkerGraph(QCustomPlot *plot, const QVector<double> &times, const value
     markers->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
 }
 
+// The values of the curves on a plot: the graphs of a channel fill are band edges and graphs without lines are
+// markers, and neither counts.
+valueSpan drawnCurveSpan(const QCustomPlot *plot)
+{
+    QSet<const QCPGraph *> bandEdges;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        if (const QCPGraph *lower = plot->graph(i)->channelFillGraph())
+            bandEdges << plot->graph(i) << lower;
+    }
+    valueSpan span;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        const QCPGraph *graph = plot->graph(i);
+        if (bandEdges.contains(graph) || graph->lineStyle() == QCPGraph::lsNone)
+            continue;
+        for (const QCPGraphData &point : *graph->data())
+            span.include(point.value);
+    }
+    return span;
+}
+
+// The font scaled down, when need be, so that `text` written in it is at most `room` long (px). Hinting makes the
+// length follow the size in steps rather than in proportion, so the size is cut again until the text fits.
+QFont fittedFont(QFont font, const QString &text, double room)
+{
+    for (int attempt = 0; attempt < 10 && room > 0.0 && font.pointSizeF() > 1.0; ++attempt) {
+        const double length = QFontMetricsF(font).horizontalAdvance(text);
+        if (length <= room)
+            break;
+        font.setPointSizeF(font.pointSizeF() * std::min(room / length, 0.97));
+    }
+    return font;
+}
+
+// QCustomPlot centres the value axis's label on the axis rect and cuts what reaches beyond the plot, which on a
+// short plot takes the ends of "Plasma Concentration (PK)". The label is drawn in the plot's font where that
+// fits and in a smaller one where it does not, reckoned anew at every layout so that it follows the window's size.
+void fitValueLabelAtEveryLayout(QCustomPlot *plot)
+{
+    const char *const connected = "valueLabelFitted";
+    if (plot->property(connected).toBool())
+        return;
+    plot->setProperty(connected, true);
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
+        // Twice the distance from the centre of the axis rect to the nearer end of the plot, less 2 px at each end.
+        const QRect viewport = plot->viewport();
+        const QRect rect = plot->axisRect()->rect();
+        const double centre = rect.top() + rect.height() / 2.0;
+        const double room = 2.0 * std::min(centre - viewport.top(), viewport.top() + viewport.height() - centre) - 4.0;
+        QCPAxis *axis = plot->yAxis;
+        QFont bold = plot->font();
+        bold.setBold(true);
+        axis->setLabelFont(fittedFont(plot->font(), axis->label(), room));
+        axis->setSelectedLabelFont(fittedFont(bold, axis->label(), room));
+    });
+}
+
 } // namespace
 
 predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design)
@@ -57,14 +115,18 @@ predictedCurves predictCurves(model m, const parameters &p, const experimentDesi
     return {m.outputTimes(), m.concentrationSeries(), m.effectSeries()};
 }
 
+void valueSpan::include(double value)
+{
+    if (value < lower)
+        lower = value;
+    if (value > upper)
+        upper = value;
+}
+
 void valueSpan::include(const QVector<double> &values)
 {
-    for (double v : values) {
-        if (v < lower)
-            lower = v;
-        if (v > upper)
-            upper = v;
-    }
+    for (double v : values)
+        include(v);
 }
 
 void setRangeWithMargin(QCPAxis *axis, const valueSpan &span)
@@ -79,6 +141,8 @@ pkPdPlots::pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour)
     : pk(pk), pd(pd), colour(colour), bandColour(colour)
 {
     bandColour.setAlpha(100);
+    fitValueLabelAtEveryLayout(pk);
+    fitValueLabelAtEveryLayout(pd);
 }
 
 void pkPdPlots::clear()
@@ -167,8 +231,9 @@ void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<doub
     plot->replot();
 }
 
-void setLogarithmic(QCPAxis *axis, bool logarithmic)
+void setLogarithmic(QCustomPlot *plot, bool logarithmic)
 {
+    QCPAxis *axis = plot->yAxis;
     if (logarithmic) {
         axis->setScaleType(QCPAxis::stLogarithmic);
         axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
@@ -176,7 +241,8 @@ void setLogarithmic(QCPAxis *axis, bool logarithmic)
         axis->setScaleType(QCPAxis::stLinear);
         axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }
-    axis->parentPlot()->replot();
+    setRangeWithMargin(axis, drawnCurveSpan(plot));
+    plot->replot();
 }
 
 Qt::Orientations steeredOrientations(const QCustomPlot *plot)

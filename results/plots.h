@@ -30,6 +30,7 @@ predictedCurves predictCurves(model m, const parameters &p, const experimentDesi
 class valueSpan
 {
 public:
+    void include(double value);
     void include(const QVector<double> &values);
     bool isEmpty() const { return lower > upper; }
 
@@ -78,8 +79,10 @@ private:
 void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<double> &y, const QString &xName,
                  const QString &yName, bool keepRanges);
 
-// A logarithmic or linear axis, with the ticker that goes with it.
-void setLogarithmic(QCPAxis *axis, bool logarithmic);
+// A logarithmic or linear value axis, with the ticker that goes with it, and its range set again by the range rule
+// over the curves drawn: QCustomPlot trims a range that reaches zero or below for a logarithmic axis and keeps
+// the trimmed range when the axis turns linear again.
+void setLogarithmic(QCustomPlot *plot, bool logarithmic);
 
 // The orientations that dragging or zooming moves: only the selected axis's, else both.
 Qt::Orientations steeredOrientations(const QCustomPlot *plot);

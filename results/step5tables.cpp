@@ -85,7 +85,8 @@ void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, con
                     continue;
                 if (group->interested.value(k)) {
                     item->setFont(bold);
-                    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV is large.
+                    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV
+                    // is large.
                     if (std::fabs(error) > 0.5)
                         item->setBackground(QColor("pink"));
                     else if (std::fabs(error) > 0.3)
@@ -117,7 +118,7 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
     for (int i = 0; i < records.size(); ++i) {
         const designRecord &record = records[i];
         const experimentDesign &design = record.constraints.design;
-        table->setVerticalHeaderItem(i, new QTableWidgetItem(QString("Design%1: %2").arg(i).arg(record.name)));
+        setSummaryRowLabel(table, i, record.name);
 
         const int doses = design.doseTimes.size();
         const int counted = std::min(doses, design.doseAmounts.size());
@@ -129,6 +130,14 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
 
         fillRecordCvs(table, i, record, columns);
     }
+    // The default width cuts the longer labels, "Total Amount of Compound used" first.
+    table->resizeColumnsToContents();
+}
+
+void setSummaryRowLabel(QTableWidget *table, int row, const QString &name)
+{
+    if (row < table->rowCount())
+        table->setVerticalHeaderItem(row, new QTableWidgetItem(QString("Design%1: %2").arg(row).arg(name)));
 }
 
 void clearDesignTables(QTableWidget *fim, QTableWidget *cv, QTableWidget *dose, QTableWidget *observation)

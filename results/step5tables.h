@@ -13,6 +13,9 @@ class experimentDesign;
 // 50 % and on yellow above 30 %; the others are grey. A mark " (?)" follows the CVs of an ill-conditioned design.
 void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &records);
 
+// The label of row `row`, when the summary has that row: "Design", the index, ": " and the design's name.
+void setSummaryRowLabel(QTableWidget *table, int row, const QString &name);
+
 // Empties the cells of the FIM and CV tables and both schedule tables, keeping the CV table's row labels.
 void clearDesignTables(QTableWidget *fim, QTableWidget *cv, QTableWidget *dose, QTableWidget *observation);
 

@@ -70,12 +70,6 @@ private slots:
     void on__3_0_sb_numObs_valueChanged(int value);
     void on__3_0_tb_obs_time_cellChanged(int row, int);
     void on__3_0_tb_doseAmount_cellChanged(int row, int);
-    // Also called by the page change: each setup saves its table under the old mode, then rebuilds it from the
-    // record; each save reads its table into the record and is false when anything was not stored.
-    void setupObservationTable();
-    void setupDoseTable();
-    bool saveTimeOptConTables();
-    bool saveDoseOptConTables();
 
     // Step 4: option handlers, robust parameter sets, residual-error fields (mainwindow_step4.cpp)
     void on_pushButton_clicked();
@@ -86,11 +80,6 @@ private slots:
     void on__4_4_sb_discDose_num_sigDigits_valueChanged(int);
     void on__4_4_cb_linearDoseDisc_stateChanged(int);
     void on__4_0_sb_numPara_valueChanged(int);
-    // Also called by the page change: the candidate grids of the current record rebuilt from the step-4 widgets
-    // and shown, and the robust parameter sets drawn again.
-    void rebuildTimeGrid();
-    void rebuildDoseLevels();
-    void generateParameterSets();
 
     void on_PTE_PKadd_textChanged();
     void on_PTE_PDadd_textChanged();
@@ -170,7 +159,23 @@ private:
     // Step 3
     bool observationTableComplete() const;
 
+public:
+    // Also called by the page change and the project loader: each setup saves its table under the old mode, then
+    // rebuilds it from the record; each save reads its table into the record and is false when anything was not
+    // stored.
+    void setupObservationTable();
+    void setupDoseTable();
+    bool saveTimeOptConTables();
+    bool saveDoseOptConTables();
+
     // Step 4
+    // Also called by the page change: the candidate grids of the current record rebuilt from the step-4 widgets
+    // and shown, and the robust parameter sets drawn again.
+    void rebuildTimeGrid();
+    void rebuildDoseLevels();
+    void generateParameterSets();
+
+private:
     // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.
     double timeGridSpacing = 0.0;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);

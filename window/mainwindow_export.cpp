@@ -39,6 +39,8 @@ void MainWindow::on__5_4_save_PDF_clicked()
         QFileDialog::getSaveFileName(this, tr("Save Report"), "Vuviz_eror_result.pdf", tr("Documents (*.pdf)"));
     if (path.isEmpty())
         return;
-    if (!printReport(ui->_5_4_te_report->toPlainText(), ui->PK_plot, ui->PD_plot, path))
+    // The window hides the PD plot of a study without PD measurements; what it holds then means nothing.
+    const auto shown = [](QCustomPlot *plot) { return plot->isHidden() ? nullptr : plot; };
+    if (!printReport(ui->_5_4_te_report->toPlainText(), shown(ui->PK_plot), shown(ui->PD_plot), path))
         warnUnwritten(this, path);
 }

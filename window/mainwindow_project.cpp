@@ -15,6 +15,9 @@
 
 namespace {
 
+// The tool-box page of step 5.
+constexpr int stepFivePage = 4;
+
 void tellUnopened(QWidget *parent, const QFileDevice &file)
 {
     QMessageBox::information(parent, QObject::tr("Unable to open file"), file.errorString());
@@ -76,6 +79,11 @@ void MainWindow::loadModels()
     designs = contents.designs;
     currentDesign = std::min(currentDesign, designs.size() - 1);
     showLoadedRecord();
+    // Step 5 on show would go on listing the old designs, and its name box and exports would act on loaded records
+    // it does not show. Rebuilding the list draws every record it lists and warns about unchecked ones, so off
+    // step 5 the list waits for the next run.
+    if (ui->toolBox->currentIndex() == stepFivePage)
+        showDesignList();
 }
 
 // The widgets' slots write into the record as the widgets change: the step-1 slots with the guesses of a fresh

@@ -163,18 +163,21 @@ void resetTable(QTableWidget *table, const scheduleLayout &layout)
     table->setRowCount(layout.first().values->size() + 1);
 }
 
-// Writes the columns [first, last) of the rows that every vector of the columns [0, last) reaches, and labels
-// those rows unless `label` is empty. Each cell set runs the table's cell slot; a filled cell never empties a
-// row, so no row goes away meanwhile.
-void fillColumns(QTableWidget *table, const scheduleLayout &layout, int first, int last, const QString &label)
+// Writes every column as far as its vector reaches, within the rows of the first column's values, so the entry
+// row stays empty; labels the rows that every column reaches. A time kept without an amount or a bound is shown
+// rather than left as an empty row. Each cell set runs the table's cell slot; a filled cell never empties a row,
+// so no row goes away meanwhile.
+void fillTable(QTableWidget *table, const scheduleLayout &layout, const QString &label)
 {
-    int rows = layout[0].values->size();
-    for (int c = 1; c < last; ++c)
-        rows = std::min(rows, layout[c].values->size());
+    const int rows = layout[0].values->size();
+    int complete = rows;
+    for (const scheduleColumn &column : layout)
+        complete = std::min(complete, column.values->size());
     for (int r = 0; r < rows; ++r) {
-        for (int c = first; c < last; ++c)
-            table->setItem(r, c, new QTableWidgetItem(QString::number(layout[c].values->at(r), 'g', 6)));
-        if (!label.isEmpty())
+        for (int c = 0; c < layout.size(); ++c)
+            if (r < layout[c].values->size())
+                table->setItem(r, c, new QTableWidgetItem(QString::number(layout[c].values->at(r), 'g', 6)));
+        if (r < complete)
             table->setVerticalHeaderItem(r, new QTableWidgetItem(label + QString::number(r + 1)));
     }
 }
@@ -217,9 +220,10 @@ void MainWindow::on__3_0_sb_numObs_valueChanged(int value)
 
 void MainWindow::on__3_0_tb_obs_time_cellChanged(int row, int)
 {
+    // Judged on the grown table: the time that fills the entry row counts at once, not one edit later.
+    growOrShrink(ui->_3_0_tb_obs_time, row);
     if (ui->_3_frame_2->isHidden() && observationTableComplete())
         ui->_3_frame_2->show();
-    growOrShrink(ui->_3_0_tb_obs_time, row);
 }
 
 void MainWindow::on__3_0_tb_doseAmount_cellChanged(int row, int)
@@ -261,7 +265,7 @@ void MainWindow::setupObservationTable()
     QTableWidget *table = ui->_3_0_tb_obs_time;
     const scheduleLayout layout = observationLayout(c);
     resetTable(table, layout);
-    fillColumns(table, layout, 0, layout.size(), observationLabel(c));
+    fillTable(table, layout, observationLabel(c));
     labelEntryRow(table, observationLabel(c));
 }
 
@@ -274,17 +278,8 @@ void MainWindow::setupDoseTable()
 
     QTableWidget *table = ui->_3_0_tb_doseAmount;
     const scheduleLayout layout = doseLayout(c, infusionRoute(record));
-    const int columns = layout.size();
     resetTable(table, layout);
-    if (c.optimizeDoses) {
-        // The schedule columns first; the bounds then label their rows. Bounds go only to rows with a dose time,
-        // so the entry row stays empty.
-        const int schedule = columns - 2;
-        fillColumns(table, layout, 0, schedule, QString());
-        fillColumns(table, layout, schedule, columns, doseLabel);
-    } else {
-        fillColumns(table, layout, 0, columns, doseLabel);
-    }
+    fillTable(table, layout, doseLabel);
     labelEntryRow(table, doseLabel);
     if (c.optimizeDoses) {
         rebuildDoseLevels();

@@ -10,6 +10,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +86,12 @@ void MainWindow::on__4_te_discreteTimeScale_textChanged()
     const std::optional<double> spacing = finiteNumber(ui->_4_te_discreteTimeScale->toPlainText());
     if (!spacing || *spacing <= 0.0 || !timeGridFits(designs[currentDesign].constraints, *spacing))
         return;
-    // A count that changes to 0 runs its slot, which writes "0" into this field; the spacing read above is used.
-    ui->_4_sb_numDiscreteTime->setValue(0);
+    {
+        // The count's slot would write "0" into this field while the user is still typing in it, and the keys
+        // that follow would land on that "0" (1.5 typed would read .50).
+        const QSignalBlocker blocker(ui->_4_sb_numDiscreteTime);
+        ui->_4_sb_numDiscreteTime->setValue(0);
+    }
     timeGridSpacing = *spacing;
     rebuildTimeGrid();
 }

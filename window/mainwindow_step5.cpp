@@ -6,6 +6,7 @@
 #include "results/reporthtml.h"
 #include "results/resultvalues.h"
 #include "results/step5tables.h"
+#include "window/rundriver.h"
 
 #include "ui_mainwindow.h"
 
@@ -51,12 +52,21 @@ void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
     fillScheduleTables(ui->_4_0_tb_design_dose, ui->_4_0_tb_design_observation, design,
                        record.models.value(0).route);
 
+    // The curves run over the shown design's own sampling period, as its preview after step 3 did: the grid of
+    // another design would leave later markers and doses outside the plot.
+    const QVector<double> grid = previewGrid(record.constraints);
+    if (!grid.isEmpty())
+        plotDesign.observationTimes = grid;
     plotDesign.doseTimes = design.doseTimes;
     plotDesign.infusionDurations = design.infusionDurations;
     plotDesign.doseAmounts = design.doseAmounts;
     plotDesignCurves(plotDesign, design);
     fillDesignSummaryTable(ui->_4_3_tb_numSummary, designs);
-    plotParaDist(ui->_5_2_tb_FIM->currentRow(), ui->_5_2_tb_FIM->currentColumn());
+    // Until the user picks a cell of the FIM, the scatter shows the first two parameters.
+    QTableWidget *fim = ui->_5_2_tb_FIM;
+    if (fim->currentRow() < 0 && fim->rowCount() > 0)
+        fim->setCurrentCell(0, std::min(1, fim->columnCount() - 1));
+    plotParaDist(fim->currentRow(), fim->currentColumn());
 }
 
 void MainWindow::on__4_3_tb_numSummary_cellClicked(int row, int)
@@ -85,8 +95,10 @@ void MainWindow::on__5_te_designName_textChanged()
 {
     // Before the first results the box names the design being entered.
     const int index = shownDesign >= 0 && shownDesign < designs.size() ? shownDesign : currentDesign;
-    if (index < designs.size())
-        designs[index].name = ui->_5_te_designName->toPlainText();
+    if (index >= designs.size())
+        return;
+    designs[index].name = ui->_5_te_designName->toPlainText();
+    setSummaryRowLabel(ui->_4_3_tb_numSummary, index, designs[index].name);
 }
 
 void MainWindow::on__5_pb_delete_clicked()
@@ -271,10 +283,10 @@ void MainWindow::mouseWheelPD()
 
 void MainWindow::on__4_7_cb_PKlogPlot_toggled(bool checked)
 {
-    setLogarithmic(ui->PK_plot->yAxis, checked);
+    setLogarithmic(ui->PK_plot, checked);
 }
 
 void MainWindow::on__4_7_cb_PDlogPlot_toggled(bool checked)
 {
-    setLogarithmic(ui->PD_plot->yAxis, checked);
+    setLogarithmic(ui->PD_plot, checked);
 }

@@ -138,20 +138,24 @@ void tst_pdfreport::drawObject()
 void tst_pdfreport::markersBecomeObjects_data()
 {
     QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("withPdPlot");
     QTest::addColumn<int>("pkObjects");
     QTest::addColumn<int>("pdObjects");
 
-    QTest::newRow("both") << "<p>__insert__PKPLOT__here__ __insert__PDPLOT__here__</p>" << 1 << 1;
+    const QString both = "<p>__insert__PKPLOT__here__ __insert__PDPLOT__here__</p>";
+    QTest::newRow("both") << both << true << 1 << 1;
     QTest::newRow("PK marker twice") << "<p>__insert__PKPLOT__here__</p><p>__insert__PKPLOT__here__ "
-                                        "__insert__PDPLOT__here__</p>" << 2 << 1;
-    QTest::newRow("PD marker deleted") << "<p>__insert__PKPLOT__here__</p>" << 1 << 0;
-    QTest::newRow("marker in another case") << "<p>__insert__pkplot__here__</p>" << 0 << 0;
-    QTest::newRow("no markers") << "<p>text</p>" << 0 << 0;
+                                        "__insert__PDPLOT__here__</p>" << true << 2 << 1;
+    QTest::newRow("PD marker deleted") << "<p>__insert__PKPLOT__here__</p>" << true << 1 << 0;
+    QTest::newRow("no PD plot") << both << false << 1 << 0;
+    QTest::newRow("marker in another case") << "<p>__insert__pkplot__here__</p>" << true << 0 << 0;
+    QTest::newRow("no markers") << "<p>text</p>" << true << 0 << 0;
 }
 
 void tst_pdfreport::markersBecomeObjects()
 {
     QFETCH(QString, html);
+    QFETCH(bool, withPdPlot);
     QFETCH(int, pkObjects);
     QFETCH(int, pdObjects);
 
@@ -160,7 +164,7 @@ void tst_pdfreport::markersBecomeObjects()
     document.setHtml(html);
     embedPlot(document, pkPlotMarker, &pk);
     QCOMPARE(objectCount(document), pkObjects);
-    embedPlot(document, pdPlotMarker, &pd);
+    embedPlot(document, pdPlotMarker, withPdPlot ? &pd : nullptr);
     QCOMPARE(objectCount(document), pkObjects + pdObjects);
     QVERIFY(!document.toPlainText().contains(pkPlotMarker));
     QVERIFY(!document.toPlainText().contains(pdPlotMarker));

@@ -4,6 +4,7 @@
 
 #include "reportrecords.h"
 
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -140,6 +141,12 @@ void tst_step5tables::summaryColumnsRowsAndTotals()
     QCOMPARE(rowTexts(table, 0), QStringList({"20%", "10%", "", "4", "3", "60"}));
     QCOMPARE(rowTexts(table, 1), QStringList({"40%", "10%", "70%", "4", "3", "5"}));
     QCOMPARE(rowTexts(table, 2), QStringList({"", "", "", "0", "0", "0"}));
+
+    // Every label fits its column.
+    const QStringList labels = headerTexts(table, Qt::Horizontal);
+    const QFontMetrics labelFont = table.horizontalHeader()->fontMetrics();
+    for (int c = 0; c < labels.size(); ++c)
+        QVERIFY2(table.columnWidth(c) > labelFont.horizontalAdvance(labels[c]), qPrintable(labels[c] + " is cut"));
 }
 
 void tst_step5tables::scheduleTables_data()

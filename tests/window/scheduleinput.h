@@ -86,17 +86,15 @@ inline QStringList cells(const QTableWidget *table)
 // saved and rebuilt from the record.
 inline void leaveStepTwo(MainWindow *window)
 {
-    QMetaObject::invokeMethod(window, "setupDoseTable", Qt::DirectConnection);
-    QMetaObject::invokeMethod(window, "setupObservationTable", Qt::DirectConnection);
+    window->setupDoseTable();
+    window->setupObservationTable();
 }
 
 // The two saves of leaving step 3; true when both tables were stored.
 inline bool leaveStepThree(MainWindow *window, bool *observationsStored = nullptr, bool *dosesStored = nullptr)
 {
-    bool times = false;
-    bool doses = false;
-    QMetaObject::invokeMethod(window, "saveTimeOptConTables", Qt::DirectConnection, Q_RETURN_ARG(bool, times));
-    QMetaObject::invokeMethod(window, "saveDoseOptConTables", Qt::DirectConnection, Q_RETURN_ARG(bool, doses));
+    const bool times = window->saveTimeOptConTables();
+    const bool doses = window->saveDoseOptConTables();
     if (observationsStored)
         *observationsStored = times;
     if (dosesStored)

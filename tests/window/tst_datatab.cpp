@@ -3,6 +3,7 @@
 #include "window/numbertext.h"
 
 #include "../commontest.h"
+#include "tests/window/scheduleinput.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -13,21 +14,13 @@ namespace {
 
 const double missing = std::numeric_limits<double>::quiet_NaN();
 
-// Types `text` into the cell as a user would: a new item, or the existing one edited ("" clears it).
-void type(QTableWidget *table, int row, int column, const QString &text)
-{
-    if (QTableWidgetItem *item = table->item(row, column))
-        item->setText(text);
-    else
-        table->setItem(row, column, new QTableWidgetItem(text));
-}
-
 // Edits written "row,column=text".
 void typeAll(QTableWidget *table, const QStringList &edits)
 {
     for (const QString &edit : edits) {
         const QString cell = edit.section('=', 0, 0);
-        type(table, cell.section(',', 0, 0).toInt(), cell.section(',', 1, 1).toInt(), edit.section('=', 1));
+        scheduleInput::typeCell(table, cell.section(',', 0, 0).toInt(), cell.section(',', 1, 1).toInt(),
+                                edit.section('=', 1));
     }
 }
 
@@ -131,7 +124,7 @@ void tst_datatab::recordWithFewerColumnsThanTheTable()
     window->designs[1].observed = observedData();
     window->currentDesign = 1;
 
-    type(table, 0, 1, "7");
+    scheduleInput::typeCell(table, 0, 1, "7");
     const observedData &observed = window->designs[1].observed;
     QVERIFY(sameValues(observed.pkTimes, {missing, 7}));
     QVERIFY(sameValues(observed.pkValues, {missing, missing}));

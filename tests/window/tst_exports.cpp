@@ -6,6 +6,7 @@
 #include "tests/results/pdftools.h"
 #include "tests/window/evaluatedstudy.h"
 #include "tests/window/filedialogs.h"
+#include "tests/window/filesizelimit.h"
 #include "tests/window/modalboxes.h"
 
 #include <QBuffer>
@@ -46,9 +47,12 @@ private slots:
     void csvOfTheMatrixShown();
     void csvCancelled();
     void csvUnwritable();
+    void fullDisk_data();
+    void fullDisk();
     void pdfOfTheEvaluatedDesign();
     void pdfOfAnEditedReport_data();
     void pdfOfAnEditedReport();
+    void pdfOfAStudyWithoutPd();
 
 private:
     MainWindow *window = nullptr;
@@ -131,6 +135,35 @@ void tst_exports::csvUnwritable()
     QCOMPARE(boxes.texts, QStringList{"Unable to write " + scratch->filePath("FIM.csv") + "."});
 }
 
+void tst_exports::fullDisk_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");       // of the file written in the scratch directory
+    QTest::addColumn<bool>("dialogAsksDirectory");
+
+    QTest::newRow("FIM as CSV") << "_5_3_writeCSV" << "FIM.csv" << true;
+    QTest::newRow("report as PDF") << "_5_4_save_PDF" << "report.pdf" << false;
+}
+
+// The disk fills up while the file is written: the user is told, as when it cannot be opened.
+void tst_exports::fullDisk()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(bool, dialogAsksDirectory);
+
+    widget<QComboBox>(window, "_5_3_cb_fim_invfim")->setCurrentIndex(0);
+    const QString path = scratch->filePath(name);
+    fileDialogs dialogs(dialogAsksDirectory ? scratch->path() : path);
+    modalBoxes boxes;
+    {
+        fileSizeLimit limit(100);
+        widget<QPushButton>(window, qPrintable(button))->click();
+    }
+    QCOMPARE(boxes.titles, QStringList{"Unable to save"});
+    QCOMPARE(boxes.texts, QStringList{"Unable to write " + path + "."});
+}
+
 void tst_exports::pdfOfTheEvaluatedDesign()
 {
     const QString path = scratch->filePath("report.pdf");
@@ -194,6 +227,33 @@ void tst_exports::pdfOfAnEditedReport()
     const QString text = pdfText(path);
     QCOMPARE(text.count("Plasma Concentration (PK)"), pkPlots);
     QCOMPARE(text.count("Biomarker (PD)"), pdPlots);
+    QVERIFY(!text.contains("__insert__"));
+}
+
+// The window hides the PD plot of a study without PD measurements; the report leaves it out too.
+void tst_exports::pdfOfAStudyWithoutPd()
+{
+    using namespace studyInput;
+    MainWindow pkOnly;
+    pkOnly.show();
+    runAnswers answers;
+    chooseRoute(&pkOnly, 2);
+    choosePkModel(&pkOnly, 1);
+    QVERIFY(choosePdModel(&pkOnly, "Only PK (no PD model)"));
+    evaluatedStudy::goToStep(&pkOnly, 2);
+    typeGuesses(&pkOnly, {"1", "10", "2"});
+    chooseConfidence(&pkOnly, 2, 0);
+    enterResidualErrors(&pkOnly, {"0.05", "10", true}, nullptr);
+    evaluatedStudy::evaluate(&pkOnly, answers, {{"0", "100"}});
+    QVERIFY2(pkOnly.designs[pkOnly.currentDesign].constraints.design.evaluated, qPrintable(answers.texts.join('\n')));
+    QVERIFY(widget<QWidget>(&pkOnly, "PD_plot")->isHidden());
+
+    const QString path = scratch->filePath("pk.pdf");
+    fileDialogs dialogs(path);
+    widget<QPushButton>(&pkOnly, "_5_4_save_PDF")->click();
+    const QString text = pdfText(path);
+    QCOMPARE(text.count("Plasma Concentration (PK)"), 1);
+    QCOMPARE(text.count("Biomarker (PD)"), 0);
     QVERIFY(!text.contains("__insert__"));
 }
 

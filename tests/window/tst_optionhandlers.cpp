@@ -2,6 +2,7 @@
 // count or spacing, the candidate dose levels, and the robust parameter sets.
 #include "window/mainwindow.h"
 
+#include "tests/window/modalboxes.h"
 #include "tests/window/scheduleinput.h"
 
 #include <QtTest>
@@ -24,18 +25,6 @@ void enterStudy(MainWindow *window)
 {
     studyInput::enterExampleStudy(window);
     studyInput::typeGuesses(window, {"1.2", "10", "2", "4", "0"});
-}
-
-// What the page change does when step 2 is left with valid guesses, and again when a run starts.
-void drawParameterSets(MainWindow *window)
-{
-    QMetaObject::invokeMethod(window, "generateParameterSets", Qt::DirectConnection);
-}
-
-// What the page change does when step 3 is left with the observation times optimised.
-void rebuildTimeGrid(MainWindow *window)
-{
-    QMetaObject::invokeMethod(window, "rebuildTimeGrid", Qt::DirectConnection);
 }
 
 QString numbersText(const QVector<double> &values)
@@ -81,6 +70,9 @@ private slots:
     void buttonRevealsTheOptions();
     void solverReachesOnlyTheFirstModel();
     void timeGridByCountOrSpacing();
+    void leavingStepThreeKeepsTheChosenMode_data();
+    void leavingStepThreeKeepsTheChosenMode();
+    void typedSpacingSurvivesItsCascade_data();
     void typedSpacingSurvivesItsCascade();
     void gridThatWouldNotEndIsIgnored_data();
     void gridThatWouldNotEndIsIgnored();
@@ -135,7 +127,7 @@ void tst_optionhandlers::solverReachesOnlyTheFirstModel()
     QCOMPARE(models[0].odeSolver, 0);
 }
 
-// The two modes exclude each other: a count clears the spacing to "0", a spacing clears the count. Every rebuild,
+// The two modes exclude each other: a count clears the spacing to "0", a spacing clears the count and stays shown. Every rebuild,
 // also the one of leaving step 3, follows the mode chosen last.
 void tst_optionhandlers::timeGridByCountOrSpacing()
 {
@@ -154,13 +146,13 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
 
     spacing->setPlainText("2.5");
     QCOMPARE(count->value(), 0);
-    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(spacing->toPlainText(), QString("2.5"));
     QCOMPARE(grid->toPlainText(), QString("2.5, 5, 7.5, 10"));
 
     // Leaving step 3 with a wider window keeps the spacing.
     typeCell(observationTable(window), 0, 1, "20");
     QVERIFY(leaveStepThree(window));
-    rebuildTimeGrid(window);
+    window->rebuildTimeGrid();
     QCOMPARE(window->designs[0].constraints.timeGrid, spaced(2.5, 2.5, 8));
     QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
 
@@ -177,24 +169,85 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     QCOMPARE(grid->toPlainText(), QString("5, 10, 15, 20"));
     typeCell(observationTable(window), 0, 1, "8");
     QVERIFY(leaveStepThree(window));
-    rebuildTimeGrid(window);
+    window->rebuildTimeGrid();
     QCOMPARE(grid->toPlainText(), QString("2, 4, 6, 8"));
 }
 
-// Typed key by key while a count is set, the spacing's own field is rewritten to "0" under the typing.
+void tst_optionhandlers::leavingStepThreeKeepsTheChosenMode_data()
+{
+    QTest::addColumn<bool>("bySpacing");
+    QTest::addColumn<QVector<double>>("expectedGrid");
+    QTest::newRow("point count") << false << QVector<double>{5.0, 10.0, 15.0, 20.0};
+    QTest::newRow("spacing") << true << spaced(2.5, 2.5, 8);
+}
+
+// The page change rebuilds the grid of wider windows when step 3 is left, in the mode the user chose last.
+void tst_optionhandlers::leavingStepThreeKeepsTheChosenMode()
+{
+    QFETCH(bool, bySpacing);
+    QFETCH(QVector<double>, expectedGrid);
+
+    modalBoxes boxes;
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    studyInput::enterExampleStudy(window);
+    toolBox->setCurrentIndex(1);
+    toolBox->setCurrentIndex(2);
+    choose(window, optimiseTimes);
+    widget<QSpinBox>(window, "_3_0_sb_numObs")->setValue(3);
+    typeRow(observationTable(window), 0, {"0", "10"});
+    typeRows(doseTable(window), {{"0", "100"}});
+    toolBox->setCurrentIndex(3);
+    if (bySpacing)
+        spacing->setPlainText("2.5");
+    else
+        count->setValue(4);
+
+    toolBox->setCurrentIndex(2);
+    typeCell(observationTable(window), 0, 1, "20");
+    toolBox->setCurrentIndex(3);
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(toolBox->currentIndex(), 3);
+    QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
+    QCOMPARE(grid->toPlainText(), numbersText(expectedGrid));
+    QCOMPARE(spacing->toPlainText(), QString(bySpacing ? "2.5" : "0"));
+    QCOMPARE(count->value(), bySpacing ? 0 : 4);
+}
+
+void tst_optionhandlers::typedSpacingSurvivesItsCascade_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVector<double>>("expectedGrid");
+
+    QTest::newRow("a spacing whose first digits read as 0") << "0.5" << QVector<double>{1.5, 2.0, 2.5, 3.0};
+    QTest::newRow("a spacing that is positive from its first digit") << "1.5" << QVector<double>{2.5};
+    QTest::newRow("digits typed after the first positive spacing") << "0.25" << spaced(1.25, 0.25, 8);
+}
+
+// Typed key by key while a count is set: the first positive spacing clears the count, and the field keeps what the
+// user types, so the keys that follow extend the spacing instead of a "0" written under them.
 void tst_optionhandlers::typedSpacingSurvivesItsCascade()
 {
+    QFETCH(QString, typed);
+    QFETCH(QVector<double>, expectedGrid);
+
     chooseRoute(window, routeBolus);
     leaveStepTwo(window);
     choose(window, optimiseTimes);
     typeRow(observationTable(window), 0, {"1", "3"});
     QVERIFY(leaveStepThree(window));
+    QCOMPARE(count->value(), 120);
 
     spacing->clear();
-    QTest::keyClicks(spacing, "0.5");
+    QTest::keyClicks(spacing, typed);
+    QCOMPARE(spacing->toPlainText(), typed);
     QCOMPARE(count->value(), 0);
-    QCOMPARE(window->designs[0].constraints.timeGrid, (QVector<double>{1.5, 2.0, 2.5, 3.0}));
-    QCOMPARE(grid->toPlainText(), QString("1.5, 2, 2.5, 3"));
+    QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
+    QCOMPARE(grid->toPlainText(), numbersText(expectedGrid));
+
+    // Leaving step 3 again keeps the typed spacing.
+    QVERIFY(leaveStepThree(window));
+    window->rebuildTimeGrid();
+    QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
 }
 
 void tst_optionhandlers::gridThatWouldNotEndIsIgnored_data()
@@ -284,7 +337,7 @@ void tst_optionhandlers::automaticSetCount()
     QCOMPARE(setCount->value(), 25);
     QVERIFY(automatic->isChecked());
 
-    drawParameterSets(window);
+    window->generateParameterSets();
     const QVector<parameters> &sets = window->designs[0].parameterSets;
     QCOMPARE(setCount->value(), 60);
     QVERIFY(automatic->isChecked());
@@ -292,10 +345,10 @@ void tst_optionhandlers::automaticSetCount()
     QCOMPARE(flatValues(sets[0]), (QVector<double>{1.2, 10.0, 2.0, 4.0, 0.0}));
     const QVector<QVector<double>> first = allValues(sets);
 
-    drawParameterSets(window);
+    window->generateParameterSets();
     const QVector<QVector<double>> second = allValues(sets);
     QVERIFY(second != first);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(allValues(sets), second);
     for (const parameters &p : sets) {
         QCOMPARE(p.pd.values[1], 0.0);
@@ -304,11 +357,11 @@ void tst_optionhandlers::automaticSetCount()
     }
 
     chooseConfidence(window, threeDecades, 1);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(setCount->value(), 500);
     QCOMPARE(sets.size(), 500);
     chooseConfidence(window, certain, certain);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(setCount->value(), 1);
     QCOMPARE(sets.size(), 1);
 }
@@ -324,7 +377,7 @@ void tst_optionhandlers::manualSetCount()
     setCount->setValue(7);
     QVERIFY(!automatic->isChecked());
     QCOMPARE(window->designs[0].parameterSets.size(), 7);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(window->designs[0].parameterSets.size(), 7);
     QCOMPARE(setCount->value(), 7);
 
@@ -366,11 +419,11 @@ void tst_optionhandlers::seed()
     chooseConfidence(window, cv10Percent, within30Percent);
     widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(10);
     const QVector<QVector<double>> fixed = allValues(window->designs[0].parameterSets);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QCOMPARE(allValues(window->designs[0].parameterSets), fixed);
 
     widget<QCheckBox>(window, "_4_0_cb_fixRandSeed")->setChecked(false);
-    drawParameterSets(window);
+    window->generateParameterSets();
     QVERIFY(allValues(window->designs[0].parameterSets) != fixed);
 }
 

@@ -5,6 +5,7 @@
 #include "../commontest.h"
 #include "tests/window/evaluatedstudy.h"
 #include "tests/window/filedialogs.h"
+#include "tests/window/filesizelimit.h"
 #include "tests/window/modalboxes.h"
 
 #include <QBuffer>
@@ -13,10 +14,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include <csignal>
 #include <functional>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -112,42 +111,24 @@ projectContents decoded(const QByteArray &bytes)
     return readProject(buffer);
 }
 
-QStringList columnTexts(const QTableWidget *table)
-{
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r)
-        texts << (table->item(r, 0) ? table->item(r, 0)->text() : QString());
-    return texts;
-}
-
-// Types into the cell as a user would.
-void type(QTableWidget *table, int row, const QString &text)
-{
-    if (QTableWidgetItem *item = table->item(row, 0))
-        item->setText(text);
-    else
-        table->setItem(row, 0, new QTableWidgetItem(text));
-}
-
 // The study of the current record entered through step 1 and the guess table: route, PK model, effect
 // compartment, PD item and, for the user models, the formulas; every guess then typed as 0.5 + row / 7.
 void enterStudy(MainWindow &w, int route, int pkModel, bool effectCompartment, const QString &pdItem,
                 const QString &formula = QString(), const QString &initial = QString())
 {
-    w.findChild<QComboBox *>("comboBox")->setCurrentIndex(route);
-    w.findChild<QComboBox *>("comboBox_2")->setCurrentIndex(pkModel);
-    w.findChild<QCheckBox *>("checkBox")->setChecked(effectCompartment);
-    auto *pd = w.findChild<QComboBox *>("comboBox_3");
-    pd->setCurrentIndex(pd->findText(pdItem));
+    using namespace studyInput;
+    chooseRoute(&w, route);
+    choosePkModel(&w, pkModel);
+    useEffectCompartment(&w, effectCompartment);
+    choosePdModel(&w, pdItem);
     if (!formula.isNull()) {
-        w.findChild<QTextEdit *>("textEdit_2")->setPlainText(formula);
-        w.findChild<QTextEdit *>("textEdit_3")->setPlainText(initial);
+        typePdFormula(&w, formula);
+        typeInitialEffect(&w, initial);
     }
     // As leaving step 1 does.
     w.resizeParameterTables();
-    auto *guesses = w.findChild<QTableWidget *>("_2_0_tw_paraGuess");
-    for (int r = 0; r < guesses->rowCount(); ++r)
-        type(guesses, r, QString::number(0.5 + r / 7.0, 'g', 17));
+    for (int r = 0; r < widget<QTableWidget>(&w, "_2_0_tw_paraGuess")->rowCount(); ++r)
+        typeGuess(&w, r, QString::number(0.5 + r / 7.0, 'g', 17));
 }
 
 // A window holding four studies, one per record, as leaving step 5 leaves them: a copy of the last record made
@@ -189,29 +170,6 @@ experimentDesign probeDesign()
     return d;
 }
 
-// While alive, no file of the process may grow beyond `bytes`; a write beyond fails instead of raising SIGXFSZ.
-class fileSizeLimit
-{
-public:
-    explicit fileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~fileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous;
-    void (*previousHandler)(int);
-};
-
 using fileChange = std::function<void(QVector<designRecord> &)>;
 using byteChange = std::function<void(QByteArray &)>;
 
@@ -247,6 +205,7 @@ private slots:
     void mutatedFiles();
     void windowRoundTrip();
     void loadShowsTheCurrentRecord();
+    void loadOnStepFiveListsTheLoadedDesigns();
     void loadKeepsTheListOnAnyError_data();
     void loadKeepsTheListOnAnyError();
     void cancelledDialogsDoNothing();
@@ -655,7 +614,7 @@ void tst_projectfile::loadShowsTheCurrentRecord()
     QVERIFY(!other.findChild<QCheckBox *>("checkBox")->isChecked());
     // Code 7 is "Emax", the item at index 8; index 7 is "IC50".
     QCOMPARE(other.findChild<QComboBox *>("comboBox_3")->currentText(), QStringLiteral("Emax"));
-    QCOMPARE(columnTexts(other.findChild<QTableWidget *>("_2_0_tw_paraGuess")),
+    QCOMPARE(scheduleInput::cells(other.findChild<QTableWidget *>("_2_0_tw_paraGuess")),
              (QStringList{"10.1235", "2.5", "0.785714", "0.928571"}));
     QCOMPARE(scheduleInput::cells(scheduleInput::observationTable(&other)), (QStringList{"0.5|2", "4|12.25", "|"}));
     QCOMPARE(other.findChild<QSpinBox *>("_3_0_sb_numObs")->value(), 6);
@@ -669,6 +628,40 @@ void tst_projectfile::loadShowsTheCurrentRecord()
     QVERIFY(timesStored);
     QCOMPARE(other.designs[0].constraints.windowStarts, (QVector<double>{0.5, 4}));
     QCOMPARE(other.designs[0].constraints.windowEnds, (QVector<double>{2, 12.25}));
+}
+
+// Step 5 shows the results of the old list when a file is loaded: afterwards it lists the loaded designs, so that
+// its name box, tables and exports act on what it shows.
+void tst_projectfile::loadOnStepFiveListsTheLoadedDesigns()
+{
+    window->show();
+    {
+        runAnswers answers;
+        evaluatedStudy::evaluateExample(window, answers);
+    }
+    MainWindow source;
+    enterFourStudies(source);
+    for (designRecord &r : source.designs)
+        r.modelsValid = r.parametersValid = r.scheduleValid = true;
+    source.designs[0].name = QStringLiteral("loaded first");
+    const QString path = scratch->filePath("four.vuviz");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded(source.designs));
+    file.close();
+
+    fileDialogs dialogs(path);
+    modalBoxes boxes;
+    window->findChild<QAction *>("actionOpen")->trigger();
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+    QCOMPARE(window->findChild<QComboBox *>("_5_cb_designNumber")->count(), 4);
+    QCOMPARE(window->findChild<QTableWidget *>("_4_3_tb_numSummary")->rowCount(), 4);
+    QCOMPARE(window->findChild<QTextEdit *>("_5_te_designName")->toPlainText(), QStringLiteral("loaded first"));
+    const QTableWidget *fim = window->findChild<QTableWidget *>("_5_2_tb_FIM");
+    for (int r = 0; r < fim->rowCount(); ++r)
+        for (int c = 0; c < fim->columnCount(); ++c)
+            QVERIFY(!fim->item(r, c) || fim->item(r, c)->text().isEmpty());
+    QCOMPARE(encoded(window->designs), encoded(source.designs));
 }
 
 void tst_projectfile::loadKeepsTheListOnAnyError_data()

@@ -106,8 +106,9 @@ private slots:
     void whatToOptimizeRemovesItsPrompt();
     void numberOfObservations();
     void boundsOnlyInRowsWithADoseTime();
-    void rowLeftEmptyIsMarkedNotRemoved_data();
     void rowLeftEmptyIsMarkedNotRemoved();
+    void rebuiltRowsShowWhatTheRecordHolds_data();
+    void rebuiltRowsShowWhatTheRecordHolds();
 
 private:
     MainWindow *window = nullptr;
@@ -345,9 +346,9 @@ void tst_scheduletables::doseFrameReveal_data()
     using rowList = QVector<QStringList>;
     const QString sigmoidEmax = "Sigmoid Emax (Emax with a hill coefficient)";
     QTest::newRow("times: the 2 PK parameters") << int(evaluateOnly) << int(pkOneCompartment) << "Linear"
-                                                << rowList{{"1"}, {"2"}, {"3"}} << 2;
+                                                << rowList{{"1"}, {"2"}, {"3"}} << 1;
     QTest::newRow("times: the 3 PD parameters") << int(optimiseDoses) << int(pkConcentrationIsTime) << sigmoidEmax
-                                                << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 3;
+                                                << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 2;
     QTest::newRow("times: a text that is no number") << int(evaluateOnly) << int(pkOneCompartment)
                                                      << "Only PK (no PD model)" << rowList{{"one"}, {"2"}, {"3"}}
                                                      << -1;
@@ -358,8 +359,8 @@ void tst_scheduletables::doseFrameReveal_data()
 }
 
 // The dose frame opens once the observation table is complete enough: its first window, or as many times as the
-// larger of the PK and PD groups has parameters. The table is judged before it grows, so with fixed times the
-// frame opens at the edit after that count is reached.
+// larger of the PK and PD groups has parameters. The table is judged after it grew, so the frame opens with the
+// time that reaches that count, not one edit later.
 void tst_scheduletables::doseFrameReveal()
 {
     QFETCH(int, whatToOptimize);
@@ -481,59 +482,82 @@ void tst_scheduletables::boundsOnlyInRowsWithADoseTime()
     QCOMPARE(rowLabels(doses), (QStringList{"Dose1", "Dose2"}));
 }
 
-void tst_scheduletables::rowLeftEmptyIsMarkedNotRemoved_data()
-{
-    QTest::addColumn<bool>("pasted");
-    QTest::addColumn<bool>("switchBack");
-    QTest::newRow("observation times pasted as 1,,3, then step 3 left") << true << false;
-    QTest::newRow("dose rows without amounts, then step 3 left") << false << false;
-    QTest::newRow("dose rows without amounts, then doses optimised again") << false << true;
-}
-
 // A row that is left all empty while other rows hold values is marked when the table is read, not removed from
 // under the scan: the cell slot that removes emptied rows must not run while the cells are marked.
 void tst_scheduletables::rowLeftEmptyIsMarkedNotRemoved()
 {
-    QFETCH(bool, pasted);
-    QFETCH(bool, switchBack);
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    // What the observation table's paste does with "1,,3": one item per piece, then the entry row.
+    choose(window, evaluateOnly);
+    observations->setRowCount(4);
+    const QStringList pieces{"1", "", "3"};
+    for (int i = 0; i < pieces.size(); ++i)
+        observations->setItem(i, 0, new QTableWidgetItem(pieces[i]));
+    QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
+
+    bool observationsStored = true;
+    leaveStepThree(window, &observationsStored);
+    QVERIFY(!observationsStored);
+    QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
+    QVERIFY(markedPink(observations, 1, 0));
+    QVERIFY(window->designs[0].constraints.design.observationTimes.isEmpty());
+}
+
+void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds_data()
+{
+    QTest::addColumn<bool>("routeChange");
+    QTest::addColumn<QStringList>("rebuilt");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("bounds entered, then evaluation chosen")
+        << false << QStringList{"0|", "24|", "|"} << QStringList{"-", "-", "Dose3"};
+    QTest::newRow("bolus doses, then the infusion route")
+        << true << QStringList{"0||10", "24||20", "||"} << QStringList{"-", "-", "Dose3"};
+}
+
+// A rebuild whose record lacks a column for some doses (amounts never entered, durations of a route chosen later)
+// still shows the dose times it has, so no row comes up empty; the missing cells are marked when the table is read,
+// and the mode they were entered under shows them again.
+void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds()
+{
+    QFETCH(bool, routeChange);
+    QFETCH(QStringList, rebuilt);
+    QFETCH(QStringList, labels);
 
     chooseRoute(window, routeBolus);
     leaveStepTwo(window);
-    if (pasted) {
-        // What the observation table's paste does with "1,,3": one item per piece, then the entry row.
+    if (routeChange) {
         choose(window, evaluateOnly);
-        observations->setRowCount(4);
-        const QStringList pieces{"1", "", "3"};
-        for (int i = 0; i < pieces.size(); ++i)
-            observations->setItem(i, 0, new QTableWidgetItem(pieces[i]));
-        QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
-
-        bool observationsStored = true;
-        leaveStepThree(window, &observationsStored);
-        QVERIFY(!observationsStored);
-        QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
-        QVERIFY(markedPink(observations, 1, 0));
-        QVERIFY(window->designs[0].constraints.design.observationTimes.isEmpty());
-        return;
-    }
-
-    // Bounds entered, then evaluation chosen: the amounts are still empty, so the rebuilt rows hold nothing.
-    choose(window, optimiseDoses);
-    typeRows(doses, {{"0", "1", "10"}, {"24", "2", "20"}});
-    choose(window, evaluateOnly);
-    QCOMPARE(cells(doses), (QStringList{"|", "|", "|"}));
-    if (switchBack) {
+        typeRows(doses, {{"0", "10"}, {"24", "20"}});
+        QVERIFY(leaveStepThree(window));
+        chooseRoute(window, routeInfusion);
+        leaveStepTwo(window);
+    } else {
         choose(window, optimiseDoses);
-        QCOMPARE(cells(doses), (QStringList{"0|1|10", "24|2|20", "||"}));
-        return;
+        typeRows(doses, {{"0", "1", "10"}, {"24", "2", "20"}});
+        choose(window, evaluateOnly);
     }
+    QCOMPARE(cells(doses), rebuilt);
+    QCOMPARE(rowLabels(doses), labels);
+
     bool dosesStored = true;
     leaveStepThree(window, nullptr, &dosesStored);
     QVERIFY(!dosesStored);
     QCOMPARE(doses->rowCount(), 3);
+    // Column 1 is the missing one in both: the amount, or the infusion duration.
     for (int r = 0; r < 2; ++r)
-        QVERIFY(markedPink(doses, r, 0) && markedPink(doses, r, 1));
-    QVERIFY(window->designs[0].constraints.design.doseAmounts.isEmpty());
+        QVERIFY(!markedPink(doses, r, 0) && markedPink(doses, r, 1));
+
+    if (routeChange) {
+        chooseRoute(window, routeBolus);
+        leaveStepTwo(window);
+        QCOMPARE(cells(doses), (QStringList{"0|10", "24|20", "|"}));
+    } else {
+        QVERIFY(window->designs[0].constraints.design.doseAmounts.isEmpty());
+        choose(window, optimiseDoses);
+        QCOMPARE(cells(doses), (QStringList{"0|1|10", "24|2|20", "||"}));
+    }
 }
 
 QTEST_MAIN(tst_scheduletables)

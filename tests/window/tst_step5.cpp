@@ -145,6 +145,9 @@ private slots:
     void deleteAndRenameActOnTheShownDesign();
     void curvesBandsAndMarkers_data();
     void curvesBandsAndMarkers();
+    void curvesSpanTheShownDesign();
+    void valueLabelsFitThePlots_data();
+    void valueLabelsFitThePlots();
     void designWithoutObservationTimesShowsThePreview();
     void invalidModelLeavesThePlotsEmpty_data();
     void invalidModelLeavesThePlotsEmpty();
@@ -436,6 +439,8 @@ void tst_step5::deleteAndRenameActOnTheShownDesign()
     widget<QTextEdit>("_5_te_designName")->setPlainText("renamed");
     QCOMPARE(window->designs[0].name, QString("renamed"));
     QCOMPARE(window->designs[2].name, QString("B"));
+    QCOMPARE(headerTexts(widget<QTableWidget>("_4_3_tb_numSummary"), Qt::Vertical),
+             QStringList({"Design0: renamed", "Design1: B"}));
 
     widget<QPushButton>("_5_pb_delete")->click();
     QCOMPARE(window->designs.size(), 2);
@@ -531,13 +536,71 @@ void tst_step5::curvesBandsAndMarkers()
     QCOMPARE(markers->scatterStyle().size(), 4.0);
 
     // Ranges with a twentieth of the span on either side: band edges do not count, the markers fall inside.
-    const double w = 9.9 / 20;
-    QVERIFY(sameValue(p->xAxis->range().lower, 0.1 - w, relative(1e-12)));
-    QVERIFY(sameValue(p->xAxis->range().upper, 10 + w, relative(1e-12)));
+    // The preview grid runs from 8/100 to the last sample at 8 h.
+    const double w = 7.92 / 20;
+    QVERIFY(sameValue(p->xAxis->range().lower, 0.08 - w, relative(1e-12)));
+    QVERIFY(sameValue(p->xAxis->range().upper, 8 + w, relative(1e-12)));
     QVERIFY(sameValue(p->yAxis->range().lower, y.lower - (y.upper - y.lower) / 20, relative(1e-12)));
     QVERIFY(sameValue(p->yAxis->range().upper, y.upper + (y.upper - y.lower) / 20, relative(1e-12)));
     QCOMPARE(p->xAxis->label(), QString("Time"));
     QCOMPARE(p->yAxis->label(), yLabel);
+}
+
+// A design shown from the list after another gets the preview grid of its own samples.
+void tst_step5::curvesSpanTheShownDesign()
+{
+    // Design 0 samples until 24 h, after a second infusion at 12 h; design 1 until 8 h.
+    showResults({named(infusion, "long"), named(oral[1], "short")}, 1);
+    widget<QComboBox>("_5_cb_designNumber")->setCurrentIndex(0);
+
+    for (const char *name : {"PK_plot", "PD_plot"}) {
+        const auto *p = widget<QCustomPlot>(name);
+        const QVector<double> times = keys(p->graph(0));
+        QCOMPARE(times.size(), 100);
+        QCOMPARE(times.first(), 0.24);
+        QCOMPARE(times.last(), 24.0);
+        const QVector<double> markers = keys(p->graph(p->graphCount() - 1));
+        QCOMPARE(markers, infusion.constraints.design.observationTimes);
+        QVERIFY(p->xAxis->range().contains(markers.first()));
+        QVERIFY(p->xAxis->range().contains(markers.last()));
+    }
+}
+
+void tst_step5::valueLabelsFitThePlots_data()
+{
+    QTest::addColumn<QSize>("drawnAt");
+    QTest::addColumn<QSize>("shownAt");
+    QTest::addColumn<bool>("plotFont");
+
+    QTest::newRow("1024 x 762") << QSize(1024, 762) << QSize(1024, 762) << false;
+    QTest::newRow("drawn at 1024 x 762, enlarged") << QSize(1024, 762) << QSize(1280, 1000) << true;
+    QTest::newRow("drawn at 1280 x 1000, reduced") << QSize(1280, 1000) << QSize(1024, 762) << false;
+}
+
+// The value labels are centred on the axis rect and stay whole within the plot, in the plot's own font where it
+// fits; the two sizes are what the window opens with and a larger screen.
+void tst_step5::valueLabelsFitThePlots()
+{
+    QFETCH(QSize, drawnAt);
+    QFETCH(QSize, shownAt);
+    QFETCH(bool, plotFont);
+
+    window->resize(drawnAt);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    showResults({named(oral[1], "oral")});
+    window->resize(shownAt);
+    QTest::qWait(50);
+
+    for (const char *name : {"PK_plot", "PD_plot"}) {
+        const auto *p = widget<QCustomPlot>(name);
+        const int centre = p->axisRect()->rect().center().y();
+        const int room = 2 * std::min(centre, p->height() - centre);
+        const QFont font = p->yAxis->labelFont();
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(p->yAxis->label()) <= room, name);
+        if (plotFont)
+            QCOMPARE(font, p->font());
+    }
 }
 
 void tst_step5::designWithoutObservationTimesShowsThePreview()
@@ -623,22 +686,35 @@ void tst_step5::logarithmicAxisPersists()
         const bool ticker = !axis->ticker().dynamicCast<QCPAxisTickerLog>().isNull();
         return axis->scaleType() == QCPAxis::stLogarithmic && ticker;
     };
-    showResults({named(oral[2], "first"), named(infusion, "second")}, 0);
+    // Sampled until the drug has gone, the curves come down to 0: their ranges reach below zero.
+    designRecord washout = oralRecord("wash-out", 1);
+    washout.constraints.design.observationTimes << 24 << 48;
+    showResults({washout, named(oral[1], "second")}, 0);
     const auto *p = widget<QCustomPlot>(qPrintable(plot));
     auto *check = widget<QCheckBox>(qPrintable(box));
+    auto *list = widget<QComboBox>("_5_cb_designNumber");
+    const QCPRange linear = p->yAxis->range();
+    QVERIFY(linear.lower < 0);
 
     check->setChecked(true);
     QVERIFY(isLogarithmic(p->yAxis));
     QVERIFY(!isLogarithmic(widget<QCustomPlot>(qPrintable(other))->yAxis));
     QCOMPARE(p->xAxis->scaleType(), QCPAxis::stLinear);
-
-    widget<QComboBox>("_5_cb_designNumber")->setCurrentIndex(1);
-    QCOMPARE(p->graphCount(), 4);
-    QVERIFY(isLogarithmic(p->yAxis));
+    QVERIFY(p->yAxis->range().lower > 0);
 
     check->setChecked(false);
     QCOMPARE(p->yAxis->scaleType(), QCPAxis::stLinear);
     QVERIFY(p->yAxis->ticker().dynamicCast<QCPAxisTickerLog>().isNull());
+    QCOMPARE(p->yAxis->range(), linear);
+
+    // Redrawn on the logarithmic axis, and back: the range is the curves' again, with the markers inside.
+    check->setChecked(true);
+    list->setCurrentIndex(1);
+    QCOMPARE(p->graphCount(), 4);
+    QVERIFY(isLogarithmic(p->yAxis));
+    list->setCurrentIndex(0);
+    check->setChecked(false);
+    QCOMPARE(p->yAxis->range(), linear);
 }
 
 void tst_step5::mouseSteersTheSelectedAxis_data()
@@ -711,6 +787,14 @@ void tst_step5::scatterOfSampledParameters()
         std::sort(points.begin(), points.end());
         return points;
     };
+
+    // Shown before any cell was picked: the first two parameters, their cell current.
+    QCOMPARE(fim->currentRow(), 0);
+    QCOMPARE(fim->currentColumn(), 1);
+    QCOMPARE(scatter->graphCount(), 1);
+    QCOMPARE(shownPoints(), expectedPoints(0, 1));
+    QCOMPARE(scatter->xAxis->label(), QString("ka"));
+    QCOMPARE(scatter->yAxis->label(), QString("V"));
 
     fim->setCurrentCell(1, 2);
     QCOMPARE(scatter->graphCount(), 1);
