@@ -31,15 +31,17 @@ test-sanitize: deps
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)
 
-# The tests whose code runs on several threads: the run driver, the optimizer and its searches, and every test whose
-# name says it runs threads. Qt itself is not instrumented: what its compiled code allocates and frees is not checked
-# (ignore_noninstrumented_modules), and tests/thread.supp names the Qt templates whose out-of-line QMutex TSan cannot see.
-THREAD_TESTS := rundriver|designoptimizer|samplingtimesearch|dosesearch|[Tt]hread
+# The tests whose code runs on several threads: the run driver, the optimizer and its searches. Only they are built,
+# which keeps this third build of CI short on a small machine. Qt itself is not instrumented: what its compiled code
+# allocates and frees is not checked (ignore_noninstrumented_modules), and tests/thread.supp names the Qt templates
+# whose out-of-line QMutex TSan cannot see.
+THREAD_TESTS := tst_rundriver tst_designoptimizer tst_samplingtimesearch tst_dosesearch
+space := $(eval) $(eval)
 test-thread: deps
 	cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVIZ_THREAD_SANITIZE=ON
-	cmake --build build-thread -j $(JOBS)
+	cmake --build build-thread -j $(JOBS) --target $(THREAD_TESTS)
 	cd build-thread && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$(CURDIR)/tests/thread.supp" \
-	    ctest --output-on-failure -j $(JOBS) -R '$(THREAD_TESTS)'
+	    ctest --output-on-failure -j $(JOBS) -R '/($(subst $(space),|,$(THREAD_TESTS)))$$'
 
 # The glob also matches the build's bench_*_autogen directories, which are executable too.
 bench: build

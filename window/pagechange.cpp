@@ -53,10 +53,12 @@ void MainWindow::on_toolBox_currentChanged(int index)
         enterStepFive();
         return;
     }
-    if (index == stepThree)
-        enterStepThree();
+    // The working copy is opened before step 3 is entered: entering sets the step-3 choice, whose slot stores the
+    // tables into the current record, and that must be the copy, not the design last selected in step 5.
     if (left == stepFive)
         leaveStepFive();
+    if (index == stepThree)
+        enterStepThree();
 }
 
 void MainWindow::returnToPage(int page)
@@ -290,6 +292,11 @@ void MainWindow::leaveStepFive()
     copy.constraints.design.evaluated = false;
     designs.append(copy);
     currentDesign = designs.size() - 1;
+    // Steps 1 to 4 may still show the inputs of a copy that was declined or of a design that was deleted, which
+    // the next run would not use. The loaded record's tables follow the step-3 choice shown, so the choice is set
+    // from the copy as well.
+    showLoadedRecord();
+    enterStepThree();
 }
 
 void MainWindow::on__5_pb_reopt_clicked()

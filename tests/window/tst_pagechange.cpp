@@ -191,6 +191,9 @@ private slots:
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
     void enteringStepThreeFollowsTheRecord();
+    void stepThreeFromAnotherSelectedDesign();
+    void workingCopyShownAfterDeclineOrDelete_data();
+    void workingCopyShownAfterDeclineOrDelete();
     void rerunUsesTheStepFourSettings();
 
 private:
@@ -796,6 +799,76 @@ void tst_pagechange::enteringStepThreeFollowsTheRecord()
     QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(optimiseTimes));
     QCOMPARE(widget<QSpinBox>(window, "_3_0_sb_numObs")->value(), 3);
     QCOMPARE(current(window).constraints.numObs, 3);
+}
+
+// Step 3 chosen while step 5 shows an older design of another mode: step 3 shows the working copy of the last
+// design, and the design shown in step 5 keeps its results.
+void tst_pagechange::stepThreeFromAnotherSelectedDesign()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    shortSearches(window);
+    enterSchedule(window, optimiseBoth);
+    goToPage(window, 4);
+    goToPage(window, 2);
+    choose(window, optimiseTimes);
+    typeRows(doseTable(window), {{"0", "100"}});
+    goToPage(window, 4);
+    QCOMPARE(answers.questions(), 2);
+
+    setCombo(window, "_5_cb_designNumber", 0);
+    goToPage(window, 2);
+    QCOMPARE(window->designs.size(), 3);
+    QCOMPARE(window->currentDesign, 2);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+    QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(optimiseTimes));
+
+    answers.texts.clear();
+    goToPage(window, 3);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(toolBox(window)->currentIndex(), 3);
+    QVERIFY(current(window).scheduleValid);
+}
+
+void tst_pagechange::workingCopyShownAfterDeclineOrDelete_data()
+{
+    QTest::addColumn<bool>("decline");
+    QTest::newRow("declined run") << true;
+    QTest::newRow("deleted design") << false;
+}
+
+// Design 0 evaluates six samples with V 10; a working copy gets V 20 and a sampling-time search, then is dropped: by
+// declining its run, or by running it and deleting the result. The next working copy is a copy of design 0, and
+// steps 2 and 3 must show its V and its mode, the ones the next run uses.
+void tst_pagechange::workingCopyShownAfterDeclineOrDelete()
+{
+    QFETCH(bool, decline);
+
+    countedRun run;
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 4);
+    goToPage(window, 1);
+    studyInput::typeGuess(window, 1, "20");
+    goToPage(window, 2);
+    enterSchedule(window, optimiseTimes, 3);
+    answers.go = !decline;
+    goToPage(window, 4);
+    if (!decline)
+        widget<QPushButton>(window, "_5_pb_delete")->click();
+    QCOMPARE(window->designs.size(), 1);
+
+    answers.go = true;
+    goToPage(window, 1);
+    QCOMPARE(current(window).parameterSets[0].pk.values.value(0), 10.0);
+    QCOMPARE(widget<QTableWidget>(window, "_2_0_tw_paraGuess")->item(1, 0)->text(), QStringLiteral("10"));
+    QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(evaluateOnly));
+
+    answers.texts.clear();
+    goToPage(window, 4);
+    QCOMPARE(answers.texts.value(0), QStringLiteral("Now Vuviz eror is ready to evaluate the design!"));
+    QCOMPARE(current(window).constraints.design.observationTimes, (QVector<double>{0.5, 1, 2, 4, 8, 12}));
 }
 
 void tst_pagechange::rerunUsesTheStepFourSettings()

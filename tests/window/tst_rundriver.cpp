@@ -278,10 +278,17 @@ void tst_rundriver::cancelHonouredWhileNothingIsCounted()
 
 void tst_rundriver::progressReadWhileRunning()
 {
-    installedRun run([](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+    // Each step waits for two more looks at the dialog, so a loaded machine cannot run past the reader.
+    std::atomic<int> looks{0};
+    installedRun run([&looks](designOptimizer &o, const model &, const QVector<parameters> &,
+                              const opt_constrains &) {
         for (int i = 0; i < 40; ++i) {
             o.progressCount.fetch_add(1);
-            QThread::msleep(5);
+            const int seen = looks.load();
+            QElapsedTimer waited;
+            waited.start();
+            while (looks.load() < seen + 2 && waited.elapsed() < 5000)
+                QThread::msleep(1);
         }
         o.finished.store(true, std::memory_order_release);
     });
@@ -298,6 +305,7 @@ void tst_rundriver::progressReadWhileRunning()
     connect(&reader, &QTimer::timeout, [&] {
         values << dialog.value();
         modal = modal && QApplication::activeModalWidget() == &dialog;
+        looks.fetch_add(1);
     });
     reader.start();
     runWithProgress(o, model(), {parameters()}, c, dialog);
