@@ -1,5 +1,5 @@
-// Whole runs of the design optimizer, serial and in the global thread pool: times only, times and doses, and an
-// ODE model.
+// Whole runs of the design optimizer, serial and in the global thread pool: times only, times and doses, ODE models,
+// and searches on a fine grid.
 #include "bench/minimum.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
@@ -85,8 +85,15 @@ parameters threeCompartmentMichaelisMentenOccupancyGuesses()
     return parameterSet(0.0, {10.0, 20.0, 40.0, 20.0, 2.0, 3.0, 1.0}, 0.0, {0.05, 0.2});
 }
 
+// Candidates drawn per iteration and iterations of a search.
+struct searchSize
+{
+    int samplesPerIteration = 100;
+    int maxIterations = 25;
+};
+
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
-                  const opt_constrains &c)
+                  const opt_constrains &c, searchSize size = {})
 {
     dropDebugLines();
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
@@ -95,6 +102,8 @@ void runOptimizer(benchmark::State &state, const ::model &m, const QVector<param
         optimizer.robustCriterion = robustMean;
         optimizer.focusCriterion = focusDs;
         optimizer.doseAlgorithm = sequentialDoseSearch;
+        optimizer.samplesPerIteration = size.samplesPerIteration;
+        optimizer.maxIterations = size.maxIterations;
         optimizer.parallel = state.range(0) != 0;
         optimizer.run(m, sets, c);
         benchmark::DoNotOptimize(optimizer.result.criterion);
@@ -119,6 +128,48 @@ void odeRun(benchmark::State &state)
                  {threeCompartmentMichaelisMentenOccupancyGuesses()}, timesOnly());
 }
 
+// One-compartment model with Michaelis-Menten elimination, first-order absorption and a direct Emax effect,
+// integrated with runge_kutta_dopri5: ka (1/h), V (L), Vm (mg/h), Km (mg), EC50 (mg/L), EMAX. Six parameters.
+::model oralMichaelisMentenEmax()
+{
+    ::model m = pkModelOf(pkOneCompartmentMm);
+    m.route = routeExtravascular;
+    setPd(m, pdEmax);
+    m.pdKind = QStringLiteral("Emax");
+    setResidualError(m, 0.1, 0.05, 0.0, 2.0);
+    return m;
+}
+
+// A robust design over 100 parameter sets of an ODE model: the grid tables take 700 integrations.
+void michaelisMentenRobustRun(benchmark::State &state)
+{
+    runOptimizer(state, oralMichaelisMentenEmax(),
+                 setsAround(parameterSet(1.0, {10.0, 20.0, 50.0}, 0.0, {2.0, 100.0}), 100), timesOnly());
+}
+
+// Three observations chosen from 960 grid times over 0 to 24 h (one every 1.5 min) after 100 mg at 0 h.
+opt_constrains fineGrid()
+{
+    opt_constrains c;
+    c.design = singleDose(100.0, {1, 2, 4});
+    searchTimes(c, 24.0, 960, 3);
+    return c;
+}
+
+// A local design (one parameter set) with 5000 candidates in each of 100 iterations: drawing the candidates costs
+// as much as scoring them.
+void localDesignFineGrid(benchmark::State &state)
+{
+    runOptimizer(state, oralOneCompartmentModel(), {oralOneCompartmentGuesses()}, fineGrid(), {5000, 100});
+}
+
+// A robust design over 25 parameter sets on the same grid, 200 candidates in each of 60 iterations.
+void robustDesignFineGrid(benchmark::State &state)
+{
+    runOptimizer(state, oralOneCompartmentModel(), setsAround(oralOneCompartmentGuesses(), 25), fineGrid(),
+                 {200, 60});
+}
+
 } // namespace
 
 // Argument: 0 serial, 1 parallel.
@@ -127,6 +178,13 @@ BENCHMARK(timesOnlyRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kM
 BENCHMARK(timesAndDosesRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(1)->UseRealTime();
 BENCHMARK(odeRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
+
+BENCHMARK(michaelisMentenRobustRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
+BENCHMARK(localDesignFineGrid)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
+BENCHMARK(robustDesignFineGrid)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
 
 BENCHMARK_MAIN();
