@@ -1,9 +1,9 @@
 // The design optimizer: run settings, the searches it drives, candidate scoring and the run's summary.
 #pragma once
 
-#include "design/experimentdesign.h"
 #include "design/fimresult.h"
 #include "design/optconstrains.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 
 #include <QVector>

@@ -1,10 +1,10 @@
 // Fisher information of a design by backward-difference sensitivities, its covariance and relative errors.
 #include "design/fimresult.h"
 
-#include "design/experimentdesign.h"
 #include "design/fimkernel.h"
 #include "design/normalsampler.h"
 #include "model/decimallog.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 
 #include <QVarLengthArray>

@@ -1,7 +1,7 @@
 // Tests of the Fisher information: FIM from sensitivities, standard errors, samples, and a closed-form check.
-#include "design/experimentdesign.h"
 #include "design/fimresult.h"
 #include "design/random.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"

@@ -1,7 +1,7 @@
 // Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
 // the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
-#include "design/experimentdesign.h"
 #include "model/closedformpk.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 #include "model/odeintegration.h"
 #include "model/pdfunctions.h"
