@@ -144,8 +144,7 @@ void tst_samplingTimeSearch::findsTheDOptimalDesign()
     const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
 
     QCOMPARE(found.observationTimes, expected);
-    // Backward differences of step 2⁻¹³ are accurate to about 1e-5 relative here.
-    QVERIFY2(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, expected, sigma)), 1e-4),
+    QVERIFY2(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, expected, sigma)), log10DetTolerance),
              qPrintable(QString::number(found.criterion, 'g', 17)));
     QVERIFY(found.evaluated);
     QCOMPARE(found.doseAmounts, c.design.doseAmounts);
@@ -165,7 +164,7 @@ void tst_samplingTimeSearch::fixedTimesAreScoredOnce()
     const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
 
     QCOMPARE(found.observationTimes, c.design.observationTimes);
-    QVERIFY(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, {0.5, 2.0, 8.0}, sigma)), 1e-4));
+    QVERIFY(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, {0.5, 2.0, 8.0}, sigma)), log10DetTolerance));
     QCOMPARE(optimizer.progressCount.load(), 1);
     QCOMPARE(debug.lines().size(), 1);   // one score, no closing line
     QVERIFY(found.evaluated);
