@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -23,9 +24,10 @@ bool replaces(double score, double best)
     return !(best >= score);
 }
 
-// The grid tables of every parameter set from the FIM of D. The closed form and the formulas keep no state, so a
-// model without ODE parts may be simulated for several sets at once (inPool); the ODE module is not reentrant.
-// Each set is computed alone and stored at its own index: the tables are the same either way.
+// The grid tables of every parameter set from the FIM of D, one set per task of the global pool when inPool: the
+// simulation keeps no shared state, its ODE integration included. Each set is computed alone and stored at its own
+// index, so the tables are the same either way. A failure of the ODE library leaves as its own exception, that of
+// the first failing set, as it would serially.
 void computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        QVector<QVector<QVector<double>>> &sensitivities, QVector<QVector<double>> &sigma)
 {
@@ -40,14 +42,24 @@ void computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
         J[s] = grid.sensitivities;
         S[s] = grid.sigma;
     };
-    if (inPool) {
-        std::vector<int> indices(std::size_t(sets.size()));
-        std::iota(indices.begin(), indices.end(), 0);
-        QtConcurrent::blockingMap(indices, computeSet);
-    } else {
+    if (!inPool) {
         for (int s = 0; s < sets.size(); ++s)
             computeSet(s);
+        return;
     }
+    std::vector<int> indices(std::size_t(sets.size()));
+    std::iota(indices.begin(), indices.end(), 0);
+    std::vector<std::exception_ptr> failures(indices.size());
+    QtConcurrent::blockingMap(indices, [&](int s) {
+        try {
+            computeSet(s);
+        } catch (...) {
+            failures[std::size_t(s)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -72,7 +84,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     if (c.optimizeTimes)
         D.observationTimes = c.timeGrid;
     D.prepared = true;
-    computeGridTables(model, sets, D, parallel && !model.pkOde && !model.pdOde, gridSensitivities, gridSigma);
+    computeGridTables(model, sets, D, parallel, gridSensitivities, gridSigma);
 
     if (!c.optimizeTimes) {
         QVector<int> own(c.design.observationTimes.size());
