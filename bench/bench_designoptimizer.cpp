@@ -4,6 +4,7 @@
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
 
+#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
@@ -156,11 +157,14 @@ opt_constrains fineGrid()
     return c;
 }
 
-// A local design (one parameter set) with 5000 candidates in each of 100 iterations: drawing the candidates costs
-// as much as scoring them.
+// A local design (one parameter set) with 5000 candidates in each of 100 iterations, serially: drawing the
+// candidates costs as much as scoring them. Second argument 1: the serial scorer's debug line of every candidate is
+// formatted (and dropped); 0: the logging rules turn debug lines off.
 void localDesignFineGrid(benchmark::State &state)
 {
+    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QString() : QStringLiteral("default.debug=false"));
     runOptimizer(state, oralOneCompartmentModel(), {oralOneCompartmentGuesses()}, fineGrid(), {5000, 100});
+    QLoggingCategory::setFilterRules(QString());
 }
 
 // A robust design over 25 parameter sets on the same grid, 200 candidates in each of 60 iterations.
@@ -182,7 +186,7 @@ BENCHMARK(odeRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 BENCHMARK(michaelisMentenRobustRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
     ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
-BENCHMARK(localDesignFineGrid)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)
+BENCHMARK(localDesignFineGrid)->ArgNames({"parallel", "debugLines"})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
 BENCHMARK(robustDesignFineGrid)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();

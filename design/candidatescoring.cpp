@@ -2,10 +2,12 @@
 #include "design/designoptimizer.h"
 
 #include "design/fimkernel.h"
+#include "design/parallelfor.h"
 #include "model/decimallog.h"
 
 #include <QDebug>
-#include <QtConcurrent>
+#include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +118,8 @@ double scoreCandidate(const QVector<int> &indices, const QVector<QVector<QVector
         if (!std::isnan(v))
             values[collected++] = v;
     }
-    if (logValues)
+    // Formatting the line costs several times the scoring; it is skipped where the logging rules drop debug lines.
+    if (logValues && QLoggingCategory::defaultCategory()->isDebugEnabled())
         qDebug() << QVector<double>(values, values + collected);
     return aggregateOverParameterSets(values, collected, robustCriterion);
 }
@@ -143,10 +146,26 @@ double aggregateOverParameterSets(double *values, int m, int robustCriterion)
     return degenerateFloor * degenerate;
 }
 
-double fimWorker(parallelFIMCalcData item)
+namespace {
+
+double scoreItem(const parallelFIMCalcData &item)
 {
     return scoreCandidate(item.indices, *item.sensitivities, *item.sigma, item.uninterestedIndices,
                           item.interestedIndices, item.robustCriterion, item.focusCriterion, false);
+}
+
+// Candidates per task of the pool: a few tasks per thread keep every thread busy to the end, and a block of
+// candidates rather than one amortises what a task costs the pool.
+int blockCount(int candidates)
+{
+    return std::min(candidates, 4 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+}
+
+} // namespace
+
+double fimWorker(parallelFIMCalcData item)
+{
+    return scoreItem(item);
 }
 
 double designOptimizer::criterionOverParameterSets(QVector<int> indices,
@@ -180,9 +199,15 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
             scores[i] = evaluateTimesWithDoses(candidates[i], c, sets);
     } else if (parallel) {
         Q_ASSERT(items.size() == candidates.size());
-        // The calling thread takes part in the mapping, so a worker that is itself a pool thread costs no slot.
-        // A score of exactly 0 is kept: serial and parallel scoring give every candidate the same value.
-        scores = QtConcurrent::blockingMapped<QVector<double>>(items, fimWorker);
+        // The calling thread takes part, so a worker that is itself a pool thread costs no slot. A score of exactly
+        // 0 is kept: serial and parallel scoring give every candidate the same value.
+        const int N = items.size();
+        const int blocks = blockCount(N);
+        double *out = scores.data();
+        parallelFor(blocks, [&](int b) {
+            for (int i = b * N / blocks; i < (b + 1) * N / blocks; ++i)
+                out[i] = scoreItem(items[i]);
+        });
     } else {
         for (int i = 0; i < candidates.size(); ++i)
             scores[i] = criterionOverParameterSets(candidates[i], &gridSensitivities, &gridSigma);

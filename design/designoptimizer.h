@@ -78,7 +78,7 @@ public:
     // The work item of a candidate: its indices, the grid tables and copies of the lists and modes.
     parallelFIMCalcData workItem(const QVector<int> &indices) const;
     // Scores one iteration's candidates into scores (candidate order): by a dose search each when simultaneous,
-    // by fimWorker over items in the global thread pool when parallel, else serially.
+    // as fimWorker does, over blocks of items handed to the global thread pool, when parallel, else serially.
     void scoreCandidates(const QVector<QVector<int>> &candidates, const QVector<parallelFIMCalcData> &items,
                          const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores);
 

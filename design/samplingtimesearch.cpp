@@ -1,11 +1,11 @@
 // The sampling-time search: observation schedules drawn from the candidate grid, scored, the best one kept.
 #include "design/designoptimizer.h"
 
+#include "design/parallelfor.h"
 #include "design/random.h"
 #include "design/samplingwalk.h"
 
 #include <QDebug>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <exception>
@@ -47,10 +47,8 @@ void computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             computeSet(s);
         return;
     }
-    std::vector<int> indices(std::size_t(sets.size()));
-    std::iota(indices.begin(), indices.end(), 0);
-    std::vector<std::exception_ptr> failures(indices.size());
-    QtConcurrent::blockingMap(indices, [&](int s) {
+    std::vector<std::exception_ptr> failures(std::size_t(sets.size()));
+    parallelFor(sets.size(), [&](int s) {
         try {
             computeSet(s);
         } catch (...) {
@@ -132,9 +130,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
         // Reinforce every ordered pair of the iteration's best schedule, itself included; an iteration without a
         // best reinforces the last one that had one.
         if (samplingAlgorithm == weightedRandomWalk)
-            for (int a : iterationBestIndices)
-                for (int b : iterationBestIndices)
-                    transitionWeights[a][b] += 1.0;
+            walk.reinforce(iterationBestIndices);
 
         if (stopRequested.load(std::memory_order_relaxed))
             break;
