@@ -2,7 +2,7 @@
 #include "design/designoptimizer.h"
 
 #include "design/fimkernel.h"
-#include "design/parallelfor.h"
+#include "design/foreachindex.h"
 #include "model/decimallog.h"
 
 #include <QDebug>
@@ -204,7 +204,7 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
         const int N = items.size();
         const int blocks = blockCount(N);
         double *out = scores.data();
-        parallelFor(blocks, [&](int b) {
+        forEachIndex(blocks, true, [&](int b) {
             for (int i = b * N / blocks; i < (b + 1) * N / blocks; ++i)
                 out[i] = scoreItem(items[i]);
         });

@@ -1,14 +1,13 @@
 // The sampling-time search: observation schedules drawn from the candidate grid, scored, the best one kept.
 #include "design/designoptimizer.h"
 
-#include "design/parallelfor.h"
+#include "design/foreachindex.h"
 #include "design/random.h"
 #include "design/samplingwalk.h"
 
 #include <QDebug>
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -26,8 +25,7 @@ bool replaces(double score, double best)
 
 // The grid tables of every parameter set from the FIM of D, one set per task of the global pool when inPool: the
 // simulation keeps no shared state, its ODE integration included. Each set is computed alone and stored at its own
-// index, so the tables are the same either way. A failure of the ODE library leaves as its own exception, that of
-// the first failing set, as it would serially.
+// index, so the tables are the same either way.
 void computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        QVector<QVector<QVector<double>>> &sensitivities, QVector<QVector<double>> &sigma)
 {
@@ -35,29 +33,13 @@ void computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     sigma.resize(sets.size());
     QVector<QVector<double>> *J = sensitivities.data();
     QVector<double> *S = sigma.data();
-    const auto computeSet = [&](int s) {
+    forEachIndex(sets.size(), inPool, [&](int s) {
         fimResult grid;
         ::model working = m;
         grid.computeFim(working, sets[s], D);
         J[s] = grid.sensitivities;
         S[s] = grid.sigma;
-    };
-    if (!inPool) {
-        for (int s = 0; s < sets.size(); ++s)
-            computeSet(s);
-        return;
-    }
-    std::vector<std::exception_ptr> failures(std::size_t(sets.size()));
-    parallelFor(sets.size(), [&](int s) {
-        try {
-            computeSet(s);
-        } catch (...) {
-            failures[std::size_t(s)] = std::current_exception();
-        }
     });
-    for (const std::exception_ptr &failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
 
 } // namespace
