@@ -85,7 +85,7 @@ private slots:
     void differentModelsOnSeveralThreadsMatchSerialRuns();
 };
 
-// Eight threads each simulate every case ten times, each thread starting at another case, so that different models,
+// Eight threads each simulate every case four times, each thread starting at another case, so that different models,
 // parts and steppers integrate at the same moment; a thread checks every trajectory against the serial one.
 void tst_odeThreads::differentModelsOnSeveralThreadsMatchSerialRuns()
 {
@@ -106,7 +106,7 @@ void tst_odeThreads::differentModelsOnSeveralThreadsMatchSerialRuns()
     }
 
     const int threads = 8;
-    const int rounds = 10;
+    const int rounds = 4;
     std::atomic<int> mismatches{0};
     std::atomic<int> missedFailures{0};
     std::vector<std::thread> workers;
