@@ -93,10 +93,13 @@ struct searchSize
     int maxIterations = 25;
 };
 
+// Arguments: 0 serial, 1 parallel; then 1 when the serial scorer's debug line of every candidate is formatted (and
+// dropped), 0 when the logging rules turn debug lines off.
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
                   const opt_constrains &c, searchSize size = {})
 {
     dropDebugLines();
+    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QString() : QStringLiteral("default.debug=false"));
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
     for (auto _ : state) {
         designOptimizer optimizer;
@@ -110,6 +113,7 @@ void runOptimizer(benchmark::State &state, const ::model &m, const QVector<param
         benchmark::DoNotOptimize(optimizer.result.criterion);
         state.counters["progress"] = optimizer.progressCount.load();
     }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void timesOnlyRun(benchmark::State &state)
@@ -158,13 +162,10 @@ opt_constrains fineGrid()
 }
 
 // A local design (one parameter set) with 5000 candidates in each of 100 iterations, serially: drawing the
-// candidates costs as much as scoring them. Second argument 1: the serial scorer's debug line of every candidate is
-// formatted (and dropped); 0: the logging rules turn debug lines off.
+// candidates costs as much as scoring them.
 void localDesignFineGrid(benchmark::State &state)
 {
-    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QString() : QStringLiteral("default.debug=false"));
     runOptimizer(state, oralOneCompartmentModel(), {oralOneCompartmentGuesses()}, fineGrid(), {5000, 100});
-    QLoggingCategory::setFilterRules(QString());
 }
 
 // A robust design over 25 parameter sets on the same grid, 200 candidates in each of 60 iterations.
@@ -174,21 +175,31 @@ void robustDesignFineGrid(benchmark::State &state)
                  {200, 60});
 }
 
+// One run per repetition, in milliseconds of real time.
+void wholeRuns(benchmark::internal::Benchmark *b, int repetitions)
+{
+    b->ArgNames({"parallel", "debugLines"})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    if (repetitions > 1)
+        b->Repetitions(repetitions)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum);
+}
+
+void fastestOfThree(benchmark::internal::Benchmark *b)
+{
+    wholeRuns(b, 3);
+}
+
+void once(benchmark::internal::Benchmark *b)
+{
+    wholeRuns(b, 1);
+}
+
 } // namespace
 
-// Argument: 0 serial, 1 parallel.
-BENCHMARK(timesOnlyRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
-BENCHMARK(timesAndDosesRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(1)->UseRealTime();
-BENCHMARK(odeRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
-
-BENCHMARK(michaelisMentenRobustRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
-BENCHMARK(localDesignFineGrid)->ArgNames({"parallel", "debugLines"})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
-BENCHMARK(robustDesignFineGrid)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
+BENCHMARK(timesOnlyRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
+BENCHMARK(timesAndDosesRun)->Args({0, 1})->Args({1, 1})->Apply(once);
+BENCHMARK(odeRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
+BENCHMARK(michaelisMentenRobustRun)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
+BENCHMARK(localDesignFineGrid)->Args({0, 1})->Args({0, 0})->Apply(fastestOfThree);
+BENCHMARK(robustDesignFineGrid)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
 
 BENCHMARK_MAIN();
