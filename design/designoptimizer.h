@@ -30,7 +30,7 @@ public:
     int focusCriterion = focusDs;
 };
 
-// The candidate's criterion computed from the item alone; the function mapped over the global thread pool.
+// The candidate's criterion computed from the item alone, as the blocks scored in the global thread pool compute it.
 double fimWorker(parallelFIMCalcData item);
 
 // Criterion values below this floor mark a degenerate parameter set.
