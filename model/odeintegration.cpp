@@ -488,11 +488,10 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     const bool timeDependent =
         integrated == integratedStates::pd || (integrated == integratedStates::pkAndPd && m.userFormula);
     const bool stiff = solver != 0;
-    odeState start(stiff && timeDependent ? size + 1 : size);
+    // Time since the interval start, where it rides along as a state, starts at 0.
+    odeState start(stiff && timeDependent ? size + 1 : size, 0.0);
     for (int i = 0; i < size; ++i)
         start[i] = c.x0[first + i];
-    if (start.size() > std::size_t(size))
-        start[size] = 0.0;
 
     auto record = [&](double t, const odeState &x) {
         switch (integrated) {
