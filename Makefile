@@ -4,7 +4,7 @@ PACKAGES := g++ cmake ninja-build qtbase5-dev libqcustomplot-dev libboost-dev \
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc)
 
-.PHONY: deps build run test test-sanitize bench clean
+.PHONY: deps build run test test-sanitize test-thread bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -31,6 +31,16 @@ test-sanitize: deps
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)
 
+# The tests whose code runs on several threads: the run driver, the optimizer and its searches, and every test whose
+# name says it runs threads. Qt itself is not instrumented: what its compiled code allocates and frees is not checked
+# (ignore_noninstrumented_modules), and tests/thread.supp names the Qt templates whose out-of-line QMutex TSan cannot see.
+THREAD_TESTS := rundriver|designoptimizer|samplingtimesearch|dosesearch|[Tt]hread
+test-thread: deps
+	cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVIZ_THREAD_SANITIZE=ON
+	cmake --build build-thread -j $(JOBS)
+	cd build-thread && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$(CURDIR)/tests/thread.supp" \
+	    ctest --output-on-failure -j $(JOBS) -R '$(THREAD_TESTS)'
+
 # The glob also matches the build's bench_*_autogen directories, which are executable too.
 bench: build
 	@for b in build/bench/bench_*; do \
@@ -38,4 +48,4 @@ bench: build
 	done
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-thread

@@ -1,4 +1,4 @@
-// Construction of the main window into its start state, and the page-change record.
+// Construction of the main window into its start state.
 #include "window/mainwindow.h"
 
 #include "ui_mainwindow.h"
@@ -84,20 +84,3 @@ MainWindow::~MainWindow()
 {
     delete ui;
 }
-
-void MainWindow::on_toolBox_currentChanged(int index)
-{
-    previousPage = index;
-}
-
-// Slots without work in this window: the paste menus (bound by name), the plot mouse handlers and the
-// project-file actions (connected in the constructor).
-void MainWindow::on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &) {}
-void MainWindow::on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &) {}
-void MainWindow::mousePressPK() {}
-void MainWindow::mouseWheelPK() {}
-void MainWindow::mousePressPD() {}
-void MainWindow::mouseWheelPD() {}
-void MainWindow::saveModels() {}
-void MainWindow::loadModels() {}

@@ -38,51 +38,174 @@ public:
 
 private slots:
     // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)
+    void on_comboBox_currentIndexChanged(int index);
+    void on_comboBox_2_currentIndexChanged(int index);
+    void on_checkBox_stateChanged(int state);
+    void on_comboBox_3_currentIndexChanged(const QString &text);
+    // Called by the PD combo's slot with the item text; not bound by name.
+    void PD_model_changed(const QString &text);
+    void on__1_modifyPDModel_clicked();
+    void on_textEdit_2_textChanged();
+    void on_textEdit_3_textChanged();
 
     // Step 2: guesses, confidence levels, parameters of interest, residual errors (mainwindow_step2.cpp)
+    void on__2_0_tw_paraGuess_cellChanged(int row, int column);
+    void on__2_0_cb_paraInterests_currentIndexChanged(int index);
+    void on__2_0_cb_confGuess_PK_currentIndexChanged(int index);
+    void on__2_0_cb_confGuess_PD_currentIndexChanged(int index);
+    void on__2_0_cb_confGuess_PK_activated(const QString &text);
+    void on__2_0_cb_confGuess_PK_activated(int index);
+    void on__2_0_cb_confGuess_PK_highlighted(const QString &text);
+    void on__2_0_te_PK_LOQ_textChanged();
+    void on__2_0_te_PD_LOQ_textChanged();
+    void on__2_0_te_PK_merror_textChanged();
+    void on__2_0_te_PD_merror_textChanged();
+    void on__2_0_cb_PK_merror_kind_currentIndexChanged(int index);
+    void on__2_0_cb_PD_merror_kind_currentIndexChanged(int index);
 
     // Step 3: dosing and observation schedule tables (mainwindow_step3.cpp)
+    void on__3_cb_whatToOptimize_currentIndexChanged(int index);
+    void on__3_0_cb_optObs_stateChanged(int);
+    void on__3_0_cb_doseOpt_stateChanged(int);
+    void on__3_0_sb_numObs_valueChanged(int value);
+    void on__3_0_tb_obs_time_cellChanged(int row, int);
+    void on__3_0_tb_doseAmount_cellChanged(int row, int);
+    // Also called by the page change: each setup saves its table under the old mode, then rebuilds it from the
+    // record; each save reads its table into the record and is false when anything was not stored.
+    void setupObservationTable();
+    void setupDoseTable();
+    bool saveTimeOptConTables();
+    bool saveDoseOptConTables();
 
     // Step 4: option handlers, robust parameter sets, residual-error fields (mainwindow_step4.cpp)
+    void on_pushButton_clicked();
+    void on__4_6_cb_odeSolver_currentIndexChanged(int index);
+    void on__4_sb_numDiscreteTime_valueChanged(int);
+    void on__4_te_discreteTimeScale_textChanged();
+    void on__4_4_sb_numDoseDisc_valueChanged(int);
+    void on__4_4_sb_discDose_num_sigDigits_valueChanged(int);
+    void on__4_4_cb_linearDoseDisc_stateChanged(int);
+    void on__4_0_sb_numPara_valueChanged(int);
+    // Also called by the page change: the candidate grids of the current record rebuilt from the step-4 widgets
+    // and shown, and the robust parameter sets drawn again.
+    void rebuildTimeGrid();
+    void rebuildDoseLevels();
+    void generateParameterSets();
+
     void on_PTE_PKadd_textChanged();
     void on_PTE_PDadd_textChanged();
     void on_PTE_PKprop_textChanged();
     void on_PTE_PDprop_textChanged();
 
     // Step 5: design list, result tables and report (mainwindow_step5.cpp)
+    void on__5_cb_designNumber_currentIndexChanged(int index);
+    void on__4_3_tb_numSummary_cellClicked(int row, int column);
+    void on__5_3_cb_fim_invfim_currentIndexChanged(int index);
+    void on__5_2_tb_FIM_currentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
+    void on__5_3_cb_lockGR_clicked();
+    void on__5_te_designName_textChanged();
+    void on__5_pb_delete_clicked();
+    void on__6_tb_design_currentChanged(int index);
+    void on__4_1_timeUnit_currentIndexChanged(int index);
+    void on__5_4_te_dosage_unit_textChanged();
+    void on__5_4_pb_edit_report_clicked();
 
     // Plots: mouse steering and logarithmic axes
+    void plotParaDist(int x, int y);
     void mousePressPK();
     void mouseWheelPK();
     void mousePressPD();
     void mouseWheelPD();
+    void on__4_7_cb_PKlogPlot_toggled(bool checked);
+    void on__4_7_cb_PDlogPlot_toggled(bool checked);
 
     // Page change and the run started on entering step 5 (pagechange.cpp)
     void on_toolBox_currentChanged(int index);
+    // The hidden "Rerun the Optimization": the member optimizer, with the step-4 settings, in the GUI thread.
+    void on__5_pb_reopt_clicked();
 
     // Clipboard paste menus (pastemenus.cpp)
     void on__2_0_tw_paraGuess_customContextMenuRequested(const QPoint &pos);
     void on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos);
     void on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos);
 
-    // Project file
+    // Project file (mainwindow_project.cpp)
     void saveModels();
     void loadModels();
+    // The current record, just loaded, in the widgets of steps 1 to 4; not bound by name.
+    void showLoadedRecord();
 
-    // Observed-data tab
+    // Observed-data tab (mainwindow_datatab.cpp)
+    void on__2_1_tw_data_cellChanged(int row, int column);
+    void on__2_1_tb_doseAmount_cellChanged(int row, int column);
+    void on__2_1_cb_paraInterests_currentIndexChanged(int index);
+
+    // Step 5: exports (mainwindow_export.cpp)
+    void on__5_3_writeCSV_clicked();
+    void on__5_4_save_PDF_clicked();
 
 private:
     // Step 1
+    // The PD parameters of set 0 rebuilt with these names and the formula guesses, flagged by the step-2 choice.
+    void setPdParameters(const QStringList &names);
+    // Step 2's PD inputs shown, or hidden and filled for a study without PD measurements.
+    void arrangePdInputs(bool onlyPk);
 
     // Step 2
 
+public:
+    // One row of the guess table per parameter of set 0, with the step-5 FIM and CV tables to match.
+    void resizeParameterTables();
+    // The four residual SDs of the first model from the step-2 error and LOQ inputs, shown in the step-4 fields;
+    // unchanged while any input is not a finite number.
+    void readResidualErrors();
+    // Why step 2 may not be left: a guess cell or an error or LOQ input that is not a finite number (the last
+    // one found); empty when all are numbers.
+    QString stepTwoInputProblem() const;
+    // The FIM of the current record's fixed schedule for the guesses, straight into the step-5 FIM table, when
+    // step 3 evaluates a given design; nothing when it optimises times or doses. No control of the window calls it.
+    void evaluateCurrentDesign();
+
+private:
     // Step 3
+    bool observationTableComplete() const;
 
     // Step 4
+    // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.
+    double timeGridSpacing = 0.0;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
 
     // Step 5 and plots
+    void plotPkPdCurves(experimentDesign design);
+    void plotDesignCurves(experimentDesign preview, experimentDesign design);
+    QString buildReportHtml() const;
+    // The plots stay empty: a message when the record's model or parameters are not valid.
+    bool plotsMayDraw();
+    void simulationFailed();
+    // Design list rebuilt from the records, showing design `index`.
+    void rebuildDesignList(int index);
+    void refreshReport();
+    // The record whose results step 5 shows (-1 before the first); the name box and the delete button act on it.
+    int shownDesign = -1;
 
     // Page change and runs
-
+    // Switches back to an earlier page without the leaving work of the page being left.
+    void returnToPage(int page);
+    void leaveStepOne();
+    void leaveStepTwo(int index);
+    void leaveStepThree(int index);
+    void enterStepThree();
+    void enterStepFive();
+    void leaveStepFive();
+    // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number.
+    bool checkStepTwo();
+    // Declining the question: a working copy of the design is dropped and the list shows the last design.
+    void declineRun();
+    void runOnEnteringStepFive();
+    // The run's result into record `record`; false, with a message, when the run failed or found no dose pattern.
+    bool storeRunResult(int record, const designOptimizer &optimizer, const QString &failure);
+    // The design list rebuilt, showing the current design, and its report.
+    void showDesignList();
+    // Set while a run is polled: page changes then do no work and no second run starts.
+    bool runInProgress = false;
 };

@@ -1,6 +1,8 @@
 // Tests of the main window's start state, its connections, and the start and end of the application.
 #include "window/mainwindow.h"
 
+#include "popupmenus.h"
+
 #include <QtTest>
 #include <QtWidgets>
 #include <qcustomplot.h>
@@ -235,12 +237,13 @@ void tst_mainwindow::contextMenuRequestsReachTheirSlotOnce()
     auto *table = window->findChild<QTableWidget *>(QTest::currentDataTag());
     QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
 
-    // A right click emits one request ...
+    // A right click emits one request, which opens one menu ...
     {
         QSignalSpy requests(table, &QWidget::customContextMenuRequested);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
-        QApplication::sendEvent(table->viewport(), &click);
+        popupMenus dismissed{QString()};
+        rightClick(table);
         QCOMPARE(requests.count(), 1);
+        QCOMPARE(dismissed.shown.size(), 1);
     }
 
     // ... and the request runs its slot once: one connection, to that slot.

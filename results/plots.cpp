@@ -1,0 +1,189 @@
+// PK/PD curves, bands, markers and the parameter scatter, drawn with QCustomPlot 2.1.
+#include "results/plots.h"
+
+#include "design/experimentdesign.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace {
+
+QPen penOf(const QColor &colour, int width)
+{
+    QPen pen(colour);
+    pen.setWidth(width);
+    return pen;
+}
+
+QCPGraph *addGraph(QCustomPlot *plot, const QVector<double> &x, const QVector<double> &y, const QPen &pen)
+{
+    QCPGraph *graph = plot->addGraph();
+    graph->setData(x, y);
+    graph->setPen(pen);
+    return graph;
+}
+
+// The curve, then its lower and upper band edges with the band filled between them.
+void addBandGraphs(QCustomPlot *plot, const QVector<double> &times, const QVector<double> &y, double proportionalSd,
+                   double additiveSd, const QColor &colour, const QColor &bandColour)
+{
+    QVector<double> lower(y.size());
+    QVector<double> upper(y.size());
+    for (int j = 0; j < y.size(); ++j) {
+        lower[j] = (1.0 - proportionalSd) * y[j] - additiveSd;
+        upper[j] = (1.0 + proportionalSd) * y[j] + additiveSd;
+    }
+    addGraph(plot, times, y, penOf(colour, 2));
+    QCPGraph *lowerEdge = addGraph(plot, times, lower, penOf(bandColour, 1));
+    QCPGraph *upperEdge = addGraph(plot, times, upper, penOf(bandColour, 1));
+    upperEdge->setBrush(QBrush(bandColour));
+    upperEdge->setChannelFillGraph(lowerEdge);
+}
+
+void addMarkerGraph(QCustomPlot *plot, const QVector<double> &times, const valueSpan &span)
+{
+    const double height = span.lower - (span.upper - span.lower) / 40.0;
+    QCPGraph *markers = addGraph(plot, times, QVector<double>(times.size(), height), penOf(QColor(255, 0, 0), 1));
+    markers->setLineStyle(QCPGraph::lsNone);
+    markers->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
+}
+
+} // namespace
+
+predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design)
+{
+    m.simulate(design, p);
+    return {m.outputTimes(), m.concentrationSeries(), m.effectSeries()};
+}
+
+void valueSpan::include(const QVector<double> &values)
+{
+    for (double v : values) {
+        if (v < lower)
+            lower = v;
+        if (v > upper)
+            upper = v;
+    }
+}
+
+void setRangeWithMargin(QCPAxis *axis, const valueSpan &span)
+{
+    if (span.isEmpty())
+        return;
+    const double margin = (span.upper - span.lower) / 20.0;
+    axis->setRange(span.lower - margin, span.upper + margin);
+}
+
+pkPdPlots::pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour)
+    : pk(pk), pd(pd), colour(colour), bandColour(colour)
+{
+    bandColour.setAlpha(100);
+}
+
+void pkPdPlots::clear()
+{
+    pk->clearGraphs();
+    pd->clearGraphs();
+    time = concentration = effect = valueSpan();
+}
+
+void pkPdPlots::addBands(const predictedCurves &curves, const model &residualErrors)
+{
+    addBandGraphs(pk, curves.times, curves.concentrations, residualErrors.pkPropSd, residualErrors.pkAddSd, colour,
+                  bandColour);
+    addBandGraphs(pd, curves.times, curves.effects, residualErrors.pdPropSd, residualErrors.pdAddSd, colour,
+                  bandColour);
+    time.include(curves.times);
+    concentration.include(curves.concentrations);
+    effect.include(curves.effects);
+}
+
+void pkPdPlots::addCurve(const predictedCurves &curves)
+{
+    addGraph(pk, curves.times, curves.concentrations, penOf(colour, 1));
+    addGraph(pd, curves.times, curves.effects, penOf(colour, 1));
+    time.include(curves.times);
+    concentration.include(curves.concentrations);
+    effect.include(curves.effects);
+}
+
+void pkPdPlots::addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview)
+{
+    for (int i = 0; i < sets.size(); ++i) {
+        const predictedCurves curves = predictCurves(m, sets[i], preview);
+        if (i == 0)
+            addBands(curves, m);
+        else
+            addCurve(curves);
+    }
+}
+
+void pkPdPlots::addMarkers(const QVector<double> &times)
+{
+    addMarkerGraph(pk, times, concentration);
+    addMarkerGraph(pd, times, effect);
+}
+
+void pkPdPlots::show()
+{
+    pk->xAxis->setLabel("Time");
+    pk->yAxis->setLabel("Plasma Concentration (PK)");
+    pd->xAxis->setLabel("Time");
+    pd->yAxis->setLabel("Biomarker (PD)");
+    setRangeWithMargin(pk->xAxis, time);
+    setRangeWithMargin(pk->yAxis, concentration);
+    pd->xAxis->setRange(pk->xAxis->range());
+    setRangeWithMargin(pd->yAxis, effect);
+    replot();
+}
+
+void pkPdPlots::replot()
+{
+    pk->replot();
+    pd->replot();
+}
+
+void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<double> &y, const QString &xName,
+                 const QString &yName, bool keepRanges)
+{
+    plot->clearGraphs();
+    if (x.isEmpty()) {
+        plot->replot();
+        return;
+    }
+    QCPGraph *graph = plot->addGraph();
+    graph->setData(x, y);
+    if (!keepRanges) {
+        const auto xs = std::minmax_element(x.cbegin(), x.cend());
+        const auto ys = std::minmax_element(y.cbegin(), y.cend());
+        plot->xAxis->setRange(*xs.first, *xs.second);
+        plot->yAxis->setRange(*ys.first, *ys.second);
+    }
+    graph->setLineStyle(QCPGraph::lsNone);
+    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
+    plot->xAxis->setLabel(xName);
+    plot->yAxis->setLabel(yName);
+    plot->replot();
+}
+
+void setLogarithmic(QCPAxis *axis, bool logarithmic)
+{
+    if (logarithmic) {
+        axis->setScaleType(QCPAxis::stLogarithmic);
+        axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+    } else {
+        axis->setScaleType(QCPAxis::stLinear);
+        axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    }
+    axis->parentPlot()->replot();
+}
+
+Qt::Orientations steeredOrientations(const QCustomPlot *plot)
+{
+    if (plot->xAxis->selectedParts().testFlag(QCPAxis::spAxis))
+        return plot->xAxis->orientation();
+    if (plot->yAxis->selectedParts().testFlag(QCPAxis::spAxis))
+        return plot->yAxis->orientation();
+    return Qt::Horizontal | Qt::Vertical;
+}

@@ -1,0 +1,85 @@
+// Drawing on the window's QCustomPlot widgets: PK/PD curves with residual-error bands, markers at the observation
+// times, the scatter of sampled parameters, and the axis rules they share.
+#pragma once
+
+#include "model/model.h"
+
+#include <QColor>
+#include <QString>
+#include <QVector>
+
+#include <limits>
+
+class QCPAxis;
+class QCustomPlot;
+class experimentDesign;
+
+// One simulation as the plots draw it: output times (h), concentrations (mg/L) and effects.
+class predictedCurves
+{
+public:
+    QVector<double> times;
+    QVector<double> concentrations;
+    QVector<double> effects;
+};
+
+// Simulates `design` with a copy of `m` for the parameter set. What the ODE library throws is left to the caller.
+predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design);
+
+// The smallest and largest of the values seen; NaN is passed over.
+class valueSpan
+{
+public:
+    void include(const QVector<double> &values);
+    bool isEmpty() const { return lower > upper; }
+
+    double lower = std::numeric_limits<double>::infinity();
+    double upper = -std::numeric_limits<double>::infinity();
+};
+
+// The span widened by a twentieth of its width on either side. QCustomPlot rejects a span of no width, and the
+// axis keeps its range.
+void setRangeWithMargin(QCPAxis *axis, const valueSpan &span);
+
+// The PK plot (concentration) and the PD plot (effect) drawn together over one time axis.
+class pkPdPlots
+{
+public:
+    pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour);
+
+    // Removes every graph of both plots and forgets what was drawn.
+    void clear();
+    // Three graphs on each plot: the curve (pen width 2), its lower band edge and its upper band edge, the band
+    // filled between them. Band = (1 ± proportional SD) · y ± additive SD, with the model's PK or PD SDs.
+    void addBands(const predictedCurves &curves, const model &residualErrors);
+    // One thin graph on each plot, without band.
+    void addCurve(const predictedCurves &curves);
+    // The guesses (set 0) with bands and every further set as a thin curve, all simulated for `preview`.
+    void addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview);
+    // Red discs at `times`, a fortieth of the drawn span below the lowest curve of each plot.
+    void addMarkers(const QVector<double> &times);
+    // Axis labels, ranges with margin over everything drawn (the PD plot takes the PK plot's time range), replot.
+    void show();
+    // Both plots replotted as they are.
+    void replot();
+
+private:
+    QCustomPlot *pk;
+    QCustomPlot *pd;
+    QColor colour;
+    QColor bandColour;
+    valueSpan time;
+    valueSpan concentration;
+    valueSpan effect;
+};
+
+// The scatter of two parameters: discs of size 4 in the library's default pen, no lines, the axes labelled with
+// the two names. Unless `keepRanges`, the axes span exactly the points. Without points the plot is left empty.
+void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<double> &y, const QString &xName,
+                 const QString &yName, bool keepRanges);
+
+// A logarithmic or linear axis, with the ticker that goes with it.
+void setLogarithmic(QCPAxis *axis, bool logarithmic);
+
+// The orientations that dragging or zooming moves: only the selected axis's, else both.
+Qt::Orientations steeredOrientations(const QCustomPlot *plot);

@@ -1,0 +1,378 @@
+// Tests of the step-4 options that act at once: the option button, the ODE solver, the candidate time grid by
+// count or spacing, the candidate dose levels, and the robust parameter sets.
+#include "window/mainwindow.h"
+
+#include "tests/window/scheduleinput.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace scheduleInput;
+using studyInput::chooseConfidence;
+using studyInput::chooseRoute;
+
+namespace {
+
+constexpr int certain = 0;
+constexpr int within30Percent = 2;
+constexpr int threeDecades = 6;
+constexpr int cv10Percent = 7;
+
+// Steps 1 and 2 completed, with the guesses Ka 1.2, V 10, CL 2, EC50 4 and EMAX 0.
+void enterStudy(MainWindow *window)
+{
+    studyInput::enterExampleStudy(window);
+    studyInput::typeGuesses(window, {"1.2", "10", "2", "4", "0"});
+}
+
+// What the page change does when step 2 is left with valid guesses, and again when a run starts.
+void drawParameterSets(MainWindow *window)
+{
+    QMetaObject::invokeMethod(window, "generateParameterSets", Qt::DirectConnection);
+}
+
+// What the page change does when step 3 is left with the observation times optimised.
+void rebuildTimeGrid(MainWindow *window)
+{
+    QMetaObject::invokeMethod(window, "rebuildTimeGrid", Qt::DirectConnection);
+}
+
+QString numbersText(const QVector<double> &values)
+{
+    QStringList texts;
+    for (double v : values)
+        texts << QString::number(v);
+    return texts.join(", ");
+}
+
+// `count` times `step` apart, the first at `first`.
+QVector<double> spaced(double first, double step, int count)
+{
+    QVector<double> times;
+    for (int k = 0; k < count; ++k)
+        times << first + k * step;
+    return times;
+}
+
+QVector<double> flatValues(const parameters &p)
+{
+    return p.administration.values + p.pk.values + p.effectCompartment.values + p.pd.values;
+}
+
+QVector<QVector<double>> allValues(const QVector<parameters> &sets)
+{
+    QVector<QVector<double>> values;
+    for (const parameters &p : sets)
+        values << flatValues(p);
+    return values;
+}
+
+} // namespace
+
+class tst_optionhandlers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void buttonRevealsTheOptions();
+    void solverReachesOnlyTheFirstModel();
+    void timeGridByCountOrSpacing();
+    void typedSpacingSurvivesItsCascade();
+    void gridThatWouldNotEndIsIgnored_data();
+    void gridThatWouldNotEndIsIgnored();
+    void doseLevelsShownPerDose();
+    void automaticSetCount();
+    void manualSetCount();
+    void setsKeepTheGuessesWithoutSpread_data();
+    void setsKeepTheGuessesWithoutSpread();
+    void seed();
+
+private:
+    MainWindow *window = nullptr;
+    QSpinBox *count = nullptr;
+    QPlainTextEdit *spacing = nullptr;
+    QPlainTextEdit *grid = nullptr;
+};
+
+void tst_optionhandlers::init()
+{
+    window = new MainWindow;
+    count = widget<QSpinBox>(window, "_4_sb_numDiscreteTime");
+    spacing = widget<QPlainTextEdit>(window, "_4_te_discreteTimeScale");
+    grid = widget<QPlainTextEdit>(window, "_4_te_discreteTime");
+}
+
+void tst_optionhandlers::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+void tst_optionhandlers::buttonRevealsTheOptions()
+{
+    auto *button = widget<QPushButton>(window, "pushButton");
+    auto *tabs = widget<QTabWidget>(window, "tabWidget_2");
+    QVERIFY(tabs->isHidden());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!tabs->isHidden());
+    QVERIFY(button->isHidden());
+    QCOMPARE(tabs->count(), 8);
+}
+
+void tst_optionhandlers::solverReachesOnlyTheFirstModel()
+{
+    QVector<model> &models = window->designs[0].models;
+    models.append(models[0]);
+    auto *solver = widget<QComboBox>(window, "_4_6_cb_odeSolver");
+    solver->setCurrentIndex(1);
+    QCOMPARE(models[0].odeSolver, 1);
+    QCOMPARE(models[1].odeSolver, 0);
+    solver->setCurrentIndex(0);
+    QCOMPARE(models[0].odeSolver, 0);
+}
+
+// The two modes exclude each other: a count clears the spacing to "0", a spacing clears the count. Every rebuild,
+// also the one of leaving step 3, follows the mode chosen last.
+void tst_optionhandlers::timeGridByCountOrSpacing()
+{
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseTimes);
+    QCOMPARE(count->value(), 120);
+    QCOMPARE(grid->toPlainText(), QString());
+
+    typeRow(observationTable(window), 0, {"0", "10"});
+    QVERIFY(leaveStepThree(window));
+    count->setValue(40);
+    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(grid->toPlainText(), numbersText(spaced(0.25, 0.25, 40)));
+    QCOMPARE(window->designs[0].constraints.timeGrid.size(), 40);
+
+    spacing->setPlainText("2.5");
+    QCOMPARE(count->value(), 0);
+    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(grid->toPlainText(), QString("2.5, 5, 7.5, 10"));
+
+    // Leaving step 3 with a wider window keeps the spacing.
+    typeCell(observationTable(window), 0, 1, "20");
+    QVERIFY(leaveStepThree(window));
+    rebuildTimeGrid(window);
+    QCOMPARE(window->designs[0].constraints.timeGrid, spaced(2.5, 2.5, 8));
+    QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
+
+    // Texts that are no positive number, and counts of 0 or -1, change nothing.
+    for (const char *text : {"", "abc", "-1", "nan", "inf"}) {
+        spacing->setPlainText(text);
+        QCOMPARE(count->value(), 0);
+    }
+    count->setValue(-1);
+    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
+
+    count->setValue(4);
+    QCOMPARE(grid->toPlainText(), QString("5, 10, 15, 20"));
+    typeCell(observationTable(window), 0, 1, "8");
+    QVERIFY(leaveStepThree(window));
+    rebuildTimeGrid(window);
+    QCOMPARE(grid->toPlainText(), QString("2, 4, 6, 8"));
+}
+
+// Typed key by key while a count is set, the spacing's own field is rewritten to "0" under the typing.
+void tst_optionhandlers::typedSpacingSurvivesItsCascade()
+{
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseTimes);
+    typeRow(observationTable(window), 0, {"1", "3"});
+    QVERIFY(leaveStepThree(window));
+
+    spacing->clear();
+    QTest::keyClicks(spacing, "0.5");
+    QCOMPARE(count->value(), 0);
+    QCOMPARE(window->designs[0].constraints.timeGrid, (QVector<double>{1.5, 2.0, 2.5, 3.0}));
+    QCOMPARE(grid->toPlainText(), QString("1.5, 2, 2.5, 3"));
+}
+
+void tst_optionhandlers::gridThatWouldNotEndIsIgnored_data()
+{
+    QTest::addColumn<QVector<double>>("starts");
+    QTest::addColumn<QVector<double>>("ends");
+    QTest::addColumn<QString>("spacingText");
+    QTest::addColumn<bool>("built");
+
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("50,000 points") << QVector<double>{0.0} << QVector<double>{1e6} << "20" << true;
+    QTest::newRow("200,000 points") << QVector<double>{0.0} << QVector<double>{1e6} << "5" << false;
+    QTest::newRow("overlapping windows count once")
+        << QVector<double>{0.0, 0.0, 0.0} << QVector<double>{1e6, 1e6, 1e6} << "20" << true;
+    QTest::newRow("spacing below the resolution of the times")
+        << QVector<double>{1e17} << QVector<double>{1e17 + 1024} << "0.1" << false;
+    QTest::newRow("infinite window end") << QVector<double>{0.0} << QVector<double>{infinity} << "1" << false;
+}
+
+// Windows whose grid would pass 100,000 points, or never end, leave the count, the grid and its text as they were.
+void tst_optionhandlers::gridThatWouldNotEndIsIgnored()
+{
+    QFETCH(QVector<double>, starts);
+    QFETCH(QVector<double>, ends);
+    QFETCH(QString, spacingText);
+    QFETCH(bool, built);
+
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseTimes);
+    typeRow(observationTable(window), 0, {"0", "10"});
+    QVERIFY(leaveStepThree(window));
+    count->setValue(5);
+    const QString before = grid->toPlainText();
+    QCOMPARE(before, QString("2, 4, 6, 8, 10"));
+
+    // Windows as a project file may bring them.
+    opt_constrains &c = window->designs[0].constraints;
+    c.windowStarts = starts;
+    c.windowEnds = ends;
+    spacing->setPlainText(spacingText);
+    QCOMPARE(count->value(), built ? 0 : 5);
+    QCOMPARE(grid->toPlainText() == before, !built);
+    if (!built) {
+        count->setValue(3);
+        QCOMPARE(grid->toPlainText() == before, ends.first() == std::numeric_limits<double>::infinity());
+    }
+}
+
+// Optimised doses get their levels rebuilt from the step-4 widgets, one line of levels per dose.
+void tst_optionhandlers::doseLevelsShownPerDose()
+{
+    auto *levels = widget<QTextEdit>(window, "_4_4_te_discreteDose");
+    auto *levelCount = widget<QSpinBox>(window, "_4_4_sb_numDoseDisc");
+    auto *digits = widget<QSpinBox>(window, "_4_4_sb_discDose_num_sigDigits");
+    auto *linear = widget<QCheckBox>(window, "_4_4_cb_linearDoseDisc");
+
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, evaluateOnly);
+    typeRows(doseTable(window), {{"0", "10"}});
+    QVERIFY(leaveStepThree(window));
+    levelCount->setValue(4);
+    QCOMPARE(levels->toPlainText(), QString());
+
+    choose(window, optimiseDoses);
+    typeRows(doseTable(window), {{"0", "10", "100"}, {"24", "0", "50"}});
+    QVERIFY(leaveStepThree(window));
+    linear->setChecked(true);
+    QCOMPARE(levels->toPlainText(), QString("0, 10, 40, 70, 100\n0, 16.7, 33.3, 50\n"));
+    digits->setValue(1);
+    QCOMPARE(levels->toPlainText(), QString("0, 10, 40, 70, 100\n0, 20, 30, 50\n"));
+    linear->setChecked(false);
+    QCOMPARE(window->designs[0].constraints.doseLevels.size(), 2);
+    QCOMPARE(levels->toPlainText().count('\n'), 2);
+    QVERIFY(levels->toPlainText().startsWith("0, 10, 20, 50, 100\n"));
+}
+
+// The count follows the two levels in automatic mode and is shown in the spin box, whose change draws all sets once
+// more inside the call; the sets left are those of the outer draw, so the first call differs from later ones.
+void tst_optionhandlers::automaticSetCount()
+{
+    auto *setCount = widget<QSpinBox>(window, "_4_0_sb_numPara");
+    auto *automatic = widget<QCheckBox>(window, "_4_0_cb_autoNumPara");
+    enterStudy(window);
+    chooseConfidence(window, within30Percent, cv10Percent);
+    QCOMPARE(setCount->value(), 25);
+    QVERIFY(automatic->isChecked());
+
+    drawParameterSets(window);
+    const QVector<parameters> &sets = window->designs[0].parameterSets;
+    QCOMPARE(setCount->value(), 60);
+    QVERIFY(automatic->isChecked());
+    QCOMPARE(sets.size(), 60);
+    QCOMPARE(flatValues(sets[0]), (QVector<double>{1.2, 10.0, 2.0, 4.0, 0.0}));
+    const QVector<QVector<double>> first = allValues(sets);
+
+    drawParameterSets(window);
+    const QVector<QVector<double>> second = allValues(sets);
+    QVERIFY(second != first);
+    drawParameterSets(window);
+    QCOMPARE(allValues(sets), second);
+    for (const parameters &p : sets) {
+        QCOMPARE(p.pd.values[1], 0.0);
+        QVERIFY(p.pk.values[0] > 0.0 && p.pd.values[0] > 0.0);
+        QCOMPARE(p.pk.count, 2);
+    }
+
+    chooseConfidence(window, threeDecades, 1);
+    drawParameterSets(window);
+    QCOMPARE(setCount->value(), 500);
+    QCOMPARE(sets.size(), 500);
+    chooseConfidence(window, certain, certain);
+    drawParameterSets(window);
+    QCOMPARE(setCount->value(), 1);
+    QCOMPARE(sets.size(), 1);
+}
+
+// A count set by hand unticks the automatic choice and is drawn at once; later draws keep it.
+void tst_optionhandlers::manualSetCount()
+{
+    auto *setCount = widget<QSpinBox>(window, "_4_0_sb_numPara");
+    auto *automatic = widget<QCheckBox>(window, "_4_0_cb_autoNumPara");
+    enterStudy(window);
+    chooseConfidence(window, threeDecades, threeDecades);
+
+    setCount->setValue(7);
+    QVERIFY(!automatic->isChecked());
+    QCOMPARE(window->designs[0].parameterSets.size(), 7);
+    drawParameterSets(window);
+    QCOMPARE(window->designs[0].parameterSets.size(), 7);
+    QCOMPARE(setCount->value(), 7);
+
+    setCount->setValue(1);
+    QCOMPARE(window->designs[0].parameterSets.size(), 1);
+    QCOMPARE(flatValues(window->designs[0].parameterSets[0]), (QVector<double>{1.2, 10.0, 2.0, 4.0, 0.0}));
+}
+
+void tst_optionhandlers::setsKeepTheGuessesWithoutSpread_data()
+{
+    QTest::addColumn<bool>("levelsChosen");
+    QTest::newRow("both levels certain") << true;
+    QTest::newRow("levels still on their prompts") << false;
+}
+
+// Without spread every set equals the guesses; random numbers are still drawn.
+void tst_optionhandlers::setsKeepTheGuessesWithoutSpread()
+{
+    QFETCH(bool, levelsChosen);
+    if (levelsChosen) {
+        enterStudy(window);
+        chooseConfidence(window, certain, certain);
+    } else {
+        chooseRoute(window, routeExtravascular);
+        studyInput::choosePkModel(window, pkOneCompartment);
+        studyInput::typeGuesses(window, {"1.2", "10", "2"});
+    }
+    widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(5);
+    const QVector<parameters> &sets = window->designs[0].parameterSets;
+    QCOMPARE(sets.size(), 5);
+    for (const parameters &p : sets)
+        QCOMPARE(flatValues(p), flatValues(sets[0]));
+}
+
+// A fixed seed draws the same sets each time; without it each draw goes on with the sequence.
+void tst_optionhandlers::seed()
+{
+    enterStudy(window);
+    chooseConfidence(window, cv10Percent, within30Percent);
+    widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(10);
+    const QVector<QVector<double>> fixed = allValues(window->designs[0].parameterSets);
+    drawParameterSets(window);
+    QCOMPARE(allValues(window->designs[0].parameterSets), fixed);
+
+    widget<QCheckBox>(window, "_4_0_cb_fixRandSeed")->setChecked(false);
+    drawParameterSets(window);
+    QVERIFY(allValues(window->designs[0].parameterSets) != fixed);
+}
+
+QTEST_MAIN(tst_optionhandlers)
+#include "tst_optionhandlers.moc"

@@ -1,0 +1,817 @@
+// Tests of the page change driven as a user drives the window: the leaving blocks of steps 1 to 3 with their returns
+// and messages, entering steps 3 and 5, the question and its refusals, runs of every kind with their results, Cancel,
+// worker failures, the working copies of the design list, and the re-run button.
+#include "window/mainwindow.h"
+
+#include "tests/commontest.h"
+#include "tests/fixtures.h"
+#include "tests/window/runanswers.h"
+#include "tests/window/scheduleinput.h"
+#include "tests/window/studyinput.h"
+#include "window/rundriver.h"
+
+#include <QtTest>
+#include <QtWidgets>
+#include <qcustomplot.h>
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+using scheduleInput::choice;
+using scheduleInput::choose;
+using scheduleInput::doseTable;
+using scheduleInput::evaluateOnly;
+using scheduleInput::observationTable;
+using scheduleInput::optimiseBoth;
+using scheduleInput::optimiseDoses;
+using scheduleInput::optimiseTimes;
+using scheduleInput::typeCell;
+using scheduleInput::typeRow;
+using scheduleInput::typeRows;
+using studyInput::widget;
+
+namespace {
+
+const QString observationScheduleText = QStringLiteral("The observation schedule has not been set properly.");
+const QString dosingScheduleText = QStringLiteral("The dosing schedule has not been set properly.");
+const QString illConditionedText = QStringLiteral(
+        "The coefficient of Variations may not be accurate; however, the experimental design was reliably optimized."
+        "  The FIM is illconditioned hence the inverse of FIM was not able to be calculated accurately.");
+const QString singularText =
+        QStringLiteral("Some of the parameters may not be identifiable.  The FIM appears to be numerically singular.");
+const QString identifiabilityText = QStringLiteral(
+        "There are not enough number of observations so the parameters cannot be identified.  We can run the "
+        "optimization by fixing the uninterested parameters.  Go to Step 4 => Parameters of Interest : change [Use "
+        "Ds criterion] to [Fix Uninterested Parameters].");
+
+QToolBox *toolBox(MainWindow *window)
+{
+    return widget<QToolBox>(window, "toolBox");
+}
+
+void goToPage(MainWindow *window, int page)
+{
+    toolBox(window)->setCurrentIndex(page);
+}
+
+void setSpin(MainWindow *window, const char *name, int value)
+{
+    widget<QSpinBox>(window, name)->setValue(value);
+}
+
+void setCombo(MainWindow *window, const char *name, int index)
+{
+    widget<QComboBox>(window, name)->setCurrentIndex(index);
+}
+
+const designRecord &current(MainWindow *window)
+{
+    return window->designs[window->currentDesign];
+}
+
+QStringList comboItems(MainWindow *window, const char *name)
+{
+    auto *combo = widget<QComboBox>(window, name);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// Steps 1 and 2 of the example study (extra-vascular doses, one compartment, Emax: Ka, V, CL, EC50, EMAX), drawn
+// over `sets` parameter sets, left for step 3.
+void enterStepsOneAndTwo(MainWindow *window, int sets)
+{
+    studyInput::enterExampleStudy(window);
+    setSpin(window, "_4_0_sb_numPara", sets);
+    goToPage(window, 1);
+    goToPage(window, 2);
+}
+
+// Steps 1 and 2 of the example study with V typed as 0, on step 2; the answers so far forgotten.
+void enterInvalidGuess(MainWindow *window, runAnswers &answers)
+{
+    studyInput::enterExampleStudy(window);
+    goToPage(window, 1);
+    studyInput::typeGuess(window, 1, "0");
+    answers.texts.clear();
+}
+
+// A schedule of one dose at 0 h: 100 mg, or bounds 10 to 100 mg; six samples from 0.5 to 12 h, or `numObs`
+// samples in the window 0 to 24 h.
+void enterSchedule(MainWindow *window, choice mode, int numObs = 4)
+{
+    choose(window, mode);
+    const bool times = mode == optimiseTimes || mode == optimiseBoth;
+    const bool doses = mode == optimiseDoses || mode == optimiseBoth;
+    if (times) {
+        typeRows(observationTable(window), {{"0", "24"}});
+        setSpin(window, "_3_0_sb_numObs", numObs);
+    } else {
+        typeRows(observationTable(window), {{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}});
+    }
+    typeRows(doseTable(window), {doses ? QStringList{"0", "10", "100"} : QStringList{"0", "100"}});
+}
+
+// Short searches, so that every kind of run ends quickly.
+void shortSearches(MainWindow *window)
+{
+    setSpin(window, "_4_5_sb_numMaxIter", 4);
+    setSpin(window, "_4_5_sb_numInIter", 20);
+    setSpin(window, "_4_5_sb_numMaxDosePattern", 5);
+    setSpin(window, "_4_4_sb_numDoseDisc", 4);
+}
+
+// A whole study evaluated or optimised by entering step 5 and answering the question.
+void runStudy(MainWindow *window, choice mode, runAnswers &answers)
+{
+    enterStepsOneAndTwo(window, 3);
+    shortSearches(window);
+    enterSchedule(window, mode);
+    goToPage(window, 3);
+    answers.go = true;
+    goToPage(window, 4);
+}
+
+// Counts the runs that reach the optimizer and gives a result made of the constraints' own design.
+class countedRun
+{
+public:
+    explicit countedRun(int sleepMs = 0)
+    {
+        setOptimizerRunFunction([this, sleepMs](designOptimizer &o, const model &, const QVector<parameters> &,
+                                                const opt_constrains &c) {
+            runs.fetch_add(1);
+            QThread::msleep(sleepMs);
+            o.constraints = c;
+            o.result = c.design;
+            o.result.criterion = 42.0;
+            o.finished.store(true, std::memory_order_release);
+        });
+    }
+    ~countedRun() { setOptimizerRunFunction(nullptr); }
+
+    std::atomic<int> runs{0};
+};
+
+} // namespace
+
+class tst_pagechange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void leavingStepOneWithoutAModelReturnsToIt();
+    void leavingStepTwoRefused_data();
+    void leavingStepTwoRefused();
+    void stepFiveFromStepTwoWithInvalidParameters();
+    void backToStepOneWithInvalidParameters();
+    void leavingStepThreeRefused_data();
+    void leavingStepThreeRefused();
+    void leavingStepThreeWithInvalidParameters();
+    void userPdModelCompiledOnLeavingStepOne();
+    void userPdOdeCompiledOnLeavingStepOne();
+    void previewAfterStepThree();
+
+    void questionOrIdentifiabilityMessage_data();
+    void questionOrIdentifiabilityMessage();
+    void runWithoutObservationsRefused();
+
+    void runsThroughTheWindow_data();
+    void runsThroughTheWindow();
+    void warningsFollowTheStoredResult();
+    void evaluationMatchesTheEngine();
+    void cancelEndsALongOptimisation();
+    void workerFailureKeepsTheRecord();
+    void doseSearchWithoutPatternKeepsTheSchedule();
+    void windowBlockedAndNoSecondRun();
+    void workingCopiesAndDecline();
+    void enteringStepThreeFollowsTheRecord();
+    void rerunUsesTheStepFourSettings();
+
+private:
+    MainWindow *window = nullptr;
+};
+
+void tst_pagechange::init()
+{
+    window = new MainWindow;
+    window->show();
+}
+
+void tst_pagechange::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+void tst_pagechange::leavingStepOneWithoutAModelReturnsToIt()
+{
+    runAnswers answers;
+    goToPage(window, 1);
+    QCOMPARE(answers.texts, QStringList{"Administration Route has not been selected."});
+    QCOMPARE(toolBox(window)->currentIndex(), 0);
+
+    studyInput::chooseRoute(window, 2);
+    studyInput::choosePkModel(window, 1);
+    goToPage(window, 3);
+    QCOMPARE(answers.texts.last(), QStringLiteral("PD Model has not been selected."));
+    QCOMPARE(toolBox(window)->currentIndex(), 0);
+    QVERIFY(!current(window).modelsValid);
+}
+
+void tst_pagechange::leavingStepTwoRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("guess of 0") << "V" << "0" << "Vparameter has a problem";
+    QTest::newRow("guess not a finite number") << "V" << "nan" << "Vparameter has a problem";
+    QTest::newRow("measurement error empty") << "PK error" << "" << "The residual errors are not set properly.";
+}
+
+// The record keeps older values for what is typed here; step 2 may still not be left.
+void tst_pagechange::leavingStepTwoRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    QCOMPARE(toolBox(window)->currentIndex(), 2);
+    goToPage(window, 1);
+    answers.texts.clear();
+
+    if (field == "V")
+        studyInput::typeGuess(window, 1, typed);
+    else
+        widget<QLineEdit>(window, "_2_0_te_PK_merror")->setText(typed);
+    goToPage(window, 2);
+    QCOMPARE(answers.texts, QStringList{message});
+    QCOMPARE(toolBox(window)->currentIndex(), 1);
+    QVERIFY(!current(window).parametersValid);
+}
+
+void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
+{
+    runAnswers answers;
+    enterInvalidGuess(window, answers);
+    goToPage(window, 4);
+    // Leaving step 2, then the three entry checks: no schedule has been entered.
+    QCOMPARE(answers.texts,
+             (QStringList{"Vparameter has a problem", "Vparameter has a problem", observationScheduleText}));
+    QCOMPARE(toolBox(window)->currentIndex(), 1);
+    QCOMPARE(answers.questions(), 0);
+}
+
+void tst_pagechange::backToStepOneWithInvalidParameters()
+{
+    runAnswers answers;
+    enterInvalidGuess(window, answers);
+    goToPage(window, 0);
+    QCOMPARE(answers.texts, QStringList{"Vparameter has a problem"});
+    QCOMPARE(toolBox(window)->currentIndex(), 0);
+
+    // The next change away from step 1 does the work of leaving step 1.
+    studyInput::choosePdModel(window, QStringLiteral("Select Pharmacodynamics Model"));
+    goToPage(window, 1);
+    QCOMPARE(answers.texts.last(), QStringLiteral("PD Model has not been selected."));
+    QCOMPARE(toolBox(window)->currentIndex(), 0);
+}
+
+void tst_pagechange::leavingStepThreeRefused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("dose");
+    QTest::addColumn<QString>("windowEnd");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("dose amount not a number") << int(evaluateOnly) << "abc" << "" << dosingScheduleText;
+    QTest::newRow("time bin end not a number") << int(optimiseTimes) << "100" << "x"
+                                               << "The observation time bin has not been set properly.";
+    QTest::newRow("negative dose time") << int(evaluateOnly) << "-" << "" << "The dosing time has not been set properly.";
+}
+
+// A table that cannot be stored keeps the user on step 3, whatever the record held before; so does a schedule that
+// the check refuses. Choosing step 5 from there asks nothing.
+void tst_pagechange::leavingStepThreeRefused()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, dose);
+    QFETCH(QString, windowEnd);
+    QFETCH(QString, message);
+
+    runAnswers answers(false);
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, choice(mode));
+    goToPage(window, 3);
+    QVERIFY(current(window).scheduleValid);
+    goToPage(window, 2);
+    answers.texts.clear();
+
+    if (dose == "-")
+        typeCell(doseTable(window), 0, 0, "-1");
+    else
+        typeCell(doseTable(window), 0, 1, dose);
+    if (!windowEnd.isEmpty())
+        typeCell(observationTable(window), 0, 1, windowEnd);
+    goToPage(window, 4);
+
+    QCOMPARE(answers.texts.value(0), message);
+    QCOMPARE(toolBox(window)->currentIndex(), 2);
+    QCOMPARE(answers.questions(), 0);
+    QVERIFY(!current(window).constraints.design.evaluated);
+}
+
+// Reached from step 1 straight to step 3 after step 2 was refused: the user goes back to step 2 and stays there.
+void tst_pagechange::leavingStepThreeWithInvalidParameters()
+{
+    runAnswers answers;
+    enterInvalidGuess(window, answers);
+    goToPage(window, 0);
+    goToPage(window, 2);
+    QCOMPARE(toolBox(window)->currentIndex(), 2);
+    answers.texts.clear();
+
+    goToPage(window, 3);
+    QCOMPARE(toolBox(window)->currentIndex(), 1);
+    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.questions(), 0);
+}
+
+void tst_pagechange::userPdModelCompiledOnLeavingStepOne()
+{
+    runAnswers answers;
+    studyInput::chooseRoute(window, 2);
+    studyInput::choosePkModel(window, 1);
+    studyInput::choosePdModel(window, QStringLiteral("PD model given by a function"));
+    studyInput::typePdFormula(window, QStringLiteral("Emax*C/(EC50+C)"));
+    studyInput::chooseParametersOfInterest(window, 1);
+    goToPage(window, 1);
+
+    const parameterGroup &pd = current(window).parameterSets[0].pd;
+    QCOMPARE(widget<QTextEdit>(window, "textEdit_4")->toPlainText(), QStringLiteral("EMAX EC50"));
+    QCOMPARE(pd.names, (QStringList{"EMAX", "EC50"}));
+    QCOMPARE(pd.values, (QVector<double>{0.766, 1.532}));
+    // "PK parameters only": the PD parameters are not of interest.
+    QCOMPARE(pd.interested, (QVector<bool>{false, false}));
+    QCOMPARE(widget<QTableWidget>(window, "_2_0_tw_paraGuess")->rowCount(), 5);
+
+    // A guess typed in step 2 stays when step 1 is left again.
+    studyInput::typeGuess(window, 3, "50");
+    goToPage(window, 0);
+    goToPage(window, 1);
+    QCOMPARE(current(window).parameterSets[0].pd.values, (QVector<double>{50.0, 1.532}));
+    QCOMPARE(toolBox(window)->currentIndex(), 1);
+}
+
+void tst_pagechange::userPdOdeCompiledOnLeavingStepOne()
+{
+    runAnswers answers;
+    studyInput::chooseRoute(window, 1);
+    studyInput::choosePkModel(window, 1);
+    studyInput::choosePdModel(window, QStringLiteral("PD model given by an ODE with an Initial Condition"));
+    studyInput::typePdFormula(window, QStringLiteral("KIN - KOUT*E"));
+    studyInput::typeInitialEffect(window, QStringLiteral("BASE*2"));
+    goToPage(window, 1);
+
+    const model &m = current(window).models[0];
+    const parameterGroup &pd = current(window).parameterSets[0].pd;
+    QCOMPARE(widget<QTextEdit>(window, "textEdit_4")->toPlainText(), QStringLiteral("KIN KOUT BASE"));
+    QCOMPARE(pd.names, (QStringList{"KIN", "KOUT", "BASE"}));
+    QCOMPARE(pd.count, 3);
+    QCOMPARE(pd.values.size(), 3);
+    // E(t=0) reads the initial formula's own parameter, BASE.
+    QVERIFY(sameValue(m.pdInitial.value(0), 2 * pd.values[2], relative(1e-15)));
+    QCOMPARE(widget<QTableWidget>(window, "_2_0_tw_paraGuess")->rowCount(), 5);
+}
+
+void tst_pagechange::previewAfterStepThree()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    choose(window, optimiseBoth);
+    typeRows(observationTable(window), {{"0", "2"}, {"4", "8"}, {"10", "24"}});
+    setSpin(window, "_3_0_sb_numObs", 3);
+    typeRows(doseTable(window), {{"0", "10", "100"}});
+    goToPage(window, 3);
+
+    const QVector<double> &times = window->plotDesign.observationTimes;
+    QCOMPARE(times.size(), 100);
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(sameValue(times[i], 0.24 * (i + 1), relative(1e-14)));
+    QCOMPARE(window->plotDesign.doseAmounts, QVector<double>{55.0});
+    QVERIFY(window->plotDesign.prepared);
+    QVERIFY(widget<QCustomPlot>(window, "PK_plot")->graphCount() > 0);
+    QVERIFY(!current(window).constraints.timeGrid.isEmpty());
+    QVERIFY(!current(window).constraints.doseLevels.isEmpty());
+}
+
+void tst_pagechange::questionOrIdentifiabilityMessage_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("numObs");
+    QTest::addColumn<int>("ownTimes");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("shown");
+
+    const QString optimize = QStringLiteral("Now Vuviz eror is ready to optimize the design!");
+    const QString evaluate = QStringLiteral("Now Vuviz eror is ready to evaluate the design!");
+    // Five parameters: the question needs at least three observations under the Ds criterion.
+    QTest::newRow("times, 3 observations") << int(optimiseTimes) << 3 << 0 << 0 << optimize;
+    QTest::newRow("times, 2 observations") << int(optimiseTimes) << 2 << 0 << 0 << identifiabilityText;
+    QTest::newRow("evaluation, 3 own times") << int(evaluateOnly) << 0 << 3 << 0 << evaluate;
+    QTest::newRow("evaluation, 2 own times") << int(evaluateOnly) << 0 << 2 << 0 << identifiabilityText;
+    QTest::newRow("doses, 3 own times") << int(optimiseDoses) << 0 << 3 << 0 << optimize;
+    QTest::newRow("fixed uninterested, 1 observation") << int(optimiseTimes) << 1 << 0 << 1 << optimize;
+}
+
+void tst_pagechange::questionOrIdentifiabilityMessage()
+{
+    QFETCH(int, mode);
+    QFETCH(int, numObs);
+    QFETCH(int, ownTimes);
+    QFETCH(int, focus);
+    QFETCH(QString, shown);
+
+    countedRun run;
+    runAnswers answers(false);
+    enterStepsOneAndTwo(window, 1);
+    setCombo(window, "_4_1_cb_focusCriterion", focus);
+    choose(window, choice(mode));
+    if (ownTimes > 0) {
+        for (int i = 0; i < ownTimes; ++i)
+            typeRow(observationTable(window), i, {QString::number(i + 1)});
+    } else {
+        typeRows(observationTable(window), {{"0", "24"}});
+        setSpin(window, "_3_0_sb_numObs", numObs);
+    }
+    typeRows(doseTable(window), {mode == optimiseDoses ? QStringList{"0", "10", "100"} : QStringList{"0", "100"}});
+    goToPage(window, 3);
+    answers.texts.clear();
+    goToPage(window, 4);
+
+    QCOMPARE(answers.texts, QStringList{shown});
+    QCOMPARE(run.runs.load(), 0);
+    QCOMPARE(window->designs.size(), 1);
+}
+
+void tst_pagechange::runWithoutObservationsRefused()
+{
+    countedRun run;
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    setCombo(window, "_4_1_cb_focusCriterion", focusFixUninterested);
+    enterSchedule(window, optimiseTimes, 0);
+    goToPage(window, 3);
+    answers.texts.clear();
+    goToPage(window, 4);
+
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY(answers.texts[0].contains(QStringLiteral("0 observations")));
+    QCOMPARE(run.runs.load(), 0);
+    QVERIFY(!current(window).constraints.design.evaluated);
+}
+
+void tst_pagechange::runsThroughTheWindow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("timeAlgorithm");
+    QTest::addColumn<int>("doseAlgorithm");
+
+    QTest::newRow("evaluation") << int(evaluateOnly) << int(weightedRandomWalk) << int(randomDoseSearch);
+    QTest::newRow("times, random sampling") << int(optimiseTimes) << int(randomSampling) << int(randomDoseSearch);
+    QTest::newRow("times, weighted walk") << int(optimiseTimes) << int(weightedRandomWalk) << int(randomDoseSearch);
+    QTest::newRow("doses, sequential") << int(optimiseDoses) << int(weightedRandomWalk) << int(sequentialDoseSearch);
+    QTest::newRow("doses, random") << int(optimiseDoses) << int(weightedRandomWalk) << int(randomDoseSearch);
+    QTest::newRow("times and doses") << int(optimiseBoth) << int(weightedRandomWalk) << int(randomDoseSearch);
+}
+
+void tst_pagechange::runsThroughTheWindow()
+{
+    QFETCH(int, mode);
+    QFETCH(int, timeAlgorithm);
+    QFETCH(int, doseAlgorithm);
+
+    runAnswers answers;
+    setCombo(window, "_4_5_cb_timeOptAlg", timeAlgorithm);
+    setCombo(window, "_4_5_cb_doseOptAlg", doseAlgorithm);
+    runStudy(window, choice(mode), answers);
+
+    QCOMPARE(answers.questions(), 1);
+    QCOMPARE(window->designs.size(), 1);
+    const designRecord &record = window->designs[0];
+    const experimentDesign &design = record.constraints.design;
+    QVERIFY(design.evaluated);
+    QCOMPARE(design.relativeErrors.size(), 5);
+    QCOMPARE(design.setRelativeErrors.size(), 3);
+
+    const opt_constrains &c = record.constraints;
+    if (c.optimizeTimes) {
+        QCOMPARE(design.observationTimes.size(), 4);
+        for (double t : design.observationTimes)
+            QVERIFY(c.timeGrid.contains(t));
+    } else {
+        QCOMPARE(design.observationTimes, (QVector<double>{0.5, 1, 2, 4, 8, 12}));
+    }
+    if (c.optimizeDoses)
+        QVERIFY(c.doseLevels[0].contains(design.doseAmounts.value(0)));
+    else
+        QCOMPARE(design.doseAmounts, QVector<double>{100.0});
+
+    // The list, the tables, the plots and the report of the design.
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+    auto *cv = widget<QTableWidget>(window, "_4_1_tb_cv");
+    QCOMPARE(cv->rowCount(), 3);
+    QCOMPARE(cv->columnCount(), 5);
+    for (int column = 0; column < 5; ++column)
+        QVERIFY(cv->item(0, column) && cv->item(0, column)->text().endsWith('%'));
+    auto *fim = widget<QTableWidget>(window, "_5_2_tb_FIM");
+    QCOMPARE(fim->rowCount(), 5);
+    QVERIFY(fim->item(4, 4) && !fim->item(4, 4)->text().isEmpty());
+    QCOMPARE(widget<QTableWidget>(window, "_4_0_tb_design_observation")->columnCount(),
+             design.observationTimes.size());
+    // Band (three graphs), one curve for each further set and the markers.
+    QCOMPARE(widget<QCustomPlot>(window, "PK_plot")->graphCount(), 6);
+    QVERIFY(widget<QTextEdit>(window, "_5_4_te_report")->toPlainText().contains(QStringLiteral("Predicted CV")));
+    QCOMPARE(toolBox(window)->currentIndex(), 4);
+}
+
+// One sample for five parameters gives a FIM without a usable inverse; the run still stores its design.
+void tst_pagechange::warningsFollowTheStoredResult()
+{
+    runAnswers answers;
+    bool storedWhenWarned = true;
+    QTimer watcher;
+    watcher.setInterval(2);
+    connect(&watcher, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && (box->text() == illConditionedText || box->text() == singularText))
+            storedWhenWarned = storedWhenWarned && window->designs[0].constraints.design.evaluated;
+    });
+    watcher.start();
+
+    enterStepsOneAndTwo(window, 1);
+    setCombo(window, "_4_1_cb_focusCriterion", focusFixUninterested);
+    choose(window, evaluateOnly);
+    typeRows(observationTable(window), {{"2"}});
+    typeRows(doseTable(window), {{"0", "100"}});
+    goToPage(window, 3);
+    goToPage(window, 4);
+
+    QVERIFY2(answers.texts.contains(illConditionedText) || answers.texts.contains(singularText),
+             qPrintable(answers.texts.join('\n')));
+    QVERIFY(storedWhenWarned);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
+// A whole study typed into steps 1 to 4 and evaluated: every CV shown is the engine's own for the same study.
+void tst_pagechange::evaluationMatchesTheEngine()
+{
+    runAnswers answers;
+    studyInput::chooseRoute(window, 2);
+    studyInput::choosePkModel(window, 1);
+    studyInput::choosePdModel(window, QStringLiteral("Emax"));
+    goToPage(window, 1);
+    studyInput::typeGuesses(window, {"1.2", "10", "2", "5", "100"});
+    studyInput::chooseConfidence(window, 0, 0);
+    studyInput::chooseParametersOfInterest(window, 0);
+    const studyInput::measurementError pdError{"1", "2", false};
+    studyInput::enterResidualErrors(window, {"0.05", "10", true}, &pdError);
+    goToPage(window, 2);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 3);
+    widget<QPushButton>(window, "pushButton")->click();
+    setCombo(window, "_4_0_cb_robustCriterion", robustMean);
+    goToPage(window, 4);
+    QCOMPARE(answers.questions(), 1);
+
+    // The same study built directly: Ka 1/h, V L, CL L/h, EC50 mg/L, EMAX; 10 % and 0.05 mg/L, 2 effect units.
+    model m = pkPdModel(routeExtravascular, pkOneCompartment, false, pdEmax);
+    m.pdKind = QStringLiteral("Emax");
+    setResidualError(m, 0.1, 0.05, 0.0, 2.0);
+    const parameters guesses = parameterSet(1.2, {10.0, 2.0}, 0.0, {5.0, 100.0});
+    fimResult engine;
+    engine.computeFim(m, guesses, singleDose(100.0, {0.5, 1, 2, 4, 8, 12}));
+    engine.computeStandardErrors(guesses);
+    QCOMPARE(engine.relativeErrors.size(), 5);
+
+    auto *cv = widget<QTableWidget>(window, "_4_1_tb_cv");
+    QCOMPARE(cv->rowCount(), 1);
+    for (int k = 0; k < 5; ++k) {
+        const QString expected = QString::number(std::round(engine.relativeErrors[k] * 100), 'g', 6) + '%';
+        QVERIFY(cv->item(0, k));
+        QCOMPARE(cv->item(0, k)->text(), expected);
+        QVERIFY(sameValue(current(window).constraints.design.relativeErrors[k], engine.relativeErrors[k],
+                          relative(1e-12)));
+    }
+}
+
+void tst_pagechange::cancelEndsALongOptimisation()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 3);
+    setSpin(window, "_4_5_sb_numMaxIter", 1000);
+    setSpin(window, "_4_5_sb_numInIter", 5000);
+    enterSchedule(window, optimiseTimes);
+    goToPage(window, 3);
+
+    QElapsedTimer clock;
+    QTimer user;
+    user.setInterval(5);
+    connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->value() < 1)
+            return;
+        if (QPushButton *cancel = dialog->findChild<QPushButton *>())
+            cancel->click();
+    });
+    user.start();
+    clock.start();
+    goToPage(window, 4);
+
+    // A thousand iterations of 5000 candidates take far longer than the run did.
+    QVERIFY(clock.elapsed() < 60000);
+    const experimentDesign &design = window->designs[0].constraints.design;
+    QVERIFY(design.evaluated);
+    QCOMPARE(design.observationTimes.size(), 4);
+    for (double t : design.observationTimes)
+        QVERIFY(window->designs[0].constraints.timeGrid.contains(t));
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
+void tst_pagechange::workerFailureKeepsTheRecord()
+{
+    runAnswers answers;
+    runStudy(window, evaluateOnly, answers);
+    const experimentDesign before = window->designs[0].constraints.design;
+    goToPage(window, 3);
+    QCOMPARE(window->designs.size(), 2);
+
+    setOptimizerRunFunction([](designOptimizer &, const model &, const QVector<parameters> &, const opt_constrains &) {
+        throw std::runtime_error("Max number of iterations exceeded (500). A new step size was not found.");
+    });
+    goToPage(window, 4);
+    setOptimizerRunFunction(nullptr);
+
+    QVERIFY(answers.texts.last().contains(
+            QStringLiteral("Max number of iterations exceeded (500). A new step size was not found.")));
+    const experimentDesign &copy = window->designs[1].constraints.design;
+    QVERIFY(!copy.evaluated);
+    QCOMPARE(copy.relativeErrors, before.relativeErrors);
+    QCOMPARE(copy.observationTimes, before.observationTimes);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
+void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, optimiseDoses);
+    goToPage(window, 3);
+    const opt_constrains before = current(window).constraints;
+
+    setOptimizerRunFunction([](designOptimizer &o, const model &, const QVector<parameters> &,
+                               const opt_constrains &c) {
+        o.constraints = c;
+        o.constraints.design = experimentDesign();
+        o.result = experimentDesign();
+        o.finished.store(true, std::memory_order_release);
+    });
+    goToPage(window, 4);
+    setOptimizerRunFunction(nullptr);
+
+    QVERIFY2(answers.texts.last().startsWith(QStringLiteral("No dose pattern could be evaluated")),
+             qPrintable(answers.texts.last()));
+    const opt_constrains &after = current(window).constraints;
+    QVERIFY(!after.design.evaluated);
+    QCOMPARE(after.design.doseTimes, before.design.doseTimes);
+    QCOMPARE(after.minDoses, before.minDoses);
+    QCOMPARE(after.maxDoses, before.maxDoses);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList());
+}
+
+// While the worker runs, the dialog is modal to the window; page changes and the re-run button start nothing.
+void tst_pagechange::windowBlockedAndNoSecondRun()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 3);
+
+    countedRun run(400);
+    bool blocked = false;
+    bool tried = false;
+    QTimer user;
+    user.setInterval(20);
+    connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || tried)
+            return;
+        blocked = dialog->parentWidget() == window && dialog->windowModality() == Qt::WindowModal
+                && dialog->isVisible();
+        tried = true;
+        goToPage(window, 3);
+        goToPage(window, 4);
+        widget<QPushButton>(window, "_5_pb_reopt")->click();
+    });
+    user.start();
+    goToPage(window, 4);
+
+    QVERIFY(tried);
+    QVERIFY(blocked);
+    QCOMPARE(run.runs.load(), 1);
+    QCOMPARE(window->designs.size(), 1);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+    QCOMPARE(window->designs[0].constraints.design.criterion, 42.0);
+}
+
+void tst_pagechange::workingCopiesAndDecline()
+{
+    countedRun run;
+    runAnswers answers;
+    // Leaving step 5 with the one design unevaluated opens no copy.
+    goToPage(window, 4);
+    goToPage(window, 3);
+    QCOMPARE(window->designs.size(), 1);
+
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 3);
+    goToPage(window, 4);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+
+    // Each visit of step 5 that is left opens a copy of the last design; declining drops it again.
+    goToPage(window, 3);
+    QCOMPARE(window->designs.size(), 2);
+    QCOMPARE(window->currentDesign, 1);
+    QVERIFY(!window->designs[1].constraints.design.evaluated);
+    answers.go = false;
+    goToPage(window, 4);
+    QCOMPARE(window->designs.size(), 1);
+    QCOMPARE(window->currentDesign, 0);
+    QCOMPARE(widget<QComboBox>(window, "_5_cb_designNumber")->currentIndex(), 0);
+
+    goToPage(window, 3);
+    answers.go = true;
+    goToPage(window, 4);
+    goToPage(window, 3);
+    QCOMPARE(window->designs.size(), 3);
+    QCOMPARE(window->currentDesign, 2);
+    answers.go = false;
+    goToPage(window, 4);
+    QCOMPARE(window->designs.size(), 2);
+    QCOMPARE(window->currentDesign, 1);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), (QStringList{"Design 0:", "Design 1:"}));
+    QCOMPARE(widget<QComboBox>(window, "_5_cb_designNumber")->currentIndex(), 1);
+    QCOMPARE(run.runs.load(), 2);
+}
+
+void tst_pagechange::enteringStepThreeFollowsTheRecord()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    shortSearches(window);
+    enterSchedule(window, optimiseTimes, 3);
+    goToPage(window, 3);
+    goToPage(window, 4);
+
+    // The copy is changed to an evaluation, then declined: the record shown again optimises times.
+    goToPage(window, 2);
+    choose(window, evaluateOnly);
+    setSpin(window, "_3_0_sb_numObs", 7);
+    answers.go = false;
+    goToPage(window, 4);
+    QCOMPARE(window->designs.size(), 1);
+
+    goToPage(window, 2);
+    QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(optimiseTimes));
+    QCOMPARE(widget<QSpinBox>(window, "_3_0_sb_numObs")->value(), 3);
+    QCOMPARE(current(window).constraints.numObs, 3);
+}
+
+void tst_pagechange::rerunUsesTheStepFourSettings()
+{
+    runAnswers answers;
+    runStudy(window, optimiseTimes, answers);
+    setSpin(window, "_4_5_sb_numMaxIter", 7);
+    setCombo(window, "_4_5_cb_timeOptAlg", randomSampling);
+
+    widget<QPushButton>(window, "_5_pb_reopt")->click();
+    QCOMPARE(window->optimizer.maxIterations, 7);
+    QCOMPARE(window->optimizer.samplingAlgorithm, int(randomSampling));
+    QCOMPARE(window->optimizer.progressCount.load(), 7);
+    QCOMPARE(current(window).constraints.design.observationTimes, window->optimizer.result.observationTimes);
+    QVERIFY(current(window).constraints.design.evaluated);
+}
+
+QTEST_MAIN(tst_pagechange)
+#include "tst_pagechange.moc"

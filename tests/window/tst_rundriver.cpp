@@ -1,0 +1,618 @@
+// Tests of the run driver without the window: the progress total against the steps a real run counts, the
+// progress shown, the polling loop with Cancel, worker failures and real runs, the preview design, the user PD model
+// compiled on leaving step 1, and the step-4 settings given to the optimizer.
+#include "window/rundriver.h"
+
+#include "window/parametergroups.h"
+
+#include "tests/commontest.h"
+#include "tests/design/searchfixtures.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+using namespace searchfixtures;
+
+namespace {
+
+// A bolus study of V 10 L and CL 2 L/h with two doses at 0 and 12 h, additive error 0.1 mg/L.
+class bolusStudy
+{
+public:
+    bolusStudy()
+    {
+        m = bolusModel(0.0, 0.1);
+        sets = {bolusParameters(10.0, 2.0)};
+        c.design = scheduleOf({0.0, 12.0}, {0.0, 0.0}, {100.0, 100.0}, {1.0, 4.0, 13.0, 16.0});
+    }
+
+    void optimizeTimes(int gridPoints, int numObs) { searchTimes(c, 24.0, gridPoints, numObs); }
+
+    void optimizeDoses(int levelsFirst, int levelsSecond)
+    {
+        c.optimizeDoses = true;
+        c.minDoses = {10.0, 10.0};
+        c.maxDoses = {100.0, 100.0};
+        c.doseLevels = {evenTimes(levelsFirst, 10.0), evenTimes(levelsSecond, 10.0)};
+    }
+
+    ::model m;
+    QVector<parameters> sets;
+    opt_constrains c;
+};
+
+QPushButton *cancelButton(QProgressDialog &dialog)
+{
+    return dialog.findChild<QPushButton *>();
+}
+
+// Keeps the run function of the driver replaced for the life of the object.
+class installedRun
+{
+public:
+    explicit installedRun(optimizerRunFunction run) { setOptimizerRunFunction(std::move(run)); }
+    ~installedRun() { setOptimizerRunFunction(nullptr); }
+};
+
+// Counts one step every 2 ms until a stop is requested or `steps` are done, then sets a result and finishes.
+void countUntilStopped(designOptimizer &o, int steps)
+{
+    for (int i = 0; i < steps && !o.stopRequested.load(); ++i) {
+        o.progressCount.fetch_add(1);
+        QThread::msleep(2);
+    }
+    // Summarising after the stop takes a while; the dialog must stay up meanwhile.
+    QThread::msleep(60);
+    o.result.observationTimes = {1.0};
+    o.finished.store(true, std::memory_order_release);
+}
+
+} // namespace
+
+class tst_rundriver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void totalFollowsTheSearchRun_data();
+    void totalFollowsTheSearchRun();
+    void totalNeverBelowOne_data();
+    void totalNeverBelowOne();
+    void progressShown_data();
+    void progressShown();
+
+    void cancelStopsTheRunAndKeepsTheDialogUp();
+    void cancelHonouredWhileNothingIsCounted();
+    void progressReadWhileRunning();
+    void workerExceptionEndsTheRun_data();
+    void workerExceptionEndsTheRun();
+    void cancelledRealSearchKeepsItsBestDesign();
+    void doseSearchWithoutPatternFoundNothing();
+
+    void refusalsAndObservationCount_data();
+    void refusalsAndObservationCount();
+    void scheduleTableMessages_data();
+    void scheduleTableMessages();
+    void whatToOptimizeItems_data();
+    void whatToOptimizeItems();
+
+    void previewGridFromLatestTime_data();
+    void previewGridFromLatestTime();
+    void previewDesignHasMidRangeDoses();
+
+    void userPdFunction();
+    void userPdOde();
+
+    void parallelOnlyAboveTwoThreads_data();
+    void parallelOnlyAboveTwoThreads();
+};
+
+void tst_rundriver::totalFollowsTheSearchRun_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<int>("levelsFirst");   // 0: doses not optimised
+    QTest::addColumn<int>("levelsSecond");
+    QTest::addColumn<int>("doseAlgorithm");
+    QTest::addColumn<int>("maxPatterns");
+
+    QTest::newRow("times only") << true << 0 << 0 << int(randomDoseSearch) << 100;
+    QTest::newRow("sequential doses") << false << 4 << 3 << int(sequentialDoseSearch) << 100;
+    QTest::newRow("random doses, every pattern") << false << 4 << 3 << int(randomDoseSearch) << 100;
+    QTest::newRow("random doses, pattern limit") << false << 4 << 3 << int(randomDoseSearch) << 5;
+    QTest::newRow("times and sequential doses") << true << 3 << 2 << int(sequentialDoseSearch) << 100;
+    QTest::newRow("times and random doses") << true << 3 << 2 << int(randomDoseSearch) << 4;
+}
+
+// The total is what a finished run has counted, so the dialog reaches its end exactly when the search does.
+void tst_rundriver::totalFollowsTheSearchRun()
+{
+    QFETCH(bool, times);
+    QFETCH(int, levelsFirst);
+    QFETCH(int, levelsSecond);
+    QFETCH(int, doseAlgorithm);
+    QFETCH(int, maxPatterns);
+
+    bolusStudy study;
+    if (times)
+        study.optimizeTimes(12, 2);
+    if (levelsFirst > 0)
+        study.optimizeDoses(levelsFirst, levelsSecond);
+
+    designOptimizer o;
+    o.doseAlgorithm = doseAlgorithm;
+    o.maxDosePatterns = maxPatterns;
+    o.maxIterations = 3;
+    o.samplesPerIteration = 10;
+    o.run(study.m, study.sets, study.c);
+
+    QCOMPARE(progressTotal(study.c, doseAlgorithm, o.maxIterations, maxPatterns), double(o.progressCount.load()));
+}
+
+void tst_rundriver::totalNeverBelowOne_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<int>("doseAlgorithm");
+    QTest::addColumn<int>("maxPatterns");
+
+    QTest::newRow("evaluation only") << false << false << int(randomDoseSearch) << 100;
+    QTest::newRow("random doses, no pattern allowed") << false << true << int(randomDoseSearch) << 0;
+    QTest::newRow("random doses, no levels") << false << true << int(randomDoseSearch) << 100;
+    QTest::newRow("sequential doses, no levels") << false << true << int(sequentialDoseSearch) << 100;
+}
+
+void tst_rundriver::totalNeverBelowOne()
+{
+    QFETCH(bool, times);
+    QFETCH(bool, doses);
+    QFETCH(int, doseAlgorithm);
+    QFETCH(int, maxPatterns);
+
+    opt_constrains c;
+    c.optimizeTimes = times;
+    c.optimizeDoses = doses;
+    if (maxPatterns == 0)
+        c.doseLevels = {{0.0, 10.0}};
+    QCOMPARE(progressTotal(c, doseAlgorithm, 25, maxPatterns), 1.0);
+    QCOMPARE(progressAt(0, progressTotal(c, doseAlgorithm, 25, maxPatterns), 0).value, 0);
+}
+
+void tst_rundriver::progressShown_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<bool>("counting");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("label");
+
+    const QString finishing = QStringLiteral("Optimisation finished and summerizing the results.");
+    QTest::newRow("12 of 25") << 12 << 25.0 << qint64(1200) << true << 47
+                              << "Optimisation in progress... should end in 1.3 sec";
+    QTest::newRow("half") << 5 << 10.0 << qint64(1000) << true << 49
+                          << "Optimisation in progress... should end in 1 sec";
+    QTest::newRow("nothing counted yet") << 0 << 25.0 << qint64(300) << true << 0
+                                         << "Optimisation in progress... should end in inf sec";
+    QTest::newRow("just below 99 %") << 197 << 200.0 << qint64(1970) << true << 97
+                                     << "Optimisation in progress... should end in 0.03 sec";
+    QTest::newRow("99 %") << 99 << 100.0 << qint64(5000) << false << 0 << finishing;
+    QTest::newRow("past the total") << 30 << 25.0 << qint64(5000) << false << 0 << finishing;
+}
+
+void tst_rundriver::progressShown()
+{
+    QFETCH(int, count);
+    QFETCH(double, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(bool, counting);
+    QFETCH(int, value);
+    QFETCH(QString, label);
+
+    const progressDisplay shown = progressAt(count, total, elapsedMs);
+    QCOMPARE(shown.counting, counting);
+    if (counting)
+        QCOMPARE(shown.value, value);
+    QCOMPARE(shown.label, label);
+}
+
+void tst_rundriver::cancelStopsTheRunAndKeepsTheDialogUp()
+{
+    installedRun run([](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+        countUntilStopped(o, 100000);
+    });
+    designOptimizer o;
+    o.maxIterations = 100000;
+    opt_constrains c;
+    c.optimizeTimes = true;
+    QProgressDialog dialog;
+
+    bool clicked = false;
+    QStringList labelsAfterCancel;
+    bool hiddenAfterCancel = false;
+    QTimer user;
+    user.setInterval(5);
+    connect(&user, &QTimer::timeout, [&] {
+        if (!clicked && o.progressCount.load() > 20) {
+            cancelButton(dialog)->click();
+            clicked = true;
+        } else if (clicked) {
+            labelsAfterCancel << dialog.labelText();
+            hiddenAfterCancel = hiddenAfterCancel || dialog.isHidden();
+        }
+    });
+    user.start();
+
+    const runOutcome outcome = runWithProgress(o, model(), {parameters()}, c, dialog);
+
+    QVERIFY(outcome.failure.isEmpty());
+    QVERIFY(o.stopRequested.load());
+    QVERIFY(o.progressCount.load() < 100000);
+    QVERIFY(!labelsAfterCancel.isEmpty());
+    QVERIFY(!hiddenAfterCancel);
+    QCOMPARE(labelsAfterCancel.last(), stoppingLabel());
+    QCOMPARE(o.result.observationTimes, QVector<double>{1.0});
+}
+
+// An evaluation counts nothing, so the loop never sets a value; events and Cancel are still handled every pass.
+void tst_rundriver::cancelHonouredWhileNothingIsCounted()
+{
+    installedRun run([](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+        while (!o.stopRequested.load())
+            QThread::msleep(2);
+        o.finished.store(true, std::memory_order_release);
+    });
+    designOptimizer o;
+    QProgressDialog dialog;
+    QTimer::singleShot(50, [&] { cancelButton(dialog)->click(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(runWithProgress(o, model(), {parameters()}, opt_constrains(), dialog).failure.isEmpty());
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(o.stopRequested.load());
+}
+
+void tst_rundriver::progressReadWhileRunning()
+{
+    installedRun run([](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+        for (int i = 0; i < 40; ++i) {
+            o.progressCount.fetch_add(1);
+            QThread::msleep(5);
+        }
+        o.finished.store(true, std::memory_order_release);
+    });
+    designOptimizer o;
+    o.maxIterations = 40;
+    opt_constrains c;
+    c.optimizeTimes = true;
+    QProgressDialog dialog;
+
+    QVector<int> values;
+    bool modal = true;
+    QTimer reader;
+    reader.setInterval(3);
+    connect(&reader, &QTimer::timeout, [&] {
+        values << dialog.value();
+        modal = modal && QApplication::activeModalWidget() == &dialog;
+    });
+    reader.start();
+    runWithProgress(o, model(), {parameters()}, c, dialog);
+
+    QVERIFY(values.size() > 5);
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QVERIFY(values.last() > 50);
+    QVERIFY(values.last() <= 99);
+    QCOMPARE(dialog.maximum(), 99);
+    QVERIFY(modal);
+}
+
+void tst_rundriver::workerExceptionEndsTheRun_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("odeint's step-size error")
+            << true << "Max number of iterations exceeded (500). A new step size was not found.";
+    QTest::newRow("anything else") << false << "an unknown error";
+}
+
+void tst_rundriver::workerExceptionEndsTheRun()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, failure);
+
+    installedRun run([standard](designOptimizer &o, const model &, const QVector<parameters> &,
+                                const opt_constrains &) {
+        o.progressCount.fetch_add(3);
+        QThread::msleep(30);
+        if (standard)
+            throw std::overflow_error("Max number of iterations exceeded (500). A new step size was not found.");
+        throw 42;
+    });
+    designOptimizer o;
+    QProgressDialog dialog;
+    const runOutcome outcome = runWithProgress(o, model(), {parameters()}, opt_constrains(), dialog);
+
+    QCOMPARE(outcome.failure, failure);
+    QVERIFY(o.finished.load(std::memory_order_acquire));
+}
+
+// A long real search stopped by Cancel still evaluates the best schedule found in the iterations it made.
+void tst_rundriver::cancelledRealSearchKeepsItsBestDesign()
+{
+    bolusStudy study;
+    study.optimizeTimes(240, 3);
+    designOptimizer o;
+    o.maxIterations = 1000;
+    o.samplesPerIteration = 2000;
+    QProgressDialog dialog;
+    QTimer user;
+    user.setInterval(5);
+    connect(&user, &QTimer::timeout, [&] {
+        if (o.progressCount.load() >= 2 && cancelButton(dialog))
+            cancelButton(dialog)->click();
+    });
+    user.start();
+
+    const runOutcome outcome = runWithProgress(o, study.m, study.sets, study.c, dialog);
+
+    QVERIFY(outcome.failure.isEmpty());
+    QVERIFY(o.progressCount.load() < 1000);
+    const experimentDesign &best = o.result;
+    QCOMPARE(best.observationTimes.size(), 3);
+    for (double t : best.observationTimes)
+        QVERIFY(study.c.timeGrid.contains(t));
+    QVERIFY(std::isfinite(best.logDetFim));
+    QCOMPARE(best.relativeErrors.size(), 2);
+    QVERIFY(!doseSearchFoundNothing(o));
+}
+
+void tst_rundriver::doseSearchWithoutPatternFoundNothing()
+{
+    bolusStudy study;
+    study.optimizeDoses(3, 3);
+    designOptimizer found;
+    found.doseAlgorithm = randomDoseSearch;
+    found.maxDosePatterns = 4;
+    found.run(study.m, study.sets, study.c);
+    QVERIFY(!doseSearchFoundNothing(found));
+
+    // The second dose has no level to take, so no pattern can be set, let alone scored.
+    study.c.doseLevels[1].clear();
+    designOptimizer nothing;
+    nothing.doseAlgorithm = randomDoseSearch;
+    nothing.maxDosePatterns = 4;
+    nothing.run(study.m, study.sets, study.c);
+    QVERIFY(doseSearchFoundNothing(nothing));
+}
+
+void tst_rundriver::refusalsAndObservationCount_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<int>("numObs");
+    QTest::addColumn<int>("gridPoints");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("observations");
+
+    QTest::newRow("times optimised") << true << 3 << 12 << false << 3;
+    QTest::newRow("times optimised, no observation") << true << 0 << 12 << true << 0;
+    QTest::newRow("times optimised, empty grid") << true << 3 << 0 << true << 3;
+    QTest::newRow("own times, count left at 0") << false << 0 << 0 << false << 4;
+}
+
+void tst_rundriver::refusalsAndObservationCount()
+{
+    QFETCH(bool, times);
+    QFETCH(int, numObs);
+    QFETCH(int, gridPoints);
+    QFETCH(bool, refused);
+    QFETCH(int, observations);
+
+    bolusStudy study;
+    if (times)
+        study.optimizeTimes(gridPoints, numObs);
+    if (gridPoints == 0)
+        study.c.timeGrid.clear();
+    study.c.numObs = numObs;
+
+    QCOMPARE(!runRefusal(study.c).isEmpty(), refused);
+    QCOMPARE(observationCount(study.c), observations);
+}
+
+void tst_rundriver::scheduleTableMessages_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<bool>("timesStored");
+    QTest::addColumn<bool>("dosesStored");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("both stored") << true << true << true << true << QString();
+    QTest::newRow("observation times") << false << false << false << true
+                                       << "The observation schedule has not been set properly.";
+    QTest::newRow("time bins") << true << false << false << true
+                               << "The observation time bin has not been set properly.";
+    QTest::newRow("dose schedule") << false << false << true << false
+                                   << "The dosing schedule has not been set properly.";
+    QTest::newRow("dose bounds") << false << true << true << false
+                                 << "The upper and lower bounds of the dosing amoount has not been set properly.";
+    QTest::newRow("both, the later check's text") << false << true << false << false
+                                                  << "The observation schedule has not been set properly.";
+}
+
+void tst_rundriver::scheduleTableMessages()
+{
+    QFETCH(bool, times);
+    QFETCH(bool, doses);
+    QFETCH(bool, timesStored);
+    QFETCH(bool, dosesStored);
+    QFETCH(QString, message);
+
+    opt_constrains c;
+    c.optimizeTimes = times;
+    c.optimizeDoses = doses;
+    QCOMPARE(scheduleTableMessage(c, timesStored, dosesStored), message);
+}
+
+void tst_rundriver::whatToOptimizeItems_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<int>("item");
+    QTest::newRow("times") << true << false << 0;
+    QTest::newRow("doses") << false << true << 1;
+    QTest::newRow("both") << true << true << 2;
+    QTest::newRow("neither") << false << false << 3;
+}
+
+void tst_rundriver::whatToOptimizeItems()
+{
+    QFETCH(bool, times);
+    QFETCH(bool, doses);
+    QFETCH(int, item);
+    QCOMPARE(whatToOptimizeItem(times, doses), item);
+}
+
+void tst_rundriver::previewGridFromLatestTime_data()
+{
+    QTest::addColumn<QVector<double>>("windowEnds");
+    QTest::addColumn<QVector<double>>("observations");
+    QTest::addColumn<double>("latest");
+
+    QTest::newRow("window ends") << QVector<double>{2, 24, 8} << QVector<double>{30} << 24.0;
+    QTest::newRow("own times without windows") << QVector<double>{} << QVector<double>{0.5, 12, 3} << 12.0;
+}
+
+void tst_rundriver::previewGridFromLatestTime()
+{
+    QFETCH(QVector<double>, windowEnds);
+    QFETCH(QVector<double>, observations);
+    QFETCH(double, latest);
+
+    opt_constrains c;
+    c.windowEnds = windowEnds;
+    c.design.observationTimes = observations;
+    const QVector<double> grid = previewGrid(c);
+    QCOMPARE(grid.size(), 100);
+    QVERIFY(sameValue(grid.first(), latest / 100, relative(1e-15)));
+    QCOMPARE(grid.last(), latest);
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(sameValue(grid[i], latest * (i + 1) / 100, relative(1e-15)));
+}
+
+void tst_rundriver::previewDesignHasMidRangeDoses()
+{
+    bolusStudy study;
+    study.optimizeDoses(3, 3);
+    study.c.design.doseAmounts.clear();
+    study.c.minDoses = {10.0, 0.0};
+    study.c.maxDoses = {30.0, 50.0};
+
+    const experimentDesign preview = previewDesign(study.c);
+    QCOMPARE(preview.doseAmounts, (QVector<double>{20.0, 25.0}));
+    QCOMPARE(preview.doseTimes, study.c.design.doseTimes);
+    QCOMPARE(preview.observationTimes.last(), 16.0);
+    QVERIFY(preview.prepared);
+
+    study.c.optimizeDoses = false;
+    study.c.design.doseAmounts = {5.0, 7.0};
+    QCOMPARE(previewDesign(study.c).doseAmounts, (QVector<double>{5.0, 7.0}));
+}
+
+void tst_rundriver::userPdFunction()
+{
+    model m;
+    m.pdModel = 1;
+    m.pdKind = QStringLiteral("UserDefined_function");
+    m.userFormula = true;
+    parameters guesses;
+
+    QStringList names = compileUserPdModel(m, guesses, QStringLiteral("Emax*C/(EC50+C) + base"), QString(), interestAll);
+    QCOMPARE(names, (QStringList{"EMAX", "EC50", "BASE"}));
+    QCOMPARE(guesses.pd.names, names);
+    QCOMPARE(guesses.pd.count, 3);
+    QCOMPARE(guesses.pd.values, (QVector<double>{0.766, 1.532, 3 * 0.766}));
+    QCOMPARE(guesses.pd.interested, QVector<bool>(3, true));
+    QCOMPARE(m.pdFormulaText, QStringLiteral("Emax*C/(EC50+C) + base"));
+    // E(t=0) = BASE, since C is 0 then.
+    QVERIFY(sameValue(m.pdInitial.value(0), 3 * 0.766, relative(1e-15)));
+
+    // Positions that had a value keep it; the group is cut to the formula's parameters.
+    guesses.pd.values = {5.0, 50.0, 7.0};
+    names = compileUserPdModel(m, guesses, QStringLiteral("BASE + SLOPE*C"), QString(), interestPkOnly);
+    QCOMPARE(names, (QStringList{"BASE", "SLOPE"}));
+    QCOMPARE(guesses.pd.values, (QVector<double>{5.0, 50.0}));
+    QCOMPARE(guesses.pd.interested, QVector<bool>(2, false));
+    QCOMPARE(m.pdInitial, QVector<double>{5.0});
+    QCOMPARE(m.pdFormula.evaluateModelCopy(0.0, 2.0, guesses), 105.0);
+}
+
+void tst_rundriver::userPdOde()
+{
+    model m;
+    m.pdModel = 2;
+    m.pdKind = QStringLiteral("UserDefined_ODE");
+    m.pdOde = true;
+    m.userFormula = true;
+    parameters guesses;
+    guesses.pd.values = {2.0};
+
+    const QStringList names = compileUserPdModel(m, guesses, QStringLiteral("KIN - KOUT*E"),
+                                                 QStringLiteral("BASE*2"), interestPdOnly);
+    QCOMPARE(names, (QStringList{"KIN", "KOUT", "BASE"}));
+    QCOMPARE(guesses.pd.values, (QVector<double>{2.0, 1.532, 3 * 0.766}));
+    // The initial condition reads its own parameter, not the first of dE/dt.
+    QVERIFY(sameValue(m.pdInitial.value(0), 2 * 3 * 0.766, relative(1e-15)));
+    QCOMPARE(m.pdInitialFormula.text, QStringLiteral("BASE*2"));
+    QVERIFY(!m.pdInitialFormula.postfix.isEmpty());
+}
+
+void tst_rundriver::parallelOnlyAboveTwoThreads_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("parallel");
+    QTest::newRow("ticked, 8 threads") << true << 8 << true;
+    QTest::newRow("ticked, 3 threads") << true << 3 << true;
+    QTest::newRow("ticked, 2 threads") << true << 2 << false;
+    QTest::newRow("unticked, 8 threads") << false << 8 << false;
+}
+
+void tst_rundriver::parallelOnlyAboveTwoThreads()
+{
+    QFETCH(bool, ticked);
+    QFETCH(int, threads);
+    QFETCH(bool, parallel);
+
+    runSettings s;
+    s.robustCriterion = robustMedian;
+    s.focusCriterion = focusFixUninterested;
+    s.allowRepeatedTimes = true;
+    s.samplingAlgorithm = randomSampling;
+    s.doseAlgorithm = sequentialDoseSearch;
+    s.samplesPerIteration = 40;
+    s.maxIterations = 7;
+    s.maxDosePatterns = 9;
+    s.preferShortDesignSize = 0.5;
+    s.parallel = ticked;
+    designOptimizer o;
+    s.applyTo(o, threads);
+
+    QCOMPARE(o.parallel, parallel);
+    QCOMPARE(o.robustCriterion, int(robustMedian));
+    QCOMPARE(o.focusCriterion, int(focusFixUninterested));
+    QVERIFY(o.allowRepeatedTimes);
+    QCOMPARE(o.samplingAlgorithm, int(randomSampling));
+    QCOMPARE(o.doseAlgorithm, int(sequentialDoseSearch));
+    QCOMPARE(o.samplesPerIteration, 40);
+    QCOMPARE(o.maxIterations, 7);
+    QCOMPARE(o.maxDosePatterns, 9);
+    QVERIFY(!o.preferShortDesign);
+    QCOMPARE(o.preferShortDesignSize, 0.5);
+}
+
+QTEST_MAIN(tst_rundriver)
+#include "tst_rundriver.moc"

@@ -1,0 +1,540 @@
+// Tests of step 3: the layouts of the observation and dose tables, their growth, marks and saves into the record,
+// the reveal of the dose frame, and mode switches.
+#include "window/mainwindow.h"
+
+#include "tests/window/scheduleinput.h"
+
+#include <QtTest>
+
+using namespace scheduleInput;
+using studyInput::chooseRoute;
+
+namespace {
+
+// The record vector behind a name used in the tables of cases.
+QVector<double> &vectorNamed(designRecord &record, const QString &name)
+{
+    opt_constrains &c = record.constraints;
+    if (name == "observation times")
+        return c.design.observationTimes;
+    if (name == "window starts")
+        return c.windowStarts;
+    if (name == "window ends")
+        return c.windowEnds;
+    if (name == "dose times")
+        return c.design.doseTimes;
+    if (name == "infusion durations")
+        return c.design.infusionDurations;
+    if (name == "dose amounts")
+        return c.design.doseAmounts;
+    if (name == "minimum doses")
+        return c.minDoses;
+    if (name == "maximum doses")
+        return c.maxDoses;
+    qFatal("no vector named %s", qPrintable(name));
+}
+
+// A value that needs more than six significant digits: row r, column k.
+double typedValue(int row, int column)
+{
+    return (row + 1) + 10 * column + 0.00123456789;
+}
+
+// Rows of typed values, as typed (all digits) or as a rebuilt table shows them (six significant digits).
+QVector<QStringList> valueRows(int rows, int columns, int digits)
+{
+    QVector<QStringList> texts(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            texts[r] << QString::number(typedValue(r, c), 'g', digits);
+    return texts;
+}
+
+QStringList joined(const QVector<QStringList> &rows)
+{
+    QStringList texts;
+    for (const QStringList &row : rows)
+        texts << row.join('|');
+    return texts;
+}
+
+// What cells() gives for a row without text.
+QString emptyRow(const QTableWidget *table)
+{
+    return QString(table->columnCount() - 1, QLatin1Char('|'));
+}
+
+QStringList numbered(const QString &label, int count)
+{
+    QStringList labels;
+    for (int i = 1; i <= count; ++i)
+        labels << label + QString::number(i);
+    return labels;
+}
+
+bool markedPink(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item && item->background().color() == QColor("pink");
+}
+
+bool markedRed(const QTableWidgetItem *item)
+{
+    return item && item->foreground().color() == QColor("red");
+}
+
+} // namespace
+
+class tst_scheduletables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layouts_data();
+    void layouts();
+    void invalidCellsAreMarkedAndNothingIsStored_data();
+    void invalidCellsAreMarkedAndNothingIsStored();
+    void layoutOfAnotherModeIsNotStored();
+    void growAndShrink_data();
+    void growAndShrink();
+    void doseFrameReveal_data();
+    void doseFrameReveal();
+    void modeSwitchesKeepEnteredValues();
+    void whatToOptimizeRemovesItsPrompt();
+    void numberOfObservations();
+    void boundsOnlyInRowsWithADoseTime();
+    void rowLeftEmptyIsMarkedNotRemoved_data();
+    void rowLeftEmptyIsMarkedNotRemoved();
+
+private:
+    MainWindow *window = nullptr;
+    QTableWidget *observations = nullptr;
+    QTableWidget *doses = nullptr;
+};
+
+void tst_scheduletables::init()
+{
+    window = new MainWindow;
+    observations = observationTable(window);
+    doses = doseTable(window);
+}
+
+void tst_scheduletables::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+void tst_scheduletables::layouts_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("whatToOptimize");
+    QTest::addColumn<QStringList>("observationHeaders");
+    QTest::addColumn<QString>("observationLabel");
+    QTest::addColumn<QStringList>("observationVectors");
+    QTest::addColumn<QStringList>("doseHeaders");
+    QTest::addColumn<QStringList>("doseVectors");
+
+    const QStringList times{"Time"};
+    const QStringList windows{"Start Time", "End Time"};
+    const QStringList timeVectors{"observation times"};
+    const QStringList windowVectors{"window starts", "window ends"};
+    const QStringList fixedDoses{"Time", "Amount"};
+    const QStringList fixedInfusions{"Start Time", "Infusion Duration", "Amount"};
+    const QStringList boundedDoses{"Time", "Minimum Amount", "Maximum Amount"};
+    const QStringList boundedInfusions{"Start Time", "Infusion Duration", "Minimum Amount", "Maximum Amount"};
+    const QStringList amounts{"dose times", "dose amounts"};
+    const QStringList infusionAmounts{"dose times", "infusion durations", "dose amounts"};
+    const QStringList bounds{"dose times", "minimum doses", "maximum doses"};
+    const QStringList infusionBounds{"dose times", "infusion durations", "minimum doses", "maximum doses"};
+    const QString observation = "Observation ";
+    const QString bin = "Observation Time Bin ";
+
+    QTest::newRow("evaluate, bolus") << int(routeBolus) << int(evaluateOnly) << times << observation << timeVectors
+                                     << fixedDoses << amounts;
+    QTest::newRow("evaluate, infusion") << int(routeInfusion) << int(evaluateOnly) << times << observation
+                                        << timeVectors << fixedInfusions << infusionAmounts;
+    QTest::newRow("times, oral") << int(routeExtravascular) << int(optimiseTimes) << windows << bin << windowVectors
+                                 << fixedDoses << amounts;
+    QTest::newRow("times, infusion") << int(routeInfusion) << int(optimiseTimes) << windows << bin << windowVectors
+                                     << fixedInfusions << infusionAmounts;
+    QTest::newRow("doses, bolus") << int(routeBolus) << int(optimiseDoses) << times << observation << timeVectors
+                                  << boundedDoses << bounds;
+    QTest::newRow("doses, infusion") << int(routeInfusion) << int(optimiseDoses) << times << observation
+                                     << timeVectors << boundedInfusions << infusionBounds;
+    QTest::newRow("both, bolus") << int(routeBolus) << int(optimiseBoth) << windows << bin << windowVectors
+                                 << boundedDoses << bounds;
+    QTest::newRow("both, infusion") << int(routeInfusion) << int(optimiseBoth) << windows << bin << windowVectors
+                                    << boundedInfusions << infusionBounds;
+}
+
+// Each layout: headers and entry row as chosen, two typed rows stored into the layout's vectors (the durations
+// twice on the infusion route), and shown again with six significant digits and numbered labels on a rebuild.
+void tst_scheduletables::layouts()
+{
+    QFETCH(int, route);
+    QFETCH(int, whatToOptimize);
+    QFETCH(QStringList, observationHeaders);
+    QFETCH(QString, observationLabel);
+    QFETCH(QStringList, observationVectors);
+    QFETCH(QStringList, doseHeaders);
+    QFETCH(QStringList, doseVectors);
+
+    chooseRoute(window, route);
+    leaveStepTwo(window);
+    choose(window, choice(whatToOptimize));
+
+    QCOMPARE(headers(observations), observationHeaders);
+    QCOMPARE(headers(doses), doseHeaders);
+    QCOMPARE(rowLabels(observations), QStringList{observationLabel + "1"});
+    QCOMPARE(rowLabels(doses), QStringList{"Dose1"});
+
+    typeRows(observations, valueRows(2, observationHeaders.size(), 17));
+    typeRows(doses, valueRows(2, doseHeaders.size(), 17));
+    QCOMPARE(rowLabels(observations), (QStringList{observationLabel + "1", "-", "-"}));
+    QCOMPARE(rowLabels(doses), (QStringList{"Dose1", "-", "-"}));
+
+    QVERIFY(leaveStepThree(window));
+    designRecord &record = window->designs[0];
+    for (const QStringList *names : {&observationVectors, &doseVectors})
+        for (int k = 0; k < names->size(); ++k)
+            QCOMPARE(vectorNamed(record, names->at(k)), (QVector<double>{typedValue(0, k), typedValue(1, k)}));
+    QCOMPARE(record.constraints.auxVector,
+             route == routeInfusion ? record.constraints.design.infusionDurations : QVector<double>{});
+    QCOMPARE(record.constraints.optimizeTimes, observationHeaders.contains("End Time"));
+    QCOMPARE(record.constraints.optimizeDoses, doseHeaders.contains("Maximum Amount"));
+
+    leaveStepTwo(window);
+    QCOMPARE(cells(observations), joined(valueRows(2, observationHeaders.size(), 6)) << emptyRow(observations));
+    QCOMPARE(cells(doses), joined(valueRows(2, doseHeaders.size(), 6)) << emptyRow(doses));
+    QCOMPARE(cells(doses).first().section('|', 0, 0), QString("1.00123"));
+    QCOMPARE(rowLabels(observations), numbered(observationLabel, 3));
+    QCOMPARE(rowLabels(doses), numbered("Dose", 3));
+}
+
+void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored_data()
+{
+    QTest::addColumn<bool>("inDoseTable");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty dose cell") << true << "";
+    QTest::newRow("dose cell not a number") << true << "ten";
+    QTest::newRow("dose cell nan") << true << "nan";
+    QTest::newRow("dose cell inf") << true << "-inf";
+    QTest::newRow("dose cell beyond the doubles") << true << "1e999";
+    QTest::newRow("observation cell not a number") << false << "2 h";
+    QTest::newRow("observation cell inf") << false << "inf";
+}
+
+// A bad cell is marked (empty pink, other text red), the table is left out of the record, which keeps the values
+// of the last good save, and the entry row is never marked.
+void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored()
+{
+    QFETCH(bool, inDoseTable);
+    QFETCH(QString, text);
+
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, evaluateOnly);
+    typeRows(observations, {{"0.5"}, {"2"}});
+    typeRows(doses, {{"0", "10"}, {"12", "5"}});
+    QVERIFY(leaveStepThree(window));
+    const opt_constrains before = window->designs[0].constraints;
+
+    QTableWidget *table = inDoseTable ? doses : observations;
+    const int column = table->columnCount() - 1;
+    typeCell(table, 1, column, text);
+    QCOMPARE(table->rowCount(), 3);
+
+    bool observationsStored = false;
+    bool dosesStored = false;
+    leaveStepThree(window, &observationsStored, &dosesStored);
+    QCOMPARE(observationsStored, inDoseTable);
+    QCOMPARE(dosesStored, !inDoseTable);
+    QCOMPARE(markedPink(table, 1, column), text.isEmpty());
+    QCOMPARE(markedRed(table->item(1, column)), !text.isEmpty());
+    QVERIFY(!markedPink(table, 0, column) && !markedRed(table->item(0, column)));
+    for (int c = 0; c < table->columnCount(); ++c)
+        QVERIFY(!markedPink(table, 2, c));
+
+    const opt_constrains &after = window->designs[0].constraints;
+    QCOMPARE(after.design.observationTimes, before.design.observationTimes);
+    QCOMPARE(after.design.doseTimes, before.design.doseTimes);
+    QCOMPARE(after.design.doseAmounts, before.design.doseAmounts);
+}
+
+// A table built for the infusion route holds no place for the durations on another route, and the reverse.
+void tst_scheduletables::layoutOfAnotherModeIsNotStored()
+{
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, evaluateOnly);
+    typeRows(observations, {{"1"}});
+    typeRows(doses, {{"0", "10"}});
+
+    chooseRoute(window, routeInfusion);
+    bool observationsStored = false;
+    bool dosesStored = true;
+    leaveStepThree(window, &observationsStored, &dosesStored);
+    QVERIFY(observationsStored);
+    QVERIFY(!dosesStored);
+    QVERIFY(window->designs[0].constraints.design.doseTimes.isEmpty());
+
+    leaveStepTwo(window);
+    QCOMPARE(headers(doses), (QStringList{"Start Time", "Infusion Duration", "Amount"}));
+    typeRows(doses, {{"0", "1", "10"}});
+    QVERIFY(leaveStepThree(window));
+    QCOMPARE(window->designs[0].constraints.auxVector, QVector<double>{1.0});
+}
+
+void tst_scheduletables::growAndShrink_data()
+{
+    QTest::addColumn<bool>("inDoseTable");
+    QTest::newRow("observation table") << false;
+    QTest::newRow("dose table") << true;
+}
+
+// A filled entry row, even with text that is no number, brings a new one; a row cleared in the middle goes, and
+// the labels below keep their numbers; the entry row itself never goes.
+void tst_scheduletables::growAndShrink()
+{
+    QFETCH(bool, inDoseTable);
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseBoth);
+    QTableWidget *table = inDoseTable ? doses : observations;
+    const int columns = table->columnCount();
+    const QString label = inDoseTable ? "Dose" : "Observation Time Bin ";
+
+    typeCell(table, 0, 0, "1");
+    QCOMPARE(table->rowCount(), 1);
+    for (int c = 0; c < columns; ++c)
+        typeCell(table, 0, c, "x");
+    QCOMPARE(table->rowCount(), 2);
+    typeRows(table, valueRows(3, columns, 17));
+    QCOMPARE(table->rowCount(), 4);
+    QVERIFY(leaveStepThree(window));
+    leaveStepTwo(window);
+    QCOMPARE(rowLabels(table), numbered(label, 4));
+
+    // Cells cleared one by one: the row goes with its last cell.
+    for (int c = 0; c < columns; ++c) {
+        QCOMPARE(table->rowCount(), 4);
+        typeCell(table, 1, c, "");
+    }
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(rowLabels(table), (QStringList{label + "1", label + "3", label + "4"}));
+    QCOMPARE(cells(table).at(1), valueRows(3, columns, 6).at(2).join('|'));
+
+    typeCell(table, 2, 0, "7");
+    typeCell(table, 2, 0, "");
+    QCOMPARE(table->rowCount(), 3);
+}
+
+void tst_scheduletables::doseFrameReveal_data()
+{
+    QTest::addColumn<int>("whatToOptimize");
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<QString>("pdModel");
+    QTest::addColumn<QVector<QStringList>>("rows");
+    QTest::addColumn<int>("shownAfterRow");
+
+    using rowList = QVector<QStringList>;
+    const QString sigmoidEmax = "Sigmoid Emax (Emax with a hill coefficient)";
+    QTest::newRow("times: the 2 PK parameters") << int(evaluateOnly) << int(pkOneCompartment) << "Linear"
+                                                << rowList{{"1"}, {"2"}, {"3"}} << 2;
+    QTest::newRow("times: the 3 PD parameters") << int(optimiseDoses) << int(pkConcentrationIsTime) << sigmoidEmax
+                                                << rowList{{"1"}, {"2"}, {"3"}, {"4"}} << 3;
+    QTest::newRow("times: a text that is no number") << int(evaluateOnly) << int(pkOneCompartment)
+                                                     << "Only PK (no PD model)" << rowList{{"one"}, {"2"}, {"3"}}
+                                                     << -1;
+    QTest::newRow("windows: first window given") << int(optimiseTimes) << int(pkOneCompartmentMm) << "Linear"
+                                                 << rowList{{"0", "4"}} << 0;
+    QTest::newRow("windows: first window not a number") << int(optimiseBoth) << int(pkOneCompartment) << "Linear"
+                                                        << rowList{{"0", "four"}, {"1", "4"}} << -1;
+}
+
+// The dose frame opens once the observation table is complete enough: its first window, or as many times as the
+// larger of the PK and PD groups has parameters. The table is judged before it grows, so with fixed times the
+// frame opens at the edit after that count is reached.
+void tst_scheduletables::doseFrameReveal()
+{
+    QFETCH(int, whatToOptimize);
+    QFETCH(int, pkModel);
+    QFETCH(QString, pdModel);
+    QFETCH(QVector<QStringList>, rows);
+    QFETCH(int, shownAfterRow);
+
+    chooseRoute(window, routeBolus);
+    studyInput::choosePkModel(window, pkModel);
+    QVERIFY(studyInput::choosePdModel(window, pdModel));
+    leaveStepTwo(window);
+    choose(window, choice(whatToOptimize));
+    QVERIFY(widget<QFrame>(window, "_3_frame_2")->isHidden());
+    for (int r = 0; r < rows.size(); ++r) {
+        typeRow(observations, r, rows[r]);
+        QVERIFY2(widget<QFrame>(window, "_3_frame_2")->isHidden() == (shownAfterRow < 0 || r < shownAfterRow),
+                 qPrintable(QString("after row %1").arg(r)));
+    }
+}
+
+// Each rebuild saves the table under the mode it was built for, so switching away and back shows what was typed;
+// a table with a marked cell is not saved, and the rebuild shows the record's values again.
+void tst_scheduletables::modeSwitchesKeepEnteredValues()
+{
+    chooseRoute(window, routeInfusion);
+    leaveStepTwo(window);
+    choose(window, evaluateOnly);
+    typeRows(observations, {{"0.5"}, {"2"}});
+    typeRows(doses, {{"0", "1", "10"}, {"12", "0.5", "5"}});
+
+    choose(window, optimiseBoth);
+    QCOMPARE(cells(observations), QStringList{"|"});
+    QCOMPARE(cells(doses), (QStringList{"0|1||", "12|0.5||", "|||"}));
+    QVERIFY(markedPink(doses, 0, 2) && markedPink(doses, 1, 3));
+    typeRows(observations, {{"0", "24"}});
+    typeRows(doses, {{"0", "1", "10", "100"}, {"12", "0.5", "0", "50"}});
+
+    choose(window, evaluateOnly);
+    QCOMPARE(cells(observations), (QStringList{"0.5", "2", ""}));
+    QCOMPARE(cells(doses), (QStringList{"0|1|10", "12|0.5|5", "||"}));
+
+    typeCell(observations, 1, 0, "later");
+    choose(window, optimiseBoth);
+    QCOMPARE(cells(observations), (QStringList{"0|24", "|"}));
+    QCOMPARE(cells(doses), (QStringList{"0|1|10|100", "12|0.5|0|50", "|||"}));
+    choose(window, optimiseDoses);
+    QCOMPARE(cells(observations), (QStringList{"0.5", "2", ""}));
+
+    const opt_constrains &c = window->designs[0].constraints;
+    QCOMPARE(c.design.infusionDurations, (QVector<double>{1.0, 0.5}));
+    QCOMPARE(c.auxVector, (QVector<double>{1.0, 0.5}));
+    QCOMPARE(c.minDoses, (QVector<double>{10.0, 0.0}));
+    QCOMPARE(c.doseLevels.size(), 2);
+}
+
+// The first real choice opens the observation frame and drops the prompt for good; a choice that does not change
+// a check box leaves its table alone.
+void tst_scheduletables::whatToOptimizeRemovesItsPrompt()
+{
+    auto *combo = widget<QComboBox>(window, "_3_cb_whatToOptimize");
+    QCOMPARE(combo->count(), 5);
+    QVERIFY(widget<QFrame>(window, "_3_frame_1")->isHidden());
+
+    choose(window, optimiseDoses);
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->currentIndex(), int(optimiseDoses));
+    QVERIFY(!widget<QFrame>(window, "_3_frame_1")->isHidden());
+    QVERIFY(!widget<QCheckBox>(window, "_3_0_cb_optObs")->isChecked());
+    QVERIFY(widget<QCheckBox>(window, "_3_0_cb_doseOpt")->isChecked());
+    QCOMPARE(headers(observations), QStringList{"Time"});
+    QCOMPARE(rowLabels(observations), QStringList{"Observation 1"});
+    QCOMPARE(headers(doses), (QStringList{"Time", "Minimum Amount", "Maximum Amount"}));
+
+    choose(window, evaluateOnly);
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->itemText(3), QString("Evaluate the Experimental Design (no optimization)"));
+}
+
+// Only an optimised observation schedule asks for the number of observations and the time grid.
+void tst_scheduletables::numberOfObservations()
+{
+    auto *numObs = widget<QSpinBox>(window, "_3_0_sb_numObs");
+    QList<QWidget *> timeOptions{numObs};
+    for (const char *name : {"_3_0_lb_numObs", "_4_sb_numDiscreteTime", "_4_te_discreteTime", "_4_te_discreteTimeScale"})
+        timeOptions << widget<QWidget>(window, name);
+    numObs->setValue(6);
+    QCOMPARE(window->designs[0].constraints.numObs, 6);
+
+    choose(window, optimiseTimes);
+    for (QWidget *w : timeOptions)
+        QVERIFY(!w->isHidden());
+    numObs->setValue(8);
+    QCOMPARE(window->designs[0].constraints.numObs, 8);
+
+    choose(window, optimiseDoses);
+    for (QWidget *w : timeOptions)
+        QVERIFY(w->isHidden());
+}
+
+// Bounds kept for more doses than the table now has times for stay out of the entry row and of rows the table
+// does not have.
+void tst_scheduletables::boundsOnlyInRowsWithADoseTime()
+{
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseDoses);
+    typeRows(doses, {{"0", "1", "10"}, {"12", "2", "20"}, {"24", "3", "30"}});
+    choose(window, evaluateOnly);
+    typeRow(doses, 0, {"0", "5"});
+    for (int emptied = 0; emptied < 2; ++emptied) {
+        typeCell(doses, 1, 0, "x");
+        typeCell(doses, 1, 0, "");
+    }
+    QCOMPARE(cells(doses), (QStringList{"0|5", "|"}));
+
+    choose(window, optimiseDoses);
+    QCOMPARE(cells(doses), (QStringList{"0|1|10", "||"}));
+    QCOMPARE(rowLabels(doses), (QStringList{"Dose1", "Dose2"}));
+}
+
+void tst_scheduletables::rowLeftEmptyIsMarkedNotRemoved_data()
+{
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<bool>("switchBack");
+    QTest::newRow("observation times pasted as 1,,3, then step 3 left") << true << false;
+    QTest::newRow("dose rows without amounts, then step 3 left") << false << false;
+    QTest::newRow("dose rows without amounts, then doses optimised again") << false << true;
+}
+
+// A row that is left all empty while other rows hold values is marked when the table is read, not removed from
+// under the scan: the cell slot that removes emptied rows must not run while the cells are marked.
+void tst_scheduletables::rowLeftEmptyIsMarkedNotRemoved()
+{
+    QFETCH(bool, pasted);
+    QFETCH(bool, switchBack);
+
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    if (pasted) {
+        // What the observation table's paste does with "1,,3": one item per piece, then the entry row.
+        choose(window, evaluateOnly);
+        observations->setRowCount(4);
+        const QStringList pieces{"1", "", "3"};
+        for (int i = 0; i < pieces.size(); ++i)
+            observations->setItem(i, 0, new QTableWidgetItem(pieces[i]));
+        QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
+
+        bool observationsStored = true;
+        leaveStepThree(window, &observationsStored);
+        QVERIFY(!observationsStored);
+        QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
+        QVERIFY(markedPink(observations, 1, 0));
+        QVERIFY(window->designs[0].constraints.design.observationTimes.isEmpty());
+        return;
+    }
+
+    // Bounds entered, then evaluation chosen: the amounts are still empty, so the rebuilt rows hold nothing.
+    choose(window, optimiseDoses);
+    typeRows(doses, {{"0", "1", "10"}, {"24", "2", "20"}});
+    choose(window, evaluateOnly);
+    QCOMPARE(cells(doses), (QStringList{"|", "|", "|"}));
+    if (switchBack) {
+        choose(window, optimiseDoses);
+        QCOMPARE(cells(doses), (QStringList{"0|1|10", "24|2|20", "||"}));
+        return;
+    }
+    bool dosesStored = true;
+    leaveStepThree(window, nullptr, &dosesStored);
+    QVERIFY(!dosesStored);
+    QCOMPARE(doses->rowCount(), 3);
+    for (int r = 0; r < 2; ++r)
+        QVERIFY(markedPink(doses, r, 0) && markedPink(doses, r, 1));
+    QVERIFY(window->designs[0].constraints.design.doseAmounts.isEmpty());
+}
+
+QTEST_MAIN(tst_scheduletables)
+#include "tst_scheduletables.moc"

@@ -1,0 +1,307 @@
+// Step 3 of the main window: what the run optimises, and the observation and dose tables, which show the current
+// record's schedule and are read back into it.
+#include "window/mainwindow.h"
+
+#include "window/numbertext.h"
+
+#include "ui_mainwindow.h"
+
+#include <QSignalBlocker>
+#include <QStringList>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+// One table column and the record vector it is stored into.
+struct scheduleColumn
+{
+    QString header;
+    QVector<double> *values;
+    QVector<double> *copy;   // a second vector that receives the same column, or null
+};
+
+// The columns of a table in their order.
+using scheduleLayout = QVector<scheduleColumn>;
+
+const QString doseLabel = QStringLiteral("Dose");
+
+scheduleLayout observationLayout(opt_constrains &c)
+{
+    if (c.optimizeTimes)
+        return {{"Start Time", &c.windowStarts, nullptr}, {"End Time", &c.windowEnds, nullptr}};
+    return {{"Time", &c.design.observationTimes, nullptr}};
+}
+
+QString observationLabel(const opt_constrains &c)
+{
+    return c.optimizeTimes ? QStringLiteral("Observation Time Bin ") : QStringLiteral("Observation ");
+}
+
+// The dose times (with the infusion durations on the infusion route) first, then the amounts or their bounds.
+scheduleLayout doseLayout(opt_constrains &c, bool infusion)
+{
+    experimentDesign &d = c.design;
+    scheduleLayout layout;
+    if (infusion)
+        layout = {{"Start Time", &d.doseTimes, nullptr}, {"Infusion Duration", &d.infusionDurations, &c.auxVector}};
+    else
+        layout = {{"Time", &d.doseTimes, nullptr}};
+    if (c.optimizeDoses)
+        layout += {{"Minimum Amount", &c.minDoses, nullptr}, {"Maximum Amount", &c.maxDoses, nullptr}};
+    else
+        layout += {{"Amount", &d.doseAmounts, nullptr}};
+    return layout;
+}
+
+bool infusionRoute(const designRecord &record)
+{
+    return !record.models.isEmpty() && record.models[0].route == routeInfusion;
+}
+
+QString cellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+bool rowIsNumeric(const QTableWidget *table, int row)
+{
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (!finiteNumber(cellText(table, row, c)))
+            return false;
+    return true;
+}
+
+// True when every cell of the row is empty (`empty`) or every cell holds some text (not `empty`).
+bool rowIsAll(const QTableWidget *table, int row, bool empty)
+{
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (cellText(table, row, c).isEmpty() != empty)
+            return false;
+    return true;
+}
+
+// The entry row is filled: a new one is appended. A cleared row that is not the last is removed.
+void growOrShrink(QTableWidget *table, int row)
+{
+    if (row == table->rowCount() - 1) {
+        if (rowIsAll(table, row, false))
+            table->insertRow(table->rowCount());
+    } else if (table->rowCount() >= 2 && rowIsAll(table, row, true)) {
+        table->removeRow(row);
+    }
+}
+
+// Marks every cell but those of the entry row that is not a finite number: an empty one pink, one with other text
+// red. True when nothing was marked.
+bool markInvalidCells(QTableWidget *table)
+{
+    // Creating or colouring an item emits cellChanged, and its slot removes a row left all empty while this scan
+    // still walks the rows; items are therefore looked up by index after every call that sets one.
+    const QSignalBlocker blocker(table);
+    bool valid = true;
+    for (int r = 0; r + 1 < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString text = cellText(table, r, c);
+            if (text.isEmpty()) {
+                if (!table->item(r, c))
+                    table->setItem(r, c, new QTableWidgetItem(QString()));
+                table->item(r, c)->setBackground(QColor("pink"));
+                valid = false;
+            } else if (!finiteNumber(text)) {
+                table->item(r, c)->setForeground(QColor("red"));
+                valid = false;
+            }
+        }
+    }
+    return valid;
+}
+
+bool layoutMatches(const QTableWidget *table, const scheduleLayout &layout)
+{
+    if (table->columnCount() != layout.size())
+        return false;
+    for (int c = 0; c < layout.size(); ++c) {
+        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+        if (!header || header->text() != layout[c].header)
+            return false;
+    }
+    return true;
+}
+
+// Reads every row but the entry row into the layout's vectors when all cells are numbers and the table has the
+// layout's columns; otherwise stores nothing.
+bool saveTable(QTableWidget *table, const scheduleLayout &layout, experimentDesign &design)
+{
+    const bool cellsValid = markInvalidCells(table);
+    if (!cellsValid || !layoutMatches(table, layout))
+        return false;
+    design.evaluated = false;
+    const int rows = table->rowCount() - 1;
+    for (int c = 0; c < layout.size(); ++c) {
+        QVector<double> &values = *layout[c].values;
+        values.resize(rows);
+        for (int r = 0; r < rows; ++r)
+            values[r] = *finiteNumber(cellText(table, r, c));
+        if (layout[c].copy)
+            *layout[c].copy = values;
+    }
+    return true;
+}
+
+// An empty table with the layout's headers, one row per value of its first column and the entry row.
+void resetTable(QTableWidget *table, const scheduleLayout &layout)
+{
+    table->clear();
+    QStringList headers;
+    for (const scheduleColumn &column : layout)
+        headers << column.header;
+    table->setColumnCount(layout.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->setRowCount(layout.first().values->size() + 1);
+}
+
+// Writes the columns [first, last) of the rows that every vector of the columns [0, last) reaches, and labels
+// those rows unless `label` is empty. Each cell set runs the table's cell slot; a filled cell never empties a
+// row, so no row goes away meanwhile.
+void fillColumns(QTableWidget *table, const scheduleLayout &layout, int first, int last, const QString &label)
+{
+    int rows = layout[0].values->size();
+    for (int c = 1; c < last; ++c)
+        rows = std::min(rows, layout[c].values->size());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = first; c < last; ++c)
+            table->setItem(r, c, new QTableWidgetItem(QString::number(layout[c].values->at(r), 'g', 6)));
+        if (!label.isEmpty())
+            table->setVerticalHeaderItem(r, new QTableWidgetItem(label + QString::number(r + 1)));
+    }
+}
+
+void labelEntryRow(QTableWidget *table, const QString &label)
+{
+    const int last = table->rowCount() - 1;
+    table->setVerticalHeaderItem(last, new QTableWidgetItem(label + QString::number(last + 1)));
+}
+
+} // namespace
+
+void MainWindow::on__3_cb_whatToOptimize_currentIndexChanged(int index)
+{
+    enum { optimiseTimes, optimiseDoses, optimiseBoth, evaluateOnly, prompt };
+    if (index >= optimiseTimes && index <= evaluateOnly) {
+        // Each check box that changes rebuilds its table: the observation table first.
+        ui->_3_0_cb_optObs->setChecked(index == optimiseTimes || index == optimiseBoth);
+        ui->_3_0_cb_doseOpt->setChecked(index == optimiseDoses || index == optimiseBoth);
+    }
+    if (ui->_3_cb_whatToOptimize->count() == prompt + 1)
+        ui->_3_cb_whatToOptimize->removeItem(prompt);
+    ui->_3_frame_1->show();
+}
+
+void MainWindow::on__3_0_cb_optObs_stateChanged(int)
+{
+    setupObservationTable();
+}
+
+void MainWindow::on__3_0_cb_doseOpt_stateChanged(int)
+{
+    setupDoseTable();
+}
+
+void MainWindow::on__3_0_sb_numObs_valueChanged(int value)
+{
+    designs[currentDesign].constraints.numObs = value;
+}
+
+void MainWindow::on__3_0_tb_obs_time_cellChanged(int row, int)
+{
+    if (ui->_3_frame_2->isHidden() && observationTableComplete())
+        ui->_3_frame_2->show();
+    growOrShrink(ui->_3_0_tb_obs_time, row);
+}
+
+void MainWindow::on__3_0_tb_doseAmount_cellChanged(int row, int)
+{
+    growOrShrink(ui->_3_0_tb_doseAmount, row);
+}
+
+// Complete enough to go on to the doses: the first window given, or as many observation times as the PK and the
+// PD group have parameters.
+bool MainWindow::observationTableComplete() const
+{
+    const QTableWidget *table = ui->_3_0_tb_obs_time;
+    const designRecord &record = designs[currentDesign];
+    if (record.constraints.optimizeTimes)
+        return rowIsNumeric(table, 0);
+    const parameters guesses = record.parameterSets.value(0);
+    const int needed = std::max(guesses.pk.count, guesses.pd.count);
+    if (table->rowCount() <= needed)
+        return false;
+    for (int r = 0; r < needed; ++r)
+        if (!rowIsNumeric(table, r))
+            return false;
+    return true;
+}
+
+void MainWindow::setupObservationTable()
+{
+    saveTimeOptConTables();
+    opt_constrains &c = designs[currentDesign].constraints;
+    const bool optimise = ui->_3_0_cb_optObs->isChecked();
+    c.optimizeTimes = optimise;
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
+                                                       ui->_4_te_discreteTimeScale, ui->_3_0_lb_numObs,
+                                                       ui->_3_0_sb_numObs})
+        w->setVisible(optimise);
+    if (optimise)
+        c.numObs = ui->_3_0_sb_numObs->value();
+
+    QTableWidget *table = ui->_3_0_tb_obs_time;
+    const scheduleLayout layout = observationLayout(c);
+    resetTable(table, layout);
+    fillColumns(table, layout, 0, layout.size(), observationLabel(c));
+    labelEntryRow(table, observationLabel(c));
+}
+
+void MainWindow::setupDoseTable()
+{
+    saveDoseOptConTables();
+    designRecord &record = designs[currentDesign];
+    opt_constrains &c = record.constraints;
+    c.optimizeDoses = ui->_3_0_cb_doseOpt->isChecked();
+
+    QTableWidget *table = ui->_3_0_tb_doseAmount;
+    const scheduleLayout layout = doseLayout(c, infusionRoute(record));
+    const int columns = layout.size();
+    resetTable(table, layout);
+    if (c.optimizeDoses) {
+        // The schedule columns first; the bounds then label their rows. Bounds go only to rows with a dose time,
+        // so the entry row stays empty.
+        const int schedule = columns - 2;
+        fillColumns(table, layout, 0, schedule, QString());
+        fillColumns(table, layout, schedule, columns, doseLabel);
+    } else {
+        fillColumns(table, layout, 0, columns, doseLabel);
+    }
+    labelEntryRow(table, doseLabel);
+    if (c.optimizeDoses) {
+        rebuildDoseLevels();
+        saveDoseOptConTables();
+    }
+    table->resizeColumnsToContents();
+}
+
+bool MainWindow::saveTimeOptConTables()
+{
+    opt_constrains &c = designs[currentDesign].constraints;
+    return saveTable(ui->_3_0_tb_obs_time, observationLayout(c), c.design);
+}
+
+bool MainWindow::saveDoseOptConTables()
+{
+    designRecord &record = designs[currentDesign];
+    opt_constrains &c = record.constraints;
+    return saveTable(ui->_3_0_tb_doseAmount, doseLayout(c, infusionRoute(record)), c.design);
+}

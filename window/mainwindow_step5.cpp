@@ -1,0 +1,280 @@
+// Step 5 of the main window: the design list, the result tables, the report, and the PK/PD and scatter plots.
+#include "window/mainwindow.h"
+
+#include "design/fimresult.h"
+#include "results/plots.h"
+#include "results/reporthtml.h"
+#include "results/resultvalues.h"
+#include "results/step5tables.h"
+
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The tab of _6_tb_design that holds the report.
+constexpr int reportTab = 4;
+
+void showMessage(const QString &text)
+{
+    QMessageBox box;
+    box.setText(text);
+    box.exec();
+}
+
+} // namespace
+
+void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
+{
+    // The list reports -1 while it is cleared.
+    if (index < 0 || index >= designs.size())
+        return;
+    currentDesign = index;
+    shownDesign = index;
+    const designRecord record = designs[index];
+    const experimentDesign &design = record.constraints.design;
+    ui->_5_te_designName->setPlainText(record.name);
+
+    // Nothing of the design shown before may stay behind where this one has no results.
+    clearDesignTables(ui->_5_2_tb_FIM, ui->_4_1_tb_cv, ui->_4_0_tb_design_dose, ui->_4_0_tb_design_observation);
+    drawScatter(ui->_5_3_cp_FIM_visualize, {}, {}, QString(), QString(), true);
+
+    setParameterHeaders(ui->_5_2_tb_FIM, ui->_4_1_tb_cv, flatNames(record.parameterSets.value(0)));
+    fillCvAndFimTables(ui->_4_1_tb_cv, ui->_5_2_tb_FIM, design, ui->_5_3_cb_fim_invfim->currentIndex() != 0);
+    // An unevaluated design has no determinant; its default of 0 would read as det FIM = 1.
+    ui->_4_2_te_detFIM->setPlainText(design.fim.isEmpty() ? QString() : QString::number(design.logDetFim));
+    fillScheduleTables(ui->_4_0_tb_design_dose, ui->_4_0_tb_design_observation, design,
+                       record.models.value(0).route);
+
+    plotDesign.doseTimes = design.doseTimes;
+    plotDesign.infusionDurations = design.infusionDurations;
+    plotDesign.doseAmounts = design.doseAmounts;
+    plotDesignCurves(plotDesign, design);
+    fillDesignSummaryTable(ui->_4_3_tb_numSummary, designs);
+    plotParaDist(ui->_5_2_tb_FIM->currentRow(), ui->_5_2_tb_FIM->currentColumn());
+}
+
+void MainWindow::on__4_3_tb_numSummary_cellClicked(int row, int)
+{
+    ui->_5_cb_designNumber->setCurrentIndex(row);
+}
+
+void MainWindow::on__5_3_cb_fim_invfim_currentIndexChanged(int index)
+{
+    if (shownDesign < 0 || shownDesign >= designs.size())
+        return;
+    fillCvAndFimTables(ui->_4_1_tb_cv, ui->_5_2_tb_FIM, designs[shownDesign].constraints.design, index != 0);
+}
+
+void MainWindow::on__5_2_tb_FIM_currentCellChanged(int currentRow, int currentColumn, int, int)
+{
+    plotParaDist(currentRow, currentColumn);
+}
+
+void MainWindow::on__5_3_cb_lockGR_clicked()
+{
+    plotParaDist(ui->_5_2_tb_FIM->currentRow(), ui->_5_2_tb_FIM->currentColumn());
+}
+
+void MainWindow::on__5_te_designName_textChanged()
+{
+    // Before the first results the box names the design being entered.
+    const int index = shownDesign >= 0 && shownDesign < designs.size() ? shownDesign : currentDesign;
+    if (index < designs.size())
+        designs[index].name = ui->_5_te_designName->toPlainText();
+}
+
+void MainWindow::on__5_pb_delete_clicked()
+{
+    const int shown = shownDesign;
+    if (shown < 0 || shown >= designs.size() || designs.size() < 2)
+        return;
+    designs.remove(shown);
+    rebuildDesignList(std::max(shown - 1, 0));
+}
+
+void MainWindow::rebuildDesignList(int index)
+{
+    QComboBox *list = ui->_5_cb_designNumber;
+    list->clear();
+    // The first item becomes current as it is added, which shows design 0; any other index is shown when set.
+    for (int i = 0; i < designs.size(); ++i)
+        list->addItem(QString("Design %1:").arg(i));
+    list->setCurrentIndex(index);
+}
+
+void MainWindow::evaluateCurrentDesign()
+{
+    if (ui->_3_0_cb_optObs->isChecked() || ui->_3_0_cb_doseOpt->isChecked())
+        return;
+    designRecord &record = designs[currentDesign];
+    experimentDesign &design = record.constraints.design;
+    if (!design.doseTimes.isEmpty() && !design.observationTimes.isEmpty())
+        design.prepared = true;
+    model m = record.models.value(0);
+    fimResult result;
+    try {
+        result.computeFim(m, record.parameterSets.value(0), design);
+    } catch (const std::exception &) {
+        simulationFailed();
+        return;
+    }
+    fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
+}
+
+void MainWindow::on__6_tb_design_currentChanged(int index)
+{
+    if (index == reportTab)
+        refreshReport();
+}
+
+void MainWindow::on__4_1_timeUnit_currentIndexChanged(int)
+{
+    refreshReport();
+}
+
+void MainWindow::on__5_4_te_dosage_unit_textChanged()
+{
+    refreshReport();
+}
+
+void MainWindow::on__5_4_pb_edit_report_clicked()
+{
+    ui->_5_4_te_report->setVisible(ui->_5_4_te_report->isHidden());
+}
+
+QString MainWindow::buildReportHtml() const
+{
+    return reportHtml(designs.value(currentDesign), ui->_4_1_timeUnit->currentIndex(),
+                      ui->_5_4_te_dosage_unit->toPlainText());
+}
+
+void MainWindow::refreshReport()
+{
+    ui->_5_4_te_report->setPlainText(buildReportHtml());
+}
+
+bool MainWindow::plotsMayDraw()
+{
+    const designRecord &record = designs[currentDesign];
+    if (record.modelsValid && record.parametersValid)
+        return true;
+    showMessage("Model has not been selected/defined correctly.  Go back to Step1 and choose/correct the PK and PD "
+                "models.");
+    return false;
+}
+
+void MainWindow::simulationFailed()
+{
+    pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
+    plots.clear();
+    plots.replot();
+    showMessage("The model could not be simulated with these values.  Check the model and its parameter values, or "
+                "choose the other ODE solver in Step 4.");
+}
+
+void MainWindow::plotPkPdCurves(experimentDesign design)
+{
+    pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
+    plots.clear();
+    if (!plotsMayDraw() || design.observationTimes.isEmpty()) {
+        plots.replot();
+        return;
+    }
+    const designRecord &record = designs[currentDesign];
+    try {
+        for (int i = 0; i < std::min(record.models.size(), record.parameterSets.size()); ++i) {
+            const predictedCurves curves = predictCurves(record.models[i], record.parameterSets[i], design);
+            qDebug() << curves.effects;
+            plots.addBands(curves, record.models[i]);
+        }
+    } catch (const std::exception &) {
+        simulationFailed();
+        return;
+    }
+    plots.show();
+}
+
+void MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign design)
+{
+    pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
+    plots.clear();
+    if (design.observationTimes.isEmpty()) {
+        plotPkPdCurves(preview);
+        return;
+    }
+    std::sort(design.observationTimes.begin(), design.observationTimes.end());
+    if (!plotsMayDraw()) {
+        plots.replot();
+        return;
+    }
+    const designRecord &record = designs[currentDesign];
+    try {
+        plots.addPredictions(record.models.value(0), record.parameterSets, preview);
+    } catch (const std::exception &) {
+        simulationFailed();
+        return;
+    }
+    plots.addMarkers(design.observationTimes);
+    plots.show();
+}
+
+void MainWindow::plotParaDist(int x, int y)
+{
+    if (x < 0 || y < 0 || shownDesign < 0 || shownDesign >= designs.size())
+        return;
+    const designRecord &record = designs[shownDesign];
+    const parameters guesses = record.parameterSets.value(0);
+    const QStringList names = flatNames(guesses);
+    const QVector<double> values = flatValues(guesses);
+    const experimentDesign &design = record.constraints.design;
+    const int p = design.fim.size();
+
+    QVector<double> xs;
+    QVector<double> ys;
+    if (x < std::min(p, values.size()) && y < std::min(p, values.size())) {
+        for (const QVector<double> &deviation : design.parameterSamples) {
+            if (deviation.size() != p)
+                continue;
+            xs << values[x] + deviation[x];
+            ys << values[y] + deviation[y];
+        }
+    }
+    drawScatter(ui->_5_3_cp_FIM_visualize, xs, ys, names.value(x), names.value(y), ui->_5_3_cb_lockGR->isChecked());
+}
+
+// Dragging or zooming on a selected axis moves or scales that axis alone.
+void MainWindow::mousePressPK()
+{
+    ui->PK_plot->axisRect()->setRangeDrag(steeredOrientations(ui->PK_plot));
+}
+
+void MainWindow::mouseWheelPK()
+{
+    ui->PK_plot->axisRect()->setRangeZoom(steeredOrientations(ui->PK_plot));
+}
+
+void MainWindow::mousePressPD()
+{
+    ui->PD_plot->axisRect()->setRangeDrag(steeredOrientations(ui->PD_plot));
+}
+
+void MainWindow::mouseWheelPD()
+{
+    ui->PD_plot->axisRect()->setRangeZoom(steeredOrientations(ui->PD_plot));
+}
+
+void MainWindow::on__4_7_cb_PKlogPlot_toggled(bool checked)
+{
+    setLogarithmic(ui->PK_plot->yAxis, checked);
+}
+
+void MainWindow::on__4_7_cb_PDlogPlot_toggled(bool checked)
+{
+    setLogarithmic(ui->PD_plot->yAxis, checked);
+}

@@ -1,0 +1,298 @@
+// The run of the optimizer in a worker thread with its progress dialog, and the window-free parts of the page change.
+#include "window/rundriver.h"
+
+#include "window/parametergroups.h"
+
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace {
+
+optimizerRunFunction &installedRunFunction()
+{
+    static optimizerRunFunction run;
+    return run;
+}
+
+// Above this share of the total the optimizer is taken to be summarising; Cancel no longer shortens anything.
+constexpr double summarisingShare = 0.99;
+
+// The formula's parameter names: its variable names without time, concentration and effect.
+QStringList parameterNames(formulaParser &formula)
+{
+    return formula.variableNames().mid(3);
+}
+
+} // namespace
+
+optimizerRunFunction setOptimizerRunFunction(optimizerRunFunction run)
+{
+    optimizerRunFunction previous = std::move(installedRunFunction());
+    installedRunFunction() = std::move(run);
+    return previous;
+}
+
+QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<parameters> sets, opt_constrains c)
+{
+    QString failure;
+    try {
+        if (installedRunFunction())
+            installedRunFunction()(*optimizer, m, sets, c);
+        else
+            optimizer->run(m, sets, c);
+        return failure;
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("an unknown error");
+    }
+    // The polling loop waits for this flag; the result is not to be read, the failure text says so.
+    optimizer->finished.store(true, std::memory_order_release);
+    return failure;
+}
+
+double progressTotal(const opt_constrains &c, int doseAlgorithm, int maxIterations, int maxDosePatterns)
+{
+    double total = 1.0;
+    if (c.optimizeDoses) {
+        // Each dose pattern tried is one sampling-time search, which counts one step with fixed times.
+        if (doseAlgorithm == sequentialDoseSearch) {
+            total = 0.0;
+            for (const QVector<double> &levels : c.doseLevels)
+                total += levels.size();
+        } else {
+            double patterns = c.doseLevels.isEmpty() ? 0.0 : 1.0;
+            for (const QVector<double> &levels : c.doseLevels)
+                patterns *= levels.size();
+            total = std::min(double(maxDosePatterns), patterns);
+        }
+    }
+    // A sampling-time search that optimises the times counts each of its iterations.
+    if (c.optimizeTimes)
+        total *= maxIterations;
+    return std::max(total, 1.0);
+}
+
+progressDisplay progressAt(int count, double total, qint64 elapsedMs)
+{
+    progressDisplay display;
+    const double p = count / total;
+    if (!(p < summarisingShare)) {
+        display.counting = false;
+        display.label = QStringLiteral("Optimisation finished and summerizing the results.");
+        return display;
+    }
+    display.value = int(std::floor(p * 99));
+    const double remainingSeconds = elapsedMs / p * (1 - p) / 1000;
+    display.label = QStringLiteral("Optimisation in progress... should end in ")
+            + QString::number(remainingSeconds, 'g', 6) + QStringLiteral(" sec");
+    return display;
+}
+
+QString stoppingLabel()
+{
+    return QStringLiteral("Stopping the optimisation... the best design found so far is being evaluated.");
+}
+
+runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVector<parameters> &sets,
+                           const opt_constrains &c, QProgressDialog &dialog)
+{
+    const double total = progressTotal(c, optimizer.doseAlgorithm, optimizer.maxIterations, optimizer.maxDosePatterns);
+    QElapsedTimer clock;
+    clock.start();
+
+    // The worker runs in a pool of its own, so the global pool stays free for the parallel candidate scoring.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QFuture<QString> future = QtConcurrent::run(&pool, runDesignOptimizer, &optimizer, m, sets, c);
+
+    // Input to the dialog's parent window stays blocked while the worker runs.
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setRange(0, 99);
+    dialog.setValue(0);
+    dialog.setLabelText(QStringLiteral("Optimisation in progress..."));
+    // Cancel (the button, Escape or closing the dialog) is a request: the dialog, which would reset and hide
+    // itself, stays up and says so until the optimizer has returned.
+    bool cancelled = false;
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
+    const QMetaObject::Connection onCancel =
+            QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
+    dialog.show();
+
+    bool stopping = false;
+    while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
+        QCoreApplication::processEvents();
+        if (cancelled && !stopping) {
+            optimizer.stopRequested.store(true, std::memory_order_relaxed);
+            stopping = true;
+            dialog.setCancelButton(nullptr);
+            dialog.setLabelText(stoppingLabel());
+        }
+        if (dialog.isHidden())
+            dialog.show();
+        if (!stopping) {
+            const progressDisplay display =
+                    progressAt(optimizer.progressCount.load(std::memory_order_relaxed), total, clock.elapsed());
+            if (display.counting)
+                dialog.setValue(display.value);
+            dialog.setLabelText(display.label);
+        }
+        QThread::msleep(10);
+    }
+    QObject::disconnect(onCancel);
+
+    runOutcome outcome;
+    outcome.failure = future.result();
+    outcome.elapsedMs = clock.elapsed();
+    return outcome;
+}
+
+bool doseSearchFoundNothing(const designOptimizer &optimizer)
+{
+    return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
+}
+
+int observationCount(const opt_constrains &c)
+{
+    return c.optimizeTimes ? c.numObs : c.design.observationTimes.size();
+}
+
+QString runRefusal(const opt_constrains &c)
+{
+    if (!c.optimizeTimes)
+        return QString();
+    if (c.numObs <= 0)
+        return QStringLiteral("The observation schedule cannot be optimized with 0 observations.  "
+                              "Go to Step 3 and set the Total Number of Observations.");
+    if (c.timeGrid.isEmpty())
+        return QStringLiteral("There is no candidate observation time to choose from.  "
+                              "Go to Step 4 => Time Discretization and set the Number of Discrete Time "
+                              "or the Discrete Time Scale.");
+    return QString();
+}
+
+QString scheduleTableMessage(const opt_constrains &c, bool timesStored, bool dosesStored)
+{
+    if (!timesStored)
+        return c.optimizeTimes ? QStringLiteral("The observation time bin has not been set properly.")
+                               : QStringLiteral("The observation schedule has not been set properly.");
+    if (!dosesStored)
+        return c.optimizeDoses
+                ? QStringLiteral("The upper and lower bounds of the dosing amoount has not been set properly.")
+                : QStringLiteral("The dosing schedule has not been set properly.");
+    return QString();
+}
+
+int whatToOptimizeItem(bool optimizeTimes, bool optimizeDoses)
+{
+    if (optimizeTimes && optimizeDoses)
+        return 2;
+    if (optimizeTimes)
+        return 0;
+    return optimizeDoses ? 1 : 3;
+}
+
+QVector<double> previewGrid(const opt_constrains &c)
+{
+    const QVector<double> &ends = c.windowEnds.isEmpty() ? c.design.observationTimes : c.windowEnds;
+    if (ends.isEmpty())
+        return {};
+    const double T = *std::max_element(ends.begin(), ends.end());
+    QVector<double> grid(100);
+    for (int i = 0; i < grid.size(); ++i)
+        grid[i] = T * (i + 1) / 100;
+    return grid;
+}
+
+experimentDesign previewDesign(const opt_constrains &c)
+{
+    experimentDesign preview = c.design;
+    if (c.optimizeDoses) {
+        preview.doseAmounts.resize(c.minDoses.size());
+        for (int i = 0; i < c.minDoses.size() && i < c.maxDoses.size(); ++i)
+            preview.doseAmounts[i] = (c.minDoses[i] + c.maxDoses[i]) * 0.5;
+    }
+    const QVector<double> grid = previewGrid(c);
+    if (!grid.isEmpty())
+        preview.observationTimes = grid;
+    preview.prepared = true;
+    return preview;
+}
+
+QStringList compileUserPdModel(model &m, parameters &guesses, const QString &formulaText,
+                               const QString &initialText, int interestChoice)
+{
+    m.pdFormulaText = formulaText;
+    m.pdFormula.text = formulaText;
+    QStringList names = parameterNames(m.pdFormula);
+    m.pdFormula.parse();
+    if (m.pdOde) {
+        // The E(t=0) formula's parameters follow those of dE/dt; a name used by both is listed twice.
+        m.pdInitialFormula.text = initialText;
+        names += parameterNames(m.pdInitialFormula);
+        m.pdInitialFormula.parse();
+    }
+
+    parameterGroup &pd = guesses.pd;
+    const int n = names.size();
+    pd.names = names;
+    pd.count = n;
+    pd.interested = QVector<bool>(n, true);
+    clearExcludedInterest(pd, parameterSide::pd, interestChoice);
+    const int kept = std::min(pd.values.size(), n);
+    pd.values.resize(n);
+    for (int i = kept; i < n; ++i)
+        pd.values[i] = formulaGuess(i + 1);
+
+    // The initial-condition formula reads its own parameters, after those of dE/dt.
+    m.pdInitial = {m.pdInitialValue(guesses)};
+    return names;
+}
+
+void runSettings::applyTo(designOptimizer &optimizer, int idealThreadCount) const
+{
+    optimizer.robustCriterion = robustCriterion;
+    optimizer.focusCriterion = focusCriterion;
+    optimizer.allowRepeatedTimes = allowRepeatedTimes;
+    optimizer.samplingAlgorithm = samplingAlgorithm;
+    optimizer.doseAlgorithm = doseAlgorithm;
+    optimizer.simultaneous = simultaneous;
+    optimizer.samplesPerIteration = samplesPerIteration;
+    optimizer.maxIterations = maxIterations;
+    optimizer.maxDosePatterns = maxDosePatterns;
+    optimizer.preferShortDesign = preferShortDesign;
+    optimizer.preferShortDesignSize = preferShortDesignSize;
+    // Below three threads the pool's overhead outweighs what scoring in parallel saves.
+    optimizer.parallel = parallel && idealThreadCount > 2;
+}
+
+runSettings readRunSettings(const Ui_MainWindow &ui)
+{
+    runSettings s;
+    s.robustCriterion = ui._4_0_cb_robustCriterion->currentIndex();
+    s.focusCriterion = ui._4_1_cb_focusCriterion->currentIndex();
+    s.allowRepeatedTimes = ui._4_3_simSampling->isChecked();
+    s.samplingAlgorithm = ui._4_5_cb_timeOptAlg->currentIndex();
+    s.doseAlgorithm = ui._4_5_cb_doseOptAlg->currentIndex();
+    s.simultaneous = ui._4_5_cb_simultaneous->isChecked();
+    s.samplesPerIteration = ui._4_5_sb_numInIter->value();
+    s.maxIterations = ui._4_5_sb_numMaxIter->value();
+    s.maxDosePatterns = ui._4_5_sb_numMaxDosePattern->value();
+    s.preferShortDesign = ui._4_5_cb_roughOpt->isChecked();
+    s.preferShortDesignSize = ui._4_5_sb_roughOptSize->value();
+    s.parallel = ui._4_6_cb_parallel->isChecked();
+    return s;
+}

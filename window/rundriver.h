@@ -1,0 +1,111 @@
+// The run started on entering step 5 (worker function, progress and polling loop) and the parts of the page
+// change that need no window: the preview design, the user PD model compiled on leaving step 1, the step-4 settings.
+#pragma once
+
+#include "design/designoptimizer.h"
+#include "design/experimentdesign.h"
+#include "design/optconstrains.h"
+#include "model/model.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QProgressDialog;
+class Ui_MainWindow;
+
+// Runs the optimizer on the worker's own copies. Whatever the run throws (odeint gives up on a step size with a
+// std::exception) is caught here: finished is set all the same and the text naming the failure is returned; an
+// empty text means the run completed.
+QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<parameters> sets, opt_constrains c);
+
+// What runDesignOptimizer calls in place of designOptimizer::run. Tests install one that throws or that counts
+// progress at their pace; installing an empty function restores designOptimizer::run. Returns the function replaced.
+using optimizerRunFunction =
+        std::function<void(designOptimizer &, const model &, const QVector<parameters> &, const opt_constrains &)>;
+optimizerRunFunction setOptimizerRunFunction(optimizerRunFunction run);
+
+// How far the run is: the steps the optimizer counts for the search it will really make. Times only: the
+// iterations I; sequential dose search: the summed level counts of the doses; random dose search: the patterns
+// it can try, min(maximum patterns, product of the level counts); times and doses: the dose figure times I;
+// neither: 1. Never below 1.
+double progressTotal(const opt_constrains &c, int doseAlgorithm, int maxIterations, int maxDosePatterns);
+
+// The dialog's value (0 to 99) and label for `count` steps of `total` after `elapsedMs` ms. While less than 99 %
+// is done the label estimates the remaining time and Cancel is offered; from then on the run is summarising.
+class progressDisplay
+{
+public:
+    bool counting = true;
+    int value = 0;
+    QString label;
+};
+progressDisplay progressAt(int count, double total, qint64 elapsedMs);
+
+// The label shown from Cancel until the optimizer returns with the best design found so far.
+QString stoppingLabel();
+
+// Polls the run of `optimizer` on copies of m, sets and c in a worker thread of its own, every 10 ms: shows the
+// progress in `dialog`, turns its Cancel into a stop request, and returns when the worker has returned.
+class runOutcome
+{
+public:
+    QString failure;     // empty when the run completed
+    qint64 elapsedMs = 0;
+};
+runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVector<parameters> &sets,
+                           const opt_constrains &c, QProgressDialog &dialog);
+
+// A dose search that scored no pattern leaves the result without dose amounts (every pattern sets them all).
+bool doseSearchFoundNothing(const designOptimizer &optimizer);
+
+// The number of observations a design will have: the count asked for when times are optimised, else its own.
+int observationCount(const opt_constrains &c);
+
+// Why a run that optimises the observation times cannot start (no observation to place, no candidate time);
+// empty when it can.
+QString runRefusal(const opt_constrains &c);
+
+// The message shown when a step-3 table could not be stored: the schedule check's text for the table that failed
+// (the observation table's when both did).
+QString scheduleTableMessage(const opt_constrains &c, bool timesStored, bool dosesStored);
+
+// Item of the step-3 choice "what to optimise" for the record's two flags.
+int whatToOptimizeItem(bool optimizeTimes, bool optimizeDoses);
+
+// The 100 preview times T/100, 2T/100, ..., T, T the latest window end (or observation time without windows);
+// empty when there is neither.
+QVector<double> previewGrid(const opt_constrains &c);
+// The design drawn by the preview plots after step 3: the record's, with mid-range doses when doses are
+// optimised and the preview grid as its observation times.
+experimentDesign previewDesign(const opt_constrains &c);
+
+// Leaving step 1 with a user PD model (function or ODE): compiles the editor texts into m, rebuilds the PD group of
+// the guesses from the formulas' parameter names (kept values stay, new ones get the formula guess of their
+// position; flags by the step-2 interest choice) and sets the PD initial value. Returns the names to list.
+QStringList compileUserPdModel(model &m, parameters &guesses, const QString &formulaText,
+                               const QString &initialText, int interestChoice);
+
+// The step-4 options a run is configured with.
+class runSettings
+{
+public:
+    // Copies the settings into the optimizer; parallel scoring only on a machine with more than two threads.
+    void applyTo(designOptimizer &optimizer, int idealThreadCount) const;
+
+    int robustCriterion = 0;
+    int focusCriterion = 0;
+    bool allowRepeatedTimes = false;
+    int samplingAlgorithm = 0;
+    int doseAlgorithm = 0;
+    bool simultaneous = false;
+    int samplesPerIteration = 0;
+    int maxIterations = 0;
+    int maxDosePatterns = 0;
+    bool preferShortDesign = false;
+    double preferShortDesignSize = 0.0;
+    bool parallel = false;
+};
+runSettings readRunSettings(const Ui_MainWindow &ui);
