@@ -1,9 +1,10 @@
-// Whole runs of the design optimizer, serial and in the global thread pool: times only, times and doses, and an
-// ODE model.
+// Whole runs of the design optimizer, serial and in the global thread pool: times only, times and doses, ODE models,
+// and searches on a fine grid.
 #include "bench/minimum.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
 
+#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
@@ -85,21 +86,34 @@ parameters threeCompartmentMichaelisMentenOccupancyGuesses()
     return parameterSet(0.0, {10.0, 20.0, 40.0, 20.0, 2.0, 3.0, 1.0}, 0.0, {0.05, 0.2});
 }
 
+// Candidates drawn per iteration and iterations of a search.
+struct searchSize
+{
+    int samplesPerIteration = 100;
+    int maxIterations = 25;
+};
+
+// Arguments: 0 serial, 1 parallel; then 1 when the serial scorer's debug line of every candidate is formatted (and
+// dropped), 0 when the logging rules turn debug lines off.
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
-                  const opt_constrains &c)
+                  const opt_constrains &c, searchSize size = {})
 {
     dropDebugLines();
+    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QString() : QStringLiteral("default.debug=false"));
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
     for (auto _ : state) {
         designOptimizer optimizer;
         optimizer.robustCriterion = robustMean;
         optimizer.focusCriterion = focusDs;
         optimizer.doseAlgorithm = sequentialDoseSearch;
+        optimizer.samplesPerIteration = size.samplesPerIteration;
+        optimizer.maxIterations = size.maxIterations;
         optimizer.parallel = state.range(0) != 0;
         optimizer.run(m, sets, c);
         benchmark::DoNotOptimize(optimizer.result.criterion);
         state.counters["progress"] = optimizer.progressCount.load();
     }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void timesOnlyRun(benchmark::State &state)
@@ -119,14 +133,73 @@ void odeRun(benchmark::State &state)
                  {threeCompartmentMichaelisMentenOccupancyGuesses()}, timesOnly());
 }
 
+// One-compartment model with Michaelis-Menten elimination, first-order absorption and a direct Emax effect,
+// integrated with runge_kutta_dopri5: ka (1/h), V (L), Vm (mg/h), Km (mg), EC50 (mg/L), EMAX. Six parameters.
+::model oralMichaelisMentenEmax()
+{
+    ::model m = pkModelOf(pkOneCompartmentMm);
+    m.route = routeExtravascular;
+    setPd(m, pdEmax);
+    m.pdKind = QStringLiteral("Emax");
+    setResidualError(m, 0.1, 0.05, 0.0, 2.0);
+    return m;
+}
+
+// A robust design over 100 parameter sets of an ODE model: the grid tables take 700 integrations.
+void michaelisMentenRobustRun(benchmark::State &state)
+{
+    runOptimizer(state, oralMichaelisMentenEmax(),
+                 setsAround(parameterSet(1.0, {10.0, 20.0, 50.0}, 0.0, {2.0, 100.0}), 100), timesOnly());
+}
+
+// Three observations chosen from 960 grid times over 0 to 24 h (one every 1.5 min) after 100 mg at 0 h.
+opt_constrains fineGrid()
+{
+    opt_constrains c;
+    c.design = singleDose(100.0, {1, 2, 4});
+    searchTimes(c, 24.0, 960, 3);
+    return c;
+}
+
+// A local design (one parameter set) with 5000 candidates in each of 100 iterations, serially: drawing the
+// candidates costs as much as scoring them.
+void localDesignFineGrid(benchmark::State &state)
+{
+    runOptimizer(state, oralOneCompartmentModel(), {oralOneCompartmentGuesses()}, fineGrid(), {5000, 100});
+}
+
+// A robust design over 25 parameter sets on the same grid, 200 candidates in each of 60 iterations.
+void robustDesignFineGrid(benchmark::State &state)
+{
+    runOptimizer(state, oralOneCompartmentModel(), setsAround(oralOneCompartmentGuesses(), 25), fineGrid(),
+                 {200, 60});
+}
+
+// One run per repetition, in milliseconds of real time.
+void wholeRuns(benchmark::internal::Benchmark *b, int repetitions)
+{
+    b->ArgNames({"parallel", "debugLines"})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    if (repetitions > 1)
+        b->Repetitions(repetitions)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum);
+}
+
+void fastestOfThree(benchmark::internal::Benchmark *b)
+{
+    wholeRuns(b, 3);
+}
+
+void once(benchmark::internal::Benchmark *b)
+{
+    wholeRuns(b, 1);
+}
+
 } // namespace
 
-// Argument: 0 serial, 1 parallel.
-BENCHMARK(timesOnlyRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
-BENCHMARK(timesAndDosesRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(1)->UseRealTime();
-BENCHMARK(odeRun)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum)->UseRealTime();
+BENCHMARK(timesOnlyRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
+BENCHMARK(timesAndDosesRun)->Args({0, 1})->Args({1, 1})->Apply(once);
+BENCHMARK(odeRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
+BENCHMARK(michaelisMentenRobustRun)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
+BENCHMARK(localDesignFineGrid)->Args({0, 1})->Args({0, 0})->Apply(fastestOfThree);
+BENCHMARK(robustDesignFineGrid)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
-// Timing of one design simulation on the ODE path: three-compartment Michaelis-Menten PK with receptor occupancy.
+// Timing of design simulations on the ODE path: three-compartment Michaelis-Menten PK with receptor occupancy, and
+// receptor occupancy on a one-compartment PK in closed form against the same PK integrated as an ODE.
 #include "bench/minimum.h"
 #include "tests/fixtures.h"
 
@@ -26,16 +27,49 @@ void simulateMmReceptorOccupancy(benchmark::State &state)
     }
 }
 
+// rosenbrock4 evaluates the Jacobian, and with it this derivative, once per attempted step.
+int jacobianEvaluations = 0;
+
+QVector<double> countedReceptorOccupancyDerivative(double t, double C, double E, QVector<double> values)
+{
+    ++jacobianEvaluations;
+    return pdReceptorOccupancyDerivative(t, C, E, values);
+}
+
+// Receptor occupancy (KON 0.05, KOFF 0.3) after 100 mg by mouth into one compartment (ka 1.2 /h, V 10 L,
+// CL 2 L/h), observed every 0.25 h up to 25 h. Argument 0: the PK in closed form, only the effect integrated;
+// 1: the same PK as PK model 3 with no flow to its peripheral compartments, integrated with the effect.
+void receptorOccupancySteps(benchmark::State &state)
+{
+    const bool pkAsOde = state.range(0) != 0;
+    model m = pkModelOf(pkAsOde ? pkThreeCompartment : pkOneCompartment);
+    m.route = routeExtravascular;
+    m.pdKind = "RO";
+    makeReceptorOccupancy(m);
+    m.pdDerivative = countedReceptorOccupancyDerivative;
+    m.odeSolver = 1;
+    const parameters p = parameterSet(1.2, pkAsOde ? QVector<double>{10.0, 1.0, 1.0, 2.0, 0.0, 0.0}
+                                                   : QVector<double>{10.0, 2.0},
+                                      0.0, {0.05, 0.3});
+    const experimentDesign design = singleDose(100.0, evenTimes(100, 0.25));
+    for (auto _ : state) {
+        jacobianEvaluations = 0;
+        m.simulate(design, p);
+        benchmark::DoNotOptimize(m.obsEffect.constData());
+        state.counters["steps"] = jacobianEvaluations;
+    }
+}
+
+// Five repetitions in microseconds, reported by their minimum.
+void fastestOfFive(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum);
+}
+
 } // namespace
 
 // Argument 0: runge_kutta_dopri5; 1: rosenbrock4.
-BENCHMARK(simulateMmReceptorOccupancy)
-    ->ArgName("solver")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", minimum);
+BENCHMARK(simulateMmReceptorOccupancy)->ArgName("solver")->Arg(0)->Arg(1)->Apply(fastestOfFive);
+BENCHMARK(receptorOccupancySteps)->ArgName("pkAsOde")->Arg(0)->Arg(1)->Apply(fastestOfFive);
 
 BENCHMARK_MAIN();

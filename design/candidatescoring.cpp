@@ -2,10 +2,12 @@
 #include "design/designoptimizer.h"
 
 #include "design/fimkernel.h"
+#include "design/foreachindex.h"
 #include "model/decimallog.h"
 
 #include <QDebug>
-#include <QtConcurrent>
+#include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,7 @@ struct scoringScratch
     std::vector<double *> factorRows;
     std::vector<double> fim;         // p × p
     std::vector<double> block;       // the Ds or fixed-parameter block
-    std::vector<double> values;      // one criterion value per parameter set
+    std::vector<double> values;      // one criterion value per candidate and parameter set
 
     template<typename T>
     static T *sized(std::vector<T> &v, std::size_t n)
@@ -97,28 +99,52 @@ double setCriterion(const int *indices, int n, const QVector<QVector<double>> &J
     return ds ? K - nuisance : K;
 }
 
-// The candidate's criterion over all parameter sets; the one algorithm behind the serial and the parallel scorer.
-double scoreCandidate(const QVector<int> &indices, const QVector<QVector<QVector<double>>> &sensitivities,
-                      const QVector<QVector<double>> &sigma, const QVector<QVector<double>> &uninterestedIndices,
-                      const QVector<QVector<double>> &interestedIndices, int robustCriterion, int focusCriterion,
-                      bool logValues)
+// The criteria of `count` candidates, each over all parameter sets from its own item, into out; the one algorithm
+// behind the serial and the parallel scorer. The sets are the outer loop: one set's grid tables serve every candidate
+// of the block while they are in the cache, instead of all sets' tables passing through the cache for each
+// candidate. Each candidate's values are collected in set order, NaN dropped, and aggregated as its item says.
+void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool logValues)
 {
-    if (indices.isEmpty())
-        return -std::numeric_limits<double>::infinity();
-    const int sets = sigma.size();
-    double *values = scoringScratch::sized(scratch.values, std::size_t(sets));
+    int sets = 0;
+    for (int i = 0; i < count; ++i)
+        sets = std::max(sets, items[i].sigma->size());
+    double *values = scoringScratch::sized(scratch.values, std::size_t(count) * std::size_t(sets));
     const QVector<double> none;
-    int collected = 0;
     for (int s = 0; s < sets; ++s) {
-        const double v = setCriterion(indices.constData(), indices.size(), sensitivities[s], sigma[s],
-                                      s < uninterestedIndices.size() ? uninterestedIndices[s] : none,
-                                      s < interestedIndices.size() ? interestedIndices[s] : none, focusCriterion);
-        if (!std::isnan(v))
-            values[collected++] = v;
+        for (int i = 0; i < count; ++i) {
+            const parallelFIMCalcData &item = items[i];
+            if (item.indices.isEmpty() || s >= item.sigma->size())
+                continue;
+            values[i * sets + s] = setCriterion(
+                item.indices.constData(), item.indices.size(), (*item.sensitivities)[s], (*item.sigma)[s],
+                s < item.uninterestedIndices.size() ? item.uninterestedIndices[s] : none,
+                s < item.interestedIndices.size() ? item.interestedIndices[s] : none, item.focusCriterion);
+        }
     }
-    if (logValues)
-        qDebug() << QVector<double>(values, values + collected);
-    return aggregateOverParameterSets(values, collected, robustCriterion);
+    // Formatting the line costs several times the scoring; it is skipped where the logging rules drop debug lines.
+    const bool log = logValues && QLoggingCategory::defaultCategory()->isDebugEnabled();
+    for (int i = 0; i < count; ++i) {
+        const parallelFIMCalcData &item = items[i];
+        if (item.indices.isEmpty()) {
+            out[i] = -std::numeric_limits<double>::infinity();
+            continue;
+        }
+        double *row = values + i * sets;
+        int collected = 0;
+        for (int s = 0; s < item.sigma->size(); ++s)
+            if (!std::isnan(row[s]))
+                row[collected++] = row[s];
+        if (log)
+            qDebug() << QVector<double>(row, row + collected);
+        out[i] = aggregateOverParameterSets(row, collected, item.robustCriterion);
+    }
+}
+
+// Candidates per task of the pool: a few tasks per thread keep every thread busy to the end, and a block of
+// candidates rather than one amortises what a task costs the pool and lets a set's tables serve many candidates.
+int blockCount(int candidates)
+{
+    return std::min(candidates, 4 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
 }
 
 } // namespace
@@ -145,16 +171,21 @@ double aggregateOverParameterSets(double *values, int m, int robustCriterion)
 
 double fimWorker(parallelFIMCalcData item)
 {
-    return scoreCandidate(item.indices, *item.sensitivities, *item.sigma, item.uninterestedIndices,
-                          item.interestedIndices, item.robustCriterion, item.focusCriterion, false);
+    double score = 0.0;
+    scoreBlock(&item, 1, &score, false);
+    return score;
 }
 
 double designOptimizer::criterionOverParameterSets(QVector<int> indices,
                                                    const QVector<QVector<QVector<double>>> *sensitivities,
                                                    const QVector<QVector<double>> *sigma) const
 {
-    return scoreCandidate(indices, *sensitivities, *sigma, uninterestedIndices, interestedIndices, robustCriterion,
-                          focusCriterion, true);
+    parallelFIMCalcData item = workItem(indices);
+    item.sensitivities = sensitivities;
+    item.sigma = sigma;
+    double score = 0.0;
+    scoreBlock(&item, 1, &score, true);
+    return score;
 }
 
 parallelFIMCalcData designOptimizer::workItem(const QVector<int> &indices) const
@@ -180,9 +211,15 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
             scores[i] = evaluateTimesWithDoses(candidates[i], c, sets);
     } else if (parallel) {
         Q_ASSERT(items.size() == candidates.size());
-        // The calling thread takes part in the mapping, so a worker that is itself a pool thread costs no slot.
-        // A score of exactly 0 is kept: serial and parallel scoring give every candidate the same value.
-        scores = QtConcurrent::blockingMapped<QVector<double>>(items, fimWorker);
+        // The calling thread takes part, so a worker that is itself a pool thread costs no slot. A score of exactly
+        // 0 is kept: serial and parallel scoring give every candidate the same value.
+        const int N = items.size();
+        const int blocks = blockCount(N);
+        double *out = scores.data();
+        forEachIndex(blocks, true, [&](int b) {
+            const int first = b * N / blocks;
+            scoreBlock(items.constData() + first, (b + 1) * N / blocks - first, out + first, false);
+        });
     } else {
         for (int i = 0; i < candidates.size(); ++i)
             scores[i] = criterionOverParameterSets(candidates[i], &gridSensitivities, &gridSigma);

@@ -1,6 +1,7 @@
 // The optimizer's run: index lists, choice of search, final evaluation per parameter set and robust summary.
 #include "design/designoptimizer.h"
 
+#include "design/foreachindex.h"
 #include "design/random.h"
 
 #include <algorithm>
@@ -60,15 +61,17 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
         result = found;
     }
 
+    // Every set is evaluated on its own, drawing no random numbers, so the sets may share the pool's threads.
     QVector<fimResult> perSet(sets.size());
     constraints.design.prepared = true;
-    for (int i = 0; i < sets.size(); ++i) {
+    fimResult *evaluated = perSet.data();
+    forEachIndex(sets.size(), parallel, [&](int i) {
         if (focusCriterion == focusFixUninterested)
-            perSet[i].fixUninterested = true;
+            evaluated[i].fixUninterested = true;
         ::model fresh = model;
-        perSet[i].computeFim(fresh, sets[i], constraints.design);
-        perSet[i].computeStandardErrors(sets[i]);
-    }
+        evaluated[i].computeFim(fresh, sets[i], constraints.design);
+        evaluated[i].computeStandardErrors(sets[i]);
+    });
     summarizeResults(perSet);
 
     // Publishes result and the warning flags to the thread that loads finished with acquire order.

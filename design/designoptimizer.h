@@ -1,9 +1,9 @@
 // The design optimizer: run settings, the searches it drives, candidate scoring and the run's summary.
 #pragma once
 
-#include "design/experimentdesign.h"
 #include "design/fimresult.h"
 #include "design/optconstrains.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 
 #include <QVector>
@@ -30,7 +30,7 @@ public:
     int focusCriterion = focusDs;
 };
 
-// The candidate's criterion computed from the item alone; the function mapped over the global thread pool.
+// The candidate's criterion computed from the item alone, as the blocks scored in the global thread pool compute it.
 double fimWorker(parallelFIMCalcData item);
 
 // Criterion values below this floor mark a degenerate parameter set.
@@ -78,7 +78,7 @@ public:
     // The work item of a candidate: its indices, the grid tables and copies of the lists and modes.
     parallelFIMCalcData workItem(const QVector<int> &indices) const;
     // Scores one iteration's candidates into scores (candidate order): by a dose search each when simultaneous,
-    // by fimWorker over items in the global thread pool when parallel, else serially.
+    // as fimWorker does, over blocks of items handed to the global thread pool, when parallel, else serially.
     void scoreCandidates(const QVector<QVector<int>> &candidates, const QVector<parallelFIMCalcData> &items,
                          const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores);
 

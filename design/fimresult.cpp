@@ -1,10 +1,10 @@
 // Fisher information of a design by backward-difference sensitivities, its covariance and relative errors.
 #include "design/fimresult.h"
 
-#include "design/experimentdesign.h"
 #include "design/fimkernel.h"
 #include "design/normalsampler.h"
 #include "model/decimallog.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 
 #include <QVarLengthArray>
@@ -15,9 +15,10 @@
 
 namespace {
 
-// Absolute backward-difference step of every parameter: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
-constexpr double differenceStep = 0.0001220703125;
-constexpr double inverseStep = 8192.0;
+// Backward-difference step of a parameter, relative to its magnitude: 2⁻¹³, the fourth root of the machine
+// epsilon 2⁻⁵². Scaling with the value keeps the sensitivities the same whatever units a study is typed in, and never
+// steps a small parameter through 0.
+constexpr double relativeStep = 0.0001220703125;
 constexpr int parameterSamples = 1000;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -97,12 +98,15 @@ void fimResult::computeFim(::model &m, const parameters &theta, const experiment
     for (parameterGroup *group : working.groups()) {
         for (int v = 0; v < group->count; ++v, ++row) {
             const double value = group->values[v];
-            group->values[v] = value - differenceStep;
+            const double lowered = value - relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
+            // The step as represented, so that rounding of the lowered value does not bias the quotient.
+            const double step = value - lowered;
+            group->values[v] = lowered;
             perturbed.simulate(d, working);
             predictions(perturbed, n, h.data());
             double *Jr = J[row].data();
             for (int k = 0; k < 2 * n; ++k)
-                Jr[k] = (y[k] - h[k]) * inverseStep;
+                Jr[k] = (y[k] - h[k]) / step;
             group->values[v] = value;
         }
     }

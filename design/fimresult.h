@@ -17,8 +17,8 @@ class fimResult
 {
 public:
     // Predicts d at theta (m is simulated in place and keeps the nominal outputs), takes backward differences of
-    // step 2⁻¹³ for every parameter on a private copy of m, and evaluates them: 1 + p simulations in all. Uses
-    // the ODE module's file-scope state when the model needs it, so one call at a time.
+    // step 2⁻¹³·|θ| (2⁻¹³ for θ = 0) for every parameter on a private copy of m, and evaluates them: 1 + p
+    // simulations in all. Calls for different model objects may run on several threads at once.
     void computeFim(::model &m, const parameters &theta, const experimentDesign &d);
     // FIM and log10 det from sensitivities J (p rows) and residual standard deviations.
     void evaluate(const QVector<QVector<double>> &J, const QVector<double> &sigma);

@@ -1,7 +1,7 @@
 // What step 3 allows for one design: dose bounds, observation windows, and the candidate grids built from them.
 #pragma once
 
-#include "design/experimentdesign.h"
+#include "model/experimentdesign.h"
 
 #include <QVector>
 

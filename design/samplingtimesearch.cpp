@@ -1,16 +1,15 @@
 // The sampling-time search: observation schedules drawn from the candidate grid, scored, the best one kept.
 #include "design/designoptimizer.h"
 
+#include "design/foreachindex.h"
 #include "design/random.h"
 #include "design/samplingwalk.h"
 
 #include <QDebug>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <vector>
 
 namespace {
 
@@ -23,9 +22,9 @@ bool replaces(double score, double best)
     return !(best >= score);
 }
 
-// The grid tables of every parameter set from the FIM of D. The closed form and the formulas keep no state, so a
-// model without ODE parts may be simulated for several sets at once (inPool); the ODE module is not reentrant.
-// Each set is computed alone and stored at its own index: the tables are the same either way.
+// The grid tables of every parameter set from the FIM of D, one set per task of the global pool when inPool: the
+// simulation keeps no shared state, its ODE integration included. Each set is computed alone and stored at its own
+// index, so the tables are the same either way.
 void computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        QVector<QVector<QVector<double>>> &sensitivities, QVector<QVector<double>> &sigma)
 {
@@ -33,21 +32,13 @@ void computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     sigma.resize(sets.size());
     QVector<QVector<double>> *J = sensitivities.data();
     QVector<double> *S = sigma.data();
-    const auto computeSet = [&](int s) {
+    forEachIndex(sets.size(), inPool, [&](int s) {
         fimResult grid;
         ::model working = m;
         grid.computeFim(working, sets[s], D);
         J[s] = grid.sensitivities;
         S[s] = grid.sigma;
-    };
-    if (inPool) {
-        std::vector<int> indices(std::size_t(sets.size()));
-        std::iota(indices.begin(), indices.end(), 0);
-        QtConcurrent::blockingMap(indices, computeSet);
-    } else {
-        for (int s = 0; s < sets.size(); ++s)
-            computeSet(s);
-    }
+    });
 }
 
 } // namespace
@@ -72,7 +63,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     if (c.optimizeTimes)
         D.observationTimes = c.timeGrid;
     D.prepared = true;
-    computeGridTables(model, sets, D, parallel && !model.pkOde && !model.pdOde, gridSensitivities, gridSigma);
+    computeGridTables(model, sets, D, parallel, gridSensitivities, gridSigma);
 
     if (!c.optimizeTimes) {
         QVector<int> own(c.design.observationTimes.size());
@@ -120,9 +111,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
         // Reinforce every ordered pair of the iteration's best schedule, itself included; an iteration without a
         // best reinforces the last one that had one.
         if (samplingAlgorithm == weightedRandomWalk)
-            for (int a : iterationBestIndices)
-                for (int b : iterationBestIndices)
-                    transitionWeights[a][b] += 1.0;
+            walk.reinforce(iterationBestIndices);
 
         if (stopRequested.load(std::memory_order_relaxed))
             break;

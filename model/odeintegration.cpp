@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -54,7 +56,13 @@ struct odeContext
     std::array<double, 5> pk{}; // closed-form PK amounts
 };
 
-odeContext context;
+// Every thread integrates its own intervals: the GUI thread those of the preview, a run's worker and the threads of
+// the global pool those of the parameter sets they were handed.
+odeContext &threadContext()
+{
+    thread_local odeContext context;
+    return context;
+}
 
 pkRates ratesOf(const parameters &p, int pkModel)
 {
@@ -98,16 +106,14 @@ enum class elimination { linear, michaelisMenten };
 
 // Elimination from the central compartment (amount/h) and its derivative by the central amount.
 template <elimination kind>
-double eliminationRate(double x1)
+double eliminationRate(const pkRates &k, double x1)
 {
-    const pkRates &k = context.k;
     return kind == elimination::linear ? k.k10 * x1 : k.vmax * x1 / (k.km + x1);
 }
 
 template <elimination kind>
-double eliminationSlope(double x1)
+double eliminationSlope(const pkRates &k, double x1)
 {
-    const pkRates &k = context.k;
     if (kind == elimination::linear)
         return k.k10;
     const double denominator = k.km + x1;
@@ -116,10 +122,10 @@ double eliminationSlope(double x1)
 
 // Depot, central, effect compartment and 0 to 2 peripheral compartments (states 3 and 4).
 template <int peripherals, elimination kind>
-void compartmentRhs(const odeState &x, odeState &dxdt)
+void compartmentRhs(const odeContext &c, const odeState &x, odeState &dxdt)
 {
-    const pkRates &k = context.k;
-    double central = k.ka * x[0] - eliminationRate<kind>(x[1]) + context.rate;
+    const pkRates &k = c.k;
+    double central = k.ka * x[0] - eliminationRate<kind>(k, x[1]) + c.rate;
     dxdt[0] = -k.ka * x[0];
     dxdt[2] = k.ke0 * x[1] - k.ke0 * x[2];
     if (peripherals >= 1) {
@@ -134,16 +140,16 @@ void compartmentRhs(const odeState &x, odeState &dxdt)
 }
 
 template <int peripherals, elimination kind>
-void compartmentJacobian(const odeState &x, odeJacobian &J)
+void compartmentJacobian(const odeContext &c, const odeState &x, odeJacobian &J)
 {
-    const pkRates &k = context.k;
+    const pkRates &k = c.k;
     constexpr int n = 3 + peripherals;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             J(i, j) = 0.0;
     J(0, 0) = -k.ka;
     J(1, 0) = k.ka;
-    J(1, 1) = -eliminationSlope<kind>(x[1]);
+    J(1, 1) = -eliminationSlope<kind>(k, x[1]);
     J(2, 1) = k.ke0;
     J(2, 2) = -k.ke0;
     if (peripherals >= 1) {
@@ -162,53 +168,183 @@ void compartmentJacobian(const odeState &x, odeJacobian &J)
 
 // The PD part sees the effect-site amount when the effect compartment is used, else the central one.
 template <class Amounts>
-double concentrationOf(const Amounts &pk)
+double concentrationOf(const odeContext &c, const Amounts &pk)
 {
-    return (context.m.effectCompartment ? pk[2] : pk[1]) / context.volume;
+    return (c.m.effectCompartment ? pk[2] : pk[1]) / c.volume;
 }
 
 // dE/dt of the PD ODE at concentration C.
-double pdRate(double t, double C, double E)
+double pdRate(odeContext &c, double t, double C, double E)
 {
-    if (context.m.userFormula) {
-        context.effect[0] = E;
-        return context.m.pdFormula.evaluateModel(t, C, context.effect, context.p);
+    if (c.m.userFormula) {
+        c.effect[0] = E;
+        return c.m.pdFormula.evaluateModel(t, C, c.effect, c.p);
     }
-    return context.m.pdFunction(t, C, E, context.p.pd.values).at(0);
+    return c.m.pdFunction(t, C, E, c.p.pd.values).at(0);
 }
 
 // Difference step 2^-27 (about the square root of the machine epsilon); 1/(2h) = 2^26 scales without rounding.
 constexpr double differenceStep = 7.450580596923828e-09;
 
 // d(dE/dt)/dE. Without an analytic derivative: a central difference.
-double pdRateSlope(double t, double C, double E)
+double pdRateSlope(odeContext &c, double t, double C, double E)
 {
-    if (!context.m.userFormula && context.m.pdDerivative)
-        return context.m.pdDerivative(t, C, E, context.p.pd.values).at(0);
-    return (pdRate(t, C, E + differenceStep) - pdRate(t, C, E - differenceStep)) * 67108864.0;
+    if (!c.m.userFormula && c.m.pdDerivative)
+        return c.m.pdDerivative(t, C, E, c.p.pd.values).at(0);
+    return (pdRate(c, t, C, E + differenceStep) - pdRate(c, t, C, E - differenceStep)) * 67108864.0;
 }
 
-// d(dE/dt)/dC by a forward difference, with the step scaled to C and taken as represented: a central one
-// could reach below C = 0, where formulas in log C or C^h are undefined. 0 where the difference is not finite.
-double pdRateConcentrationSlope(double t, double C, double E)
+// The larger neighbour of v at the difference step scaled to |v|, taken as represented. Forward, because formulas in
+// log C or C^h, or in log t, are undefined below 0.
+double forwardNeighbour(double v)
 {
-    const double up = C + differenceStep * std::max(1.0, std::abs(C));
-    const double slope = (pdRate(t, up, E) - pdRate(t, C, E)) / (up - C);
+    return v + differenceStep * std::max(1.0, std::abs(v));
+}
+
+// d(dE/dt)/dC by a forward difference; 0 where the difference is not finite.
+double pdRateConcentrationSlope(odeContext &c, double t, double C, double E)
+{
+    const double up = forwardNeighbour(C);
+    const double slope = (pdRate(c, t, up, E) - pdRate(c, t, C, E)) / (up - C);
     return std::isfinite(slope) ? slope : 0.0;
 }
 
 // The PK amounts of the closed form at t, into the context's work storage.
-const std::array<double, 5> &analyticPk(double t)
+const std::array<double, 5> &analyticPk(odeContext &c, double t)
 {
-    advanceLinearPk(t, context.rate, context.p, context.x0.constData(), context.m, context.pk.data());
-    return context.pk;
+    advanceLinearPk(t, c.rate, c.p, c.x0.constData(), c.m, c.pk.data());
+    return c.pk;
 }
+
+template <int peripheralCount, elimination eliminationKind>
+struct compartments
+{
+    static constexpr int peripherals = peripheralCount;
+    static constexpr elimination kind = eliminationKind;
+};
+
+// Calls visit with the compartments of PK models 3 to 6; any other model number calls nothing.
+template <class Visitor>
+void withCompartments(int pkModel, Visitor visit)
+{
+    switch (pkModel) {
+    case pkThreeCompartment:
+        visit(compartments<2, elimination::linear>());
+        break;
+    case pkOneCompartmentMm:
+        visit(compartments<0, elimination::michaelisMenten>());
+        break;
+    case pkTwoCompartmentMm:
+        visit(compartments<1, elimination::michaelisMenten>());
+        break;
+    case pkThreeCompartmentMm:
+        visit(compartments<2, elimination::michaelisMenten>());
+        break;
+    default:
+        break;
+    }
+}
+
+void pkRhs(odeContext &c, const odeState &x, odeState &dxdt, double)
+{
+    withCompartments(c.m.pkModel, [&](auto pk) {
+        compartmentRhs<decltype(pk)::peripherals, decltype(pk)::kind>(c, x, dxdt);
+    });
+}
+
+void pkJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double, odeState &dfdt)
+{
+    withCompartments(c.m.pkModel, [&](auto pk) {
+        compartmentJacobian<decltype(pk)::peripherals, decltype(pk)::kind>(c, x, J);
+    });
+    for (int i = 0; i < c.m.pkStates; ++i)
+        dfdt[i] = 0.0;
+}
+
+void pkPdRhs(odeContext &c, const odeState &x, odeState &dxdt, double t)
+{
+    pkRhs(c, x, dxdt, t);
+    const int e = c.m.pkStates;
+    dxdt[e] = pdRate(c, t, concentrationOf(c, x), x[e]);
+}
+
+// The PD row includes the coupling to the concentration: rosenbrock4 keeps its order only with the exact
+// Jacobian, and without this entry it misses the tolerance and takes some twenty times more steps.
+void pkPdJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double t, odeState &dfdt)
+{
+    pkJacobianOf(c, x, J, t, dfdt);
+    const int e = c.m.pkStates;
+    for (int i = 0; i < e; ++i) {
+        J(e, i) = 0.0;
+        J(i, e) = 0.0;
+    }
+    const double C = concentrationOf(c, x);
+    J(e, e) = pdRateSlope(c, t, C, x[e]);
+    J(e, c.m.effectCompartment ? 2 : 1) = pdRateConcentrationSlope(c, t, C, x[e]) / c.volume;
+    dfdt[e] = 0.0;
+}
+
+void analyticPkPdRhs(odeContext &c, const odeState &x, odeState &dxdt, double t)
+{
+    dxdt[0] = pdRate(c, t, concentrationOf(c, analyticPk(c, t)), x[0]);
+}
+
+void analyticPkPdJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double t, odeState &dfdt)
+{
+    J(0, 0) = pdRateSlope(c, t, concentrationOf(c, analyticPk(c, t)), x[0]);
+    dfdt[0] = 0.0;
+}
+
+// Right-hand side and Jacobian of an integrated part, on the context they read.
+using contextRhs = void (*)(odeContext &, const odeState &, odeState &, double);
+using contextJacobian = void (*)(odeContext &, const odeState &, odeJacobian &, double, odeState &);
 
 // Which states the stepper integrates; the others come from closed forms at the requested times.
 enum class integratedStates { pkAndPd, pk, pd };
 
-using rhsFunction = void (*)(const odeState &, odeState &, double);
-using jacobianFunction = void (*)(const odeState &, odeJacobian &, double, odeState &);
+// The n states of a part with the time since the interval start as state n, τ' = 1, for rosenbrock4: Boost 1.74's
+// rosenbrock4 keeps its fourth order only on a system that does not depend on t itself, even when given ∂f/∂t,
+// and a PD rate does, through the closed-form concentration or a user formula in T. The part reads τ from the
+// state, the stepper's t not at all; the Jacobian's column n is ∂f/∂τ by a forward difference. Allocates nothing
+// once built; the stepper holds it by reference.
+class autonomousPart
+{
+public:
+    autonomousPart(odeContext &c, contextRhs rhs, contextJacobian jacobian, int n)
+        : c(c), rhs(rhs), jacobian(jacobian), n(n), later(n + 1), now(n + 1)
+    {
+    }
+
+    void operator()(const odeState &x, odeState &dxdt, double) const
+    {
+        rhs(c, x, dxdt, x[n]);
+        dxdt[n] = 1.0;
+    }
+
+    void operator()(const odeState &x, odeJacobian &J, double, odeState &dfdt) const
+    {
+        const double tau = x[n];
+        jacobian(c, x, J, tau, dfdt);
+        const double step = forwardNeighbour(tau) - tau;
+        rhs(c, x, now, tau);
+        rhs(c, x, later, tau + step);
+        for (int i = 0; i < n; ++i) {
+            J(i, n) = (later[i] - now[i]) / step;
+            J(n, i) = 0.0;
+        }
+        J(n, n) = 0.0;
+        dfdt[n] = 0.0;
+    }
+
+private:
+    odeContext &c;
+    const contextRhs rhs;
+    const contextJacobian jacobian;
+    const int n;
+    // Work storage of the difference, overwritten by every Jacobian.
+    mutable odeState later;
+    mutable odeState now;
+};
 
 // Steps adaptively past each requested time and serves every time inside the last step by the stepper's
 // dense output, so one integration covers the whole interval whatever the number of times.
@@ -237,135 +373,91 @@ void integrateAtTimes(Stepper &stepper, System system, const odeState &start, co
 
 void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0)
 {
-    context.p = p;
-    context.m = m;
-    context.rate = rate;
-    context.volume = volume;
-    context.x0 = x0;
-    context.k = ratesOf(p, m.pkModel);
-    context.effect.fill(0.0, qMax(1, m.pdStates));
-    context.zeroEffect.fill(0.0, m.pdStates);
+    odeContext &c = threadContext();
+    c.p = p;
+    c.m = m;
+    c.rate = rate;
+    c.volume = volume;
+    c.x0 = x0;
+    c.k = ratesOf(p, m.pkModel);
+    c.effect.fill(0.0, qMax(1, m.pdStates));
+    c.zeroEffect.fill(0.0, m.pdStates);
 }
 
 void pkThreeCompartmentLinearRhs(const odeState &x, odeState &dxdt, double)
 {
-    compartmentRhs<2, elimination::linear>(x, dxdt);
+    compartmentRhs<2, elimination::linear>(threadContext(), x, dxdt);
 }
 
 void pkOneCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
 {
-    compartmentRhs<0, elimination::michaelisMenten>(x, dxdt);
+    compartmentRhs<0, elimination::michaelisMenten>(threadContext(), x, dxdt);
 }
 
 void pkTwoCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
 {
-    compartmentRhs<1, elimination::michaelisMenten>(x, dxdt);
+    compartmentRhs<1, elimination::michaelisMenten>(threadContext(), x, dxdt);
 }
 
 void pkThreeCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
 {
-    compartmentRhs<2, elimination::michaelisMenten>(x, dxdt);
+    compartmentRhs<2, elimination::michaelisMenten>(threadContext(), x, dxdt);
 }
 
 void pkThreeCompartmentLinearJacobian(const odeState &x, odeJacobian &J, double, odeState &)
 {
-    compartmentJacobian<2, elimination::linear>(x, J);
+    compartmentJacobian<2, elimination::linear>(threadContext(), x, J);
 }
 
 void pkOneCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
 {
-    compartmentJacobian<0, elimination::michaelisMenten>(x, J);
+    compartmentJacobian<0, elimination::michaelisMenten>(threadContext(), x, J);
 }
 
 void pkTwoCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
 {
-    compartmentJacobian<1, elimination::michaelisMenten>(x, J);
+    compartmentJacobian<1, elimination::michaelisMenten>(threadContext(), x, J);
 }
 
 void pkThreeCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
 {
-    compartmentJacobian<2, elimination::michaelisMenten>(x, J);
+    compartmentJacobian<2, elimination::michaelisMenten>(threadContext(), x, J);
 }
 
 void pkSystem(const odeState &x, odeState &dxdt, double t)
 {
-    switch (context.m.pkModel) {
-    case pkThreeCompartment:
-        pkThreeCompartmentLinearRhs(x, dxdt, t);
-        break;
-    case pkOneCompartmentMm:
-        pkOneCompartmentMmRhs(x, dxdt, t);
-        break;
-    case pkTwoCompartmentMm:
-        pkTwoCompartmentMmRhs(x, dxdt, t);
-        break;
-    case pkThreeCompartmentMm:
-        pkThreeCompartmentMmRhs(x, dxdt, t);
-        break;
-    default:
-        break;
-    }
+    pkRhs(threadContext(), x, dxdt, t);
 }
 
 void pkJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
 {
-    switch (context.m.pkModel) {
-    case pkThreeCompartment:
-        pkThreeCompartmentLinearJacobian(x, J, t, dfdt);
-        break;
-    case pkOneCompartmentMm:
-        pkOneCompartmentMmJacobian(x, J, t, dfdt);
-        break;
-    case pkTwoCompartmentMm:
-        pkTwoCompartmentMmJacobian(x, J, t, dfdt);
-        break;
-    case pkThreeCompartmentMm:
-        pkThreeCompartmentMmJacobian(x, J, t, dfdt);
-        break;
-    default:
-        break;
-    }
-    for (int i = 0; i < context.m.pkStates; ++i)
-        dfdt[i] = 0.0;
+    pkJacobianOf(threadContext(), x, J, t, dfdt);
 }
 
 void pkPdSystem(const odeState &x, odeState &dxdt, double t)
 {
-    pkSystem(x, dxdt, t);
-    const int e = context.m.pkStates;
-    dxdt[e] = pdRate(t, concentrationOf(x), x[e]);
+    pkPdRhs(threadContext(), x, dxdt, t);
 }
 
-// The PD row includes the coupling to the concentration: rosenbrock4 keeps its order only with the exact
-// Jacobian, and without this entry it misses the tolerance and takes some twenty times more steps.
 void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
 {
-    pkJacobian(x, J, t, dfdt);
-    const int e = context.m.pkStates;
-    for (int i = 0; i < e; ++i) {
-        J(e, i) = 0.0;
-        J(i, e) = 0.0;
-    }
-    const double C = concentrationOf(x);
-    J(e, e) = pdRateSlope(t, C, x[e]);
-    J(e, context.m.effectCompartment ? 2 : 1) = pdRateConcentrationSlope(t, C, x[e]) / context.volume;
-    dfdt[e] = 0.0;
+    pkPdJacobianOf(threadContext(), x, J, t, dfdt);
 }
 
 void analyticPkPdSystem(const odeState &x, odeState &dxdt, double t)
 {
-    dxdt[0] = pdRate(t, concentrationOf(analyticPk(t)), x[0]);
+    analyticPkPdRhs(threadContext(), x, dxdt, t);
 }
 
 void analyticPkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
 {
-    J(0, 0) = pdRateSlope(t, concentrationOf(analyticPk(t)), x[0]);
-    dfdt[0] = 0.0;
+    analyticPkPdJacobianOf(threadContext(), x, J, t, dfdt);
 }
 
 QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &times)
 {
-    const model &m = context.m;
+    odeContext &c = threadContext();
+    const model &m = c.m;
     const int pkStates = m.pkStates;
     QVector<QVector<double>> series(pkStates + m.pdStates);
     for (QVector<double> &s : series)
@@ -377,23 +469,29 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     const integratedStates integrated = !m.pdOde ? integratedStates::pk
                                         : m.pkOde ? integratedStates::pkAndPd
                                                   : integratedStates::pd;
-    rhsFunction rhs = pkPdSystem;
-    jacobianFunction jacobian = pkPdJacobian;
+    contextRhs rhs = pkPdRhs;
+    contextJacobian jacobian = pkPdJacobianOf;
     int first = 0;
     int size = pkStates + m.pdStates;
     if (integrated == integratedStates::pk) {
-        rhs = pkSystem;
-        jacobian = pkJacobian;
+        rhs = pkRhs;
+        jacobian = pkJacobianOf;
         size = pkStates;
     } else if (integrated == integratedStates::pd) {
-        rhs = analyticPkPdSystem;
-        jacobian = analyticPkPdJacobian;
+        rhs = analyticPkPdRhs;
+        jacobian = analyticPkPdJacobianOf;
         first = pkStates;
         size = 1;
     }
-    odeState start(size);
+    // Neither the PK equations nor the built-in PD functions read t; the closed-form concentration and a user formula
+    // may.
+    const bool timeDependent =
+        integrated == integratedStates::pd || (integrated == integratedStates::pkAndPd && m.userFormula);
+    const bool stiff = solver != 0;
+    // Time since the interval start, where it rides along as a state, starts at 0.
+    odeState start(stiff && timeDependent ? size + 1 : size, 0.0);
     for (int i = 0; i < size; ++i)
-        start[i] = context.x0[first + i];
+        start[i] = c.x0[first + i];
 
     auto record = [&](double t, const odeState &x) {
         switch (integrated) {
@@ -405,13 +503,13 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
             for (int i = 0; i < pkStates; ++i)
                 series[i].append(x[i]);
             if (m.pdStates > 0) {
-                const QVector<double> effect = m.pdEffect(t, concentrationOf(x), context.zeroEffect, context.p);
+                const QVector<double> effect = m.pdEffect(t, concentrationOf(c, x), c.zeroEffect, c.p);
                 for (int j = 0; j < m.pdStates; ++j)
                     series[pkStates + j].append(effect[j]);
             }
             break;
         case integratedStates::pd: {
-            const std::array<double, 5> &pk = analyticPk(t);
+            const std::array<double, 5> &pk = analyticPk(c, t);
             for (int i = 0; i < pkStates; ++i)
                 series[i].append(pk[i]);
             series[pkStates].append(x[0]);
@@ -420,17 +518,26 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         }
     };
 
-    if (solver == 0) {
+    const auto part = [&c, rhs](const odeState &x, odeState &dxdt, double t) { rhs(c, x, dxdt, t); };
+    if (!stiff) {
         // Dormand-Prince 5(4) with its 4th-order dense output; error weights of state and derivative both 1.
         using dopri5 = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
         odeint::dense_output_runge_kutta<dopri5> stepper(
             dopri5(dopri5::error_checker_type(tolerance, tolerance, 1.0, 1.0)));
-        integrateAtTimes(stepper, rhs, start, times, record);
+        integrateAtTimes(stepper, part, start, times, record);
+        return series;
+    }
+    // Rosenbrock method of order 4 with an embedded order-3 error estimate, for stiff models.
+    using rosenbrock = odeint::rosenbrock4_controller<odeint::rosenbrock4<double>>;
+    odeint::rosenbrock4_dense_output<rosenbrock> stepper(rosenbrock(tolerance, tolerance));
+    if (timeDependent) {
+        autonomousPart autonomous(c, rhs, jacobian, size);
+        integrateAtTimes(stepper, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, record);
     } else {
-        // Rosenbrock method of order 4 with an embedded order-3 error estimate, for stiff models.
-        using rosenbrock = odeint::rosenbrock4_controller<odeint::rosenbrock4<double>>;
-        odeint::rosenbrock4_dense_output<rosenbrock> stepper(rosenbrock(tolerance, tolerance));
-        integrateAtTimes(stepper, std::make_pair(rhs, jacobian), start, times, record);
+        const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
+            jacobian(c, x, J, t, dfdt);
+        };
+        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, record);
     }
     return series;
 }

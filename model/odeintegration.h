@@ -14,15 +14,16 @@ class parameters;
 using odeState = boost::numeric::ublas::vector<double>;
 using odeJacobian = boost::numeric::ublas::matrix<double>;
 
-// Stores the interval's context for the right-hand sides; the module is not reentrant.
+// Stores the interval's context for the right-hand sides, the calling thread's own: each thread integrates its own
+// intervals, and several threads may integrate at once.
 void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0);
 
 // Integrates from relative time 0 to each requested time (ascending, h) with runge_kutta_dopri5 (solver 0)
 // or rosenbrock4 (anything else). One series per state, PK states first, one value per requested time.
 QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &times);
 
-// Right-hand sides f(x, dxdt, t) and Jacobians j(x, J, t, dfdt) of the interval set by setOdeContext;
-// t is the time since the interval start (h), amounts in dose units. None of them allocates.
+// Right-hand sides f(x, dxdt, t) and Jacobians j(x, J, t, dfdt) of the interval that setOdeContext set on the
+// calling thread; t is the time since the interval start (h), amounts in dose units. None of them allocates.
 void pkThreeCompartmentLinearRhs(const odeState &x, odeState &dxdt, double t);
 void pkOneCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
 void pkTwoCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);

@@ -1,8 +1,8 @@
 // Simulation of a dosing and observation schedule: dose events, dosing intervals, PD values and result series.
 #include "model/model.h"
 
-#include "design/experimentdesign.h"
 #include "model/closedformpk.h"
+#include "model/experimentdesign.h"
 #include "model/odeintegration.h"
 
 #include <algorithm>

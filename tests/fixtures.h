@@ -2,7 +2,7 @@
 #pragma once
 
 #include "design/designoptimizer.h"
-#include "design/experimentdesign.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 #include "model/pdfunctions.h"
 
@@ -92,6 +92,23 @@ inline model oralLinearModel()
     model m = pkPdModel(routeExtravascular, pkOneCompartment, false, pdLinear);
     setResidualError(m, 0.1, 0.05, 0.15, 0.2);
     return m;
+}
+
+// One-compartment model with first-order absorption and no PD part: ka (1/h), V (L), CL (L/h). Residual error
+// 10 % proportional plus 0.05 mg/L additive on the concentration; the effect, always 0, has standard deviation 1.
+inline model oralOneCompartmentModel()
+{
+    model m = pkPdModel(routeExtravascular, pkOneCompartment, false, pdNone);
+    m.pdKind = QStringLiteral("Only PK (no PD model)");
+    setResidualError(m, 0.1, 0.05, 0.0, 1.0);
+    return m;
+}
+
+// A study of that model: ka 4.298 /h, V 4.6508 L, CL 0.27365 L/h; volumes, clearances and the dose are multiplied by
+// `unitScale` (1000 for mL and µg in place of L and mg), which leaves every concentration as it is.
+inline parameters oralOneCompartmentGuesses(double unitScale = 1.0)
+{
+    return parameterSet(4.298, {4.6508 * unitScale, 0.27365 * unitScale}, 0.0);
 }
 
 // Doses at `doseTimes` (h) of `amounts` (mg), each given over its duration (h; 0 for a bolus or an oral dose),

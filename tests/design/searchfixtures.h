@@ -57,6 +57,11 @@ inline QVector<QVector<double>> bolusFim(double V, double CL, double amount, con
     return bolusFim(V, CL, {0.0}, {amount}, times, sigma);
 }
 
+// How far a computed log10 det FIM of the bolus model lies from the exact one. The backward difference with the
+// relative step 2⁻¹³·θ biases a sensitivity by half the step times C''/C', for CL about 2⁻¹⁴·(CL/V)·t of itself:
+// some 2e-4 in log10 det for the designs of these tests.
+constexpr double log10DetTolerance = 5e-4;
+
 inline double log10Det2(const QVector<QVector<double>> &M)
 {
     return std::log10(M[0][0] * M[1][1] - M[0][1] * M[1][0]);

@@ -106,8 +106,7 @@ void tst_designCandidate::criterion()
     }
     const designCandidate candidate = bolusCandidate(sets, robustMean, focus, uninterested, interested);
     const double actual = designCandidateCriterion(candidate);
-    // Backward differences of step 2⁻¹³: about 1e-5 in log10.
-    QVERIFY2(sameValue(actual, expected, 1e-4),
+    QVERIFY2(sameValue(actual, expected, log10DetTolerance),
              qPrintable(QStringLiteral("%1 vs %2").arg(actual, 0, 'g', 12).arg(expected, 0, 'g', 12)));
 }
 
@@ -117,7 +116,7 @@ void tst_designCandidate::nanSetIsLeftOut()
     const double alone = log10Det2(bolusFim(10.0, 2.0, 100.0, times, sigma));
     for (int robust : {robustMean, robustMinimum, robustMedian}) {
         const designCandidate candidate = bolusCandidate(sets, robust, focusDs, {}, {0, 1});
-        QVERIFY(sameValue(designCandidateCriterion(candidate), alone, 1e-4));
+        QVERIFY(sameValue(designCandidateCriterion(candidate), alone, log10DetTolerance));
     }
     const designCandidate onlyNan = bolusCandidate({sets[1]}, robustMean, focusDs, {}, {0, 1});
     QCOMPARE(designCandidateCriterion(onlyNan), -inf);
@@ -129,7 +128,7 @@ void tst_designCandidate::setDosesChangesTheScoredDesign()
     candidate.setDoses({200.0});
     QCOMPARE(candidate.design.doseAmounts, QVector<double>{200.0});
     QVERIFY(sameValue(designCandidateCriterion(candidate),
-                      log10Det2(bolusFim(10.0, 2.0, 200.0, times, sigma)), 1e-4));
+                      log10Det2(bolusFim(10.0, 2.0, 200.0, times, sigma)), log10DetTolerance));
 }
 
 QTEST_APPLESS_MAIN(tst_designCandidate)

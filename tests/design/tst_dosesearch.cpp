@@ -62,9 +62,10 @@ QVector<double> closingDoses(const QStringList &lines)
     return doses;
 }
 
+// Equal criteria, one of them exact or read from a debug line (six significant digits).
 bool near(double a, double b)
 {
-    return sameValue(a, b, relative(1e-4));
+    return sameValue(a, b, log10DetTolerance);
 }
 
 // One row per dose-search algorithm.

@@ -1,7 +1,7 @@
 // Tests of the Fisher information: FIM from sensitivities, standard errors, samples, and a closed-form check.
-#include "design/experimentdesign.h"
 #include "design/fimresult.h"
 #include "design/random.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
@@ -50,7 +50,10 @@ private slots:
     void standardErrorsWithoutFim();
     void illConditionedIsNeverClearedByFullInverse();
     void samples();
+    void oneCompartmentOralAgainstAnalyticSensitivities_data();
     void oneCompartmentOralAgainstAnalyticSensitivities();
+    void relativeErrorsDoNotDependOnUnits_data();
+    void relativeErrorsDoNotDependOnUnits();
 };
 
 void tst_fimresult::evaluate_data()
@@ -212,22 +215,44 @@ void tst_fimresult::samples()
     QCOMPARE(r.samples, first);
 }
 
-// One-compartment model with first-order absorption and a linear effect E = SLOPE · C after a single oral dose D:
-// C(t) = D ka / (V (ka − ke)) (e^(−ke t) − e^(−ka t)), ke = CL / V. The sensitivities below are its exact
-// derivatives; the FIM takes backward differences of step 2⁻¹³, whose error is of the order of that step.
+// One-compartment model with first-order absorption after a single oral dose D, with a linear effect E = SLOPE · C
+// or without PD: C(t) = D ka / (V (ka − ke)) (e^(−ke t) − e^(−ka t)), ke = CL / V. The sensitivities below are its
+// exact derivatives; the FIM takes backward differences of step 2⁻¹³·θ, which bias each FIM entry by some 1e-4 of
+// the scale of its row and column.
+void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities_data()
+{
+    QTest::addColumn<double>("ka");
+    QTest::addColumn<double>("V");
+    QTest::addColumn<double>("CL");
+    QTest::addColumn<double>("slope");   // 0: no PD part
+    QTest::addColumn<QVector<double>>("times");
+
+    QTest::newRow("linear effect") << 1.2 << 20.0 << 3.0 << 0.5 << QVector<double>{0.5, 1, 2, 4, 8, 12};
+    // An absolute step of 2⁻¹³ put the CL entry of this study 4.6e-4 off.
+    const parameters study = oralOneCompartmentGuesses();
+    QTest::newRow("PK only, three samples") << study.administration.values[0] << study.pk.values[0]
+                                            << study.pk.values[1] << 0.0 << QVector<double>{0.2288, 1.3886, 18.417};
+}
+
 void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
 {
-    const double D = 100, ka = 1.2, V = 20, CL = 3, slope = 0.5;
-    const QVector<double> times{0.5, 1, 2, 4, 8, 12};
+    QFETCH(double, ka);
+    QFETCH(double, V);
+    QFETCH(double, CL);
+    QFETCH(double, slope);
+    QFETCH(QVector<double>, times);
+    const double D = 100;
     const int n = times.size();
+    const bool effect = slope != 0;
+    const int p = effect ? 4 : 3;
 
-    ::model m = oralLinearModel();
+    ::model m = effect ? oralLinearModel() : oralOneCompartmentModel();
     const double pkProp = m.pkPropSd, pkAdd = m.pkAddSd, pdProp = m.pdPropSd, pdAdd = m.pdAddSd;
-    const parameters theta = parameterSet(ka, {V, CL}, 0.0, {slope});
+    const parameters theta = parameterSet(ka, {V, CL}, 0.0, effect ? QVector<double>{slope} : QVector<double>{});
     const experimentDesign design = singleDose(D, times);
 
     const double ke = CL / V;
-    Matrix J(4, QVector<double>(2 * n));
+    Matrix J(p, QVector<double>(2 * n, 0.0));
     QVector<double> sigma(2 * n), concentration(n);
     for (int k = 0; k < n; ++k) {
         const double t = times[k];
@@ -240,15 +265,15 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
             J[r][k] = dC[r];
             J[r][n + k] = slope * dC[r];
         }
-        J[3][k] = 0;
-        J[3][n + k] = C;
+        if (effect)
+            J[3][n + k] = C;
         concentration[k] = C;
         sigma[k] = pkProp * C + pkAdd;
         sigma[n + k] = pdProp * slope * C + pdAdd;
     }
-    Matrix fim(4, QVector<double>(4, 0.0));
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
+    Matrix fim(p, QVector<double>(p, 0.0));
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j)
             for (int k = 0; k < 2 * n; ++k)
                 fim[i][j] += J[i][k] * J[j][k] / (sigma[k] * sigma[k]);
     bool ok = false;
@@ -257,13 +282,13 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     // Determinant by Gaussian elimination, independent of the Cholesky routines.
     double det = 1;
     Matrix a = fim;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < p; ++c) {
         det *= a[c][c];
-        for (int r = c + 1; r < 4; ++r)
-            for (int k = 3; k >= c; --k)
+        for (int r = c + 1; r < p; ++r)
+            for (int k = p - 1; k >= c; --k)
                 a[r][k] -= a[r][c] / a[c][c] * a[c][k];
     }
-    const QVector<double> values{ka, V, CL, slope};
+    const QVector<double> values = QVector<double>{ka, V, CL, slope}.mid(0, p);
 
     fimResult r;
     r.computeFim(m, theta, design);
@@ -272,20 +297,49 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     QVERIFY2(sameValues(m.obsConcentration, concentration, relative(1e-12)), "the model keeps the nominal prediction");
     QVERIFY2(sameValues(r.sigma, sigma, relative(1e-12)), qPrintable(debugText(r.sigma)));
     QCOMPARE(r.theta, values);
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < p; ++i) {
+        for (int j = 0; j < p; ++j) {
             const double scale = std::sqrt(fim[i][i] * fim[j][j]);
-            QVERIFY2(std::fabs(r.fim[i][j] - fim[i][j]) <= 1e-3 * scale,
+            QVERIFY2(std::fabs(r.fim[i][j] - fim[i][j]) <= 3e-4 * scale,
                      qPrintable(QString("FIM(%1, %2): %3 against %4").arg(i).arg(j).arg(r.fim[i][j]).arg(fim[i][j])));
         }
     }
     QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-3, qPrintable(QString::number(r.logDetFim)));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < p; ++i) {
         const double expected = std::sqrt(covariance[i][i]) / values[i];
         QVERIFY2(sameValue(r.relativeErrors[i], expected, relative(1e-3)),
                  qPrintable(QString("RSE %1: %2 against %3").arg(i).arg(r.relativeErrors[i]).arg(expected)));
     }
     QVERIFY(!r.illConditioned && r.hasStandardErrors);
+}
+
+// The same study typed in mg and L, in µg and mL, and in g and m³ (the dose scaled with the volumes and clearances,
+// so that every concentration stays the same) has the same relative standard errors. An absolute step of 2⁻¹³ gave
+// RSE(CL) 10.0 % in mg and L and 7.8 % in g and m³, where CL = 0.00027 m³/h is hardly larger than the step.
+void tst_fimresult::relativeErrorsDoNotDependOnUnits_data()
+{
+    QTest::addColumn<double>("unitScale");
+    QTest::newRow("µg and mL") << 1e3;
+    QTest::newRow("g and m³") << 1e-3;
+}
+
+void tst_fimresult::relativeErrorsDoNotDependOnUnits()
+{
+    QFETCH(double, unitScale);
+    const QVector<double> times{0.2288, 1.3886, 18.417};
+    const auto relativeErrors = [&](double scale) {
+        ::model m = oralOneCompartmentModel();
+        const parameters theta = oralOneCompartmentGuesses(scale);
+        fimResult r;
+        r.computeFim(m, theta, singleDose(100.0 * scale, times));
+        r.computeStandardErrors(theta);
+        return r.relativeErrors;
+    };
+    const QVector<double> milligrams = relativeErrors(1.0);
+    QCOMPARE(milligrams.size(), 3);
+    const QVector<double> scaled = relativeErrors(unitScale);
+    QVERIFY2(sameValues(scaled, milligrams, relative(1e-9)),
+             qPrintable(debugText(scaled) + " against " + debugText(milligrams)));
 }
 
 QTEST_GUILESS_MAIN(tst_fimresult)

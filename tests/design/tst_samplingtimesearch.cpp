@@ -5,6 +5,8 @@
 #include "tests/commontest.h"
 #include "tests/design/searchfixtures.h"
 
+#include <boost/numeric/odeint/util/odeint_error.hpp>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -14,6 +16,9 @@
 #include <thread>
 
 using namespace searchfixtures;
+
+Q_DECLARE_METATYPE(::model)
+Q_DECLARE_METATYPE(parameters)
 
 namespace {
 
@@ -105,7 +110,9 @@ private slots:
     void nothingToDraw();
     void reinforcement_data();
     void reinforcement();
+    void runsRepeatExactlySeriallyAndInParallel_data();
     void runsRepeatExactlySeriallyAndInParallel();
+    void odeFailureInThePoolReachesTheCaller();
     void stopDuringALongRunReturnsPromptly();
 };
 
@@ -144,8 +151,7 @@ void tst_samplingTimeSearch::findsTheDOptimalDesign()
     const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
 
     QCOMPARE(found.observationTimes, expected);
-    // Backward differences of step 2⁻¹³ are accurate to about 1e-5 relative here.
-    QVERIFY2(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, expected, sigma)), 1e-4),
+    QVERIFY2(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, expected, sigma)), log10DetTolerance),
              qPrintable(QString::number(found.criterion, 'g', 17)));
     QVERIFY(found.evaluated);
     QCOMPARE(found.doseAmounts, c.design.doseAmounts);
@@ -165,7 +171,7 @@ void tst_samplingTimeSearch::fixedTimesAreScoredOnce()
     const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
 
     QCOMPARE(found.observationTimes, c.design.observationTimes);
-    QVERIFY(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, {0.5, 2.0, 8.0}, sigma)), 1e-4));
+    QVERIFY(sameValue(found.criterion, log10Det2(bolusFim(V, CL, dose, {0.5, 2.0, 8.0}, sigma)), log10DetTolerance));
     QCOMPARE(optimizer.progressCount.load(), 1);
     QCOMPARE(debug.lines().size(), 1);   // one score, no closing line
     QVERIFY(found.evaluated);
@@ -263,10 +269,39 @@ void tst_samplingTimeSearch::reinforcement()
     }
 }
 
+// The grid tables of ODE models are computed in the pool too, one parameter set per task.
+void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel_data()
+{
+    QTest::addColumn<::model>("m");
+    QTest::addColumn<QVector<parameters>>("sets");
+
+    QTest::newRow("closed form") << bolusModel(0.1, sigma) << spreadSets();
+
+    // Michaelis-Menten elimination: V (L), Vm (mg/h), Km (mg).
+    ::model michaelisMenten = bolusModel(0.1, sigma);
+    michaelisMenten.pkModel = pkOneCompartmentMm;
+    michaelisMenten.pkOde = true;
+    QVector<parameters> mmSets;
+    for (int i = 0; i < 6; ++i)
+        mmSets.append(parameterSet(0.0, {V * (0.8 + 0.08 * i), 20.0 * (1.2 - 0.07 * i), 50.0}, 0.0));
+    QTest::newRow("Michaelis-Menten ODE") << michaelisMenten << mmSets;
+
+    // Receptor occupancy (KON, KOFF) integrated with rosenbrock4 on the closed-form PK.
+    ::model occupancy = bolusModel(0.1, sigma);
+    makeReceptorOccupancy(occupancy);
+    occupancy.pdKind = QStringLiteral("RO");
+    occupancy.odeSolver = 1;
+    setResidualError(occupancy, 0.1, sigma, 0.0, 2.0);
+    QVector<parameters> occupancySets = spreadSets();
+    for (parameters &set : occupancySets)
+        set.pd = group({0.05, 0.3});
+    QTest::newRow("closed-form PK, receptor occupancy ODE") << occupancy << occupancySets;
+}
+
 void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
 {
-    const ::model m = bolusModel(0.1, sigma);
-    const QVector<parameters> sets = spreadSets();
+    QFETCH(::model, m);
+    QFETCH(QVector<parameters>, sets);
     const opt_constrains c = runConstraints();
 
     designOptimizer first, second, parallel;
@@ -282,15 +317,34 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
         QCOMPARE(o->progressCount.load(), 25);
         QCOMPARE(o->result.observationTimes.size(), 3);
     }
+    QVERIFY(std::isfinite(first.result.criterion));
     QVERIFY(std::is_sorted(first.result.observationTimes.begin(), first.result.observationTimes.end()));
     for (double t : first.result.observationTimes)
         QVERIFY(c.timeGrid.contains(t));
     for (designOptimizer *o : {&second, &parallel}) {
+        QCOMPARE(o->gridSensitivities, first.gridSensitivities);
+        QCOMPARE(o->gridSigma, first.gridSigma);
         QCOMPARE(o->result.observationTimes, first.result.observationTimes);
         QCOMPARE(o->result.criterion, first.result.criterion);
         QCOMPARE(o->result.relativeErrors, first.result.relativeErrors);
         QCOMPARE(o->result.logDetFim, first.result.logDetFim);
     }
+}
+
+// A step-size failure of the ODE library while the pool computes the grid tables leaves the search as the library's
+// own exception, as it does serially, so that the caller can say what went wrong.
+void tst_samplingTimeSearch::odeFailureInThePoolReachesTheCaller()
+{
+    ::model failing = bolusModel(0.1, sigma);
+    setPd(failing, [](double t, double, double, QVector<double>) { return QVector<double>{t > 0.0 ? 5e-4 / t : 0.0}; },
+          nullptr, true);
+    designOptimizer optimizer;
+    const opt_constrains c = runConstraints();
+    prepare(optimizer, c);
+    optimizer.model = failing;
+    optimizer.parallel = true;
+    QVERIFY_EXCEPTION_THROWN(optimizer.optimizeSamplingTimes(c.design, c, spreadSets()),
+                             boost::numeric::odeint::step_adjustment_error);
 }
 
 void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()

@@ -1,10 +1,13 @@
-// Tests of the random walk that draws candidate schedules: first index, weighted steps, repeated indices and the
-// numbers it takes from the generator.
+// Tests of the random walk that draws candidate schedules: first index, weighted steps, repeated indices, the
+// numbers it takes from the generator, and its draws against a scan over the whole column.
 #include "design/random.h"
 #include "design/samplingwalk.h"
+#include "tests/commontest.h"
 
 #include <QSet>
 #include <QtTest>
+
+#include <random>
 
 namespace {
 
@@ -30,7 +33,52 @@ QVector<QVector<double>> diagonal(int G)
     return w;
 }
 
+// The walk as a scan over the whole column: the row of each index drawn counted as 0 unless repeats are allowed,
+// the running sums formed from the first row on, and the first row whose sum exceeds u · total taken; past the total
+// the last row that adds weight, and G − 1 in a column without weight.
+QVector<int> scanDraw(const QVector<QVector<double>> &w, bool allowRepeatedTimes, int n)
+{
+    const int G = w.size();
+    QVector<bool> zeroed(G, false);
+    QVector<int> candidate{std::min(int(std::floor(G * vuvizUniform())), G - 1)};
+    QVector<double> S(G);
+    for (int k = 1; k < n; ++k) {
+        const int last = candidate.last();
+        if (!allowRepeatedTimes)
+            zeroed[last] = true;
+        double sum = 0.0;
+        for (int r = 0; r < G; ++r)
+            S[r] = sum += zeroed[r] ? 0.0 : w[r][last];
+        const double x = vuvizUniform() * sum;
+        int next = int(std::find_if(S.begin(), S.end(), [x](double s) { return x < s; }) - S.begin());
+        if (next == G) {
+            next = sum > 0.0 ? 0 : G - 1;
+            for (int r = G - 1; r > 0 && sum > 0.0; --r)
+                if (S[r] > S[r - 1]) {
+                    next = r;
+                    break;
+                }
+        }
+        candidate.append(next);
+    }
+    return candidate;
+}
+
+// G × G whole-number weights from 0 to `most`, drawn with a fixed seed.
+QVector<QVector<double>> wholeWeights(int G, int most, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> weight(0, most);
+    QVector<QVector<double>> w(G, QVector<double>(G));
+    for (QVector<double> &row : w)
+        for (double &x : row)
+            x = weight(engine);
+    return w;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<QVector<double>>)
 
 class tst_samplingWalk : public QObject
 {
@@ -43,12 +91,14 @@ private slots:
     void stepsFollowTheWeightsOfTheColumn();
     void takesOneNumberPerIndex();
     void topOfTheColumnSkipsAUsedLastIndex();
+    void drawsWhatAScanOfTheColumnDraws_data();
+    void drawsWhatAScanOfTheColumnDraws();
 };
 
 void tst_samplingWalk::firstIndexIsUniformAndReachesTheLastPoint()
 {
     const int G = 3;
-    const QVector<QVector<double>> w = uniformWeights(G);
+    QVector<QVector<double>> w = uniformWeights(G);
     samplingWalk walk(w, false);
     vuvizSrand(0);
     QVector<int> counts(G, 0);
@@ -148,18 +198,20 @@ void tst_samplingWalk::stepsFollowTheWeightsOfTheColumn()
     }
     QVERIFY2(qAbs(double(toOne) / fromZero - 0.75) < 0.015, qPrintable(QString::number(double(toOne) / fromZero)));
 
-    // Weights changed between draws take effect at once: the walk reads them, it keeps no copy.
-    w[1][0] = 0.0;
-    for (int i = 0; i < 100; ++i) {
+    // A reinforcement takes effect at once: index 1 now moves to itself with weight 1 against 1.
+    walk.reinforce({1});
+    QCOMPARE(w[1][1], 1.0);
+    int stays = 0;
+    for (int i = 0; i < 200; ++i) {
         walk.draw(2, candidate);
-        if (candidate[0] == 0)
-            QCOMPARE(candidate[1], 0);
+        stays += candidate == QVector<int>{1, 1};
     }
+    QVERIFY2(stays > 20, qPrintable(QString::number(stays)));
 }
 
 void tst_samplingWalk::takesOneNumberPerIndex()
 {
-    const QVector<QVector<double>> w = uniformWeights(7);
+    QVector<QVector<double>> w = uniformWeights(7);
     samplingWalk walk(w, false);
     vuvizSrand(0);
     QVector<int> candidate;
@@ -175,7 +227,7 @@ void tst_samplingWalk::takesOneNumberPerIndex()
 // must not be drawn again when repeats are not allowed.
 void tst_samplingWalk::topOfTheColumnSkipsAUsedLastIndex()
 {
-    const QVector<QVector<double>> w = uniformWeights(2);
+    QVector<QVector<double>> w = uniformWeights(2);
     samplingWalk walk(w, false);
     // Skip to the first place of the sequence where the first index comes out 1 = G − 1 and u = 1 follows.
     vuvizSrand(0);
@@ -189,6 +241,54 @@ void tst_samplingWalk::topOfTheColumnSkipsAUsedLastIndex()
     QVector<int> candidate;
     walk.draw(2, candidate);
     QCOMPARE(candidate, (QVector<int>{1, 0}));
+}
+
+// Both drawers on the same numbers pick the same indices, candidate after candidate, while the weights are reinforced
+// between the candidates as the search does, from many seeds.
+void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws_data()
+{
+    QTest::addColumn<QVector<QVector<double>>>("weights");
+    QTest::addColumn<bool>("allowRepeatedTimes");
+    QTest::addColumn<int>("n");
+
+    QTest::newRow("uniform, no repeats, n = G") << uniformWeights(7) << false << 7;
+    QTest::newRow("uniform, repeats allowed") << uniformWeights(12) << true << 6;
+    QTest::newRow("whole numbers 0 to 3, no repeats") << wholeWeights(40, 3, 1) << false << 5;
+    QTest::newRow("whole numbers 0 to 3, repeats allowed") << wholeWeights(40, 3, 2) << true << 5;
+    QTest::newRow("mostly empty columns, no repeats") << wholeWeights(30, 1, 3) << false << 12;
+    QTest::newRow("diagonal, no repeats: empty columns") << diagonal(6) << false << 4;
+    QTest::newRow("one destination row, no repeats") << pointingTo(9, 4) << false << 3;
+    QTest::newRow("fine grid, three times") << uniformWeights(960) << false << 3;
+}
+
+void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
+{
+    QFETCH(QVector<QVector<double>>, weights);
+    QFETCH(bool, allowRepeatedTimes);
+    QFETCH(int, n);
+
+    samplingWalk walk(weights, allowRepeatedTimes);
+    QVector<int> candidate;
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        for (int block = 0; block < 5; ++block) {
+            vuvizSrand(seed * 5 + block);
+            QVector<QVector<int>> scanned;
+            for (int i = 0; i < 20; ++i)
+                scanned.append(scanDraw(weights, allowRepeatedTimes, n));
+            const int nextNumber = vuvizRand();
+            vuvizSrand(seed * 5 + block);
+            for (int i = 0; i < 20; ++i) {
+                walk.draw(n, candidate);
+                if (candidate != scanned[i])
+                    QFAIL(qPrintable(QStringLiteral("seed %1, candidate %2: %3, the scan draws %4")
+                                         .arg(seed * 5 + block)
+                                         .arg(i)
+                                         .arg(debugText(candidate), debugText(scanned[i]))));
+            }
+            QCOMPARE(vuvizRand(), nextNumber);
+            walk.reinforce(scanned[block]);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_samplingWalk)

@@ -1,7 +1,7 @@
 // Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
 // the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
-#include "design/experimentdesign.h"
 #include "model/closedformpk.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 #include "model/odeintegration.h"
 #include "model/pdfunctions.h"
@@ -88,17 +88,20 @@ QVector<double> countedReceptorOccupancy(double t, double C, double E, QVector<d
 
 const QVector<double> receptorRates = {0.05, 0.3}; // KON (per concentration unit and h), KOFF (1/h)
 
-// Where the receptor-occupancy rate and its derivative by E come from.
-enum class receptorPd { builtIn, markedDerivative, noDerivative, userFormula };
+// Where the receptor-occupancy rate and its derivative by E come from. The user formula in time lets the
+// dissociation fade as e^(−t): its rate reads t itself.
+enum class receptorPd { builtIn, markedDerivative, noDerivative, userFormula, userFormulaInTime };
 
 void addReceptorPd(model &m, receptorPd source)
 {
-    const pdDerivativeFunction derivatives[] = {pdReceptorOccupancyDerivative, markerDerivative, nullptr, nullptr};
+    const pdDerivativeFunction derivatives[] = {pdReceptorOccupancyDerivative, markerDerivative, nullptr, nullptr,
+                                                nullptr};
     setPd(m, pdReceptorOccupancy, derivatives[int(source)], true);
-    if (source == receptorPd::userFormula) {
+    if (source == receptorPd::userFormula || source == receptorPd::userFormulaInTime) {
         m.userFormula = true;
         m.pdKind = "UserDefined_ODE";
-        m.pdFormula = formulaParser("KON*C*(100-E)-KOFF*E");
+        m.pdFormula = formulaParser(source == receptorPd::userFormula ? "KON*C*(100-E)-KOFF*E"
+                                                                      : "KON*C*(100-E)-KOFF*E*EXP(0-T)");
         m.pdFormula.parse();
     }
 }
@@ -261,8 +264,10 @@ void tst_odeintegration::michaelisMentenLambertW()
 }
 
 // dE/dt = KON C (100 - E) - KOFF E on a one-compartment model integrated with it (Michaelis-Menten, model 4)
-// or in closed form (model 1), against a fine fixed-step reference of the whole system. The rosenbrock4 rows with
-// integrated PK fail (errors near 4e-5) when the Jacobian leaves out the coupling of dE/dt to the concentration.
+// or in closed form (model 1), against a fine fixed-step reference of the whole system, within the steppers'
+// tolerance of 1e-6. The rosenbrock4 rows with integrated PK fail (errors near 4e-5) when the Jacobian leaves out
+// the coupling of dE/dt to the concentration; those whose rate reads t, through the closed form or the formula,
+// failed (errors up to 1e-4) while rosenbrock4 saw t as time rather than as a state of its own.
 void tst_odeintegration::receptorOccupancy_data()
 {
     QTest::addColumn<int>("solver");
@@ -271,22 +276,23 @@ void tst_odeintegration::receptorOccupancy_data()
     QTest::addColumn<double>("ka");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QVector<double>>("x0");
-    QTest::addColumn<bool>("userFormula");
-    QTest::addColumn<double>("tolerance");
-    // odeint's rosenbrock4 drops to first order when the right-hand side depends on t itself, as dE/dt does
-    // through the closed-form concentration.
+    QTest::addColumn<receptorPd>("source");
+    const QVector<double> oral{100, 0, 0, 10};
     for (int solver : {0, 1}) {
-        const double timeDependent = solver == 0 ? 5e-6 : 1e-4;
         QTest::addRow("%s, MM PK, oral", solverNames[solver])
-            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << 5e-6;
+            << solver << 4 << false << 1.2 << 0.0 << oral << receptorPd::builtIn;
         QTest::addRow("%s, MM PK, bolus, effect compartment", solverNames[solver])
-            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << false << 5e-6;
+            << solver << 4 << true << 0.0 << 0.0 << QVector<double>{0, 100, 0, 10} << receptorPd::builtIn;
         QTest::addRow("%s, MM PK, oral, user ODE", solverNames[solver])
-            << solver << 4 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << true << 5e-6;
+            << solver << 4 << false << 1.2 << 0.0 << oral << receptorPd::userFormula;
+        QTest::addRow("%s, MM PK, oral, user ODE in time", solverNames[solver])
+            << solver << 4 << false << 1.2 << 0.0 << oral << receptorPd::userFormulaInTime;
         QTest::addRow("%s, closed-form PK, oral", solverNames[solver])
-            << solver << 1 << false << 1.2 << 0.0 << QVector<double>{100, 0, 0, 10} << false << timeDependent;
+            << solver << 1 << false << 1.2 << 0.0 << oral << receptorPd::builtIn;
         QTest::addRow("%s, closed-form PK, infusion, effect compartment, user ODE", solverNames[solver])
-            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << true << timeDependent;
+            << solver << 1 << true << 0.0 << 20.0 << QVector<double>{0, 30, 10, 10} << receptorPd::userFormula;
+        QTest::addRow("%s, closed-form PK, oral, user ODE in time", solverNames[solver])
+            << solver << 1 << false << 1.2 << 0.0 << oral << receptorPd::userFormulaInTime;
     }
 }
 
@@ -298,25 +304,25 @@ void tst_odeintegration::receptorOccupancy()
     QFETCH(double, ka);
     QFETCH(double, rate);
     QFETCH(QVector<double>, x0);
-    QFETCH(bool, userFormula);
-    QFETCH(double, tolerance);
+    QFETCH(receptorPd, source);
 
     const double V = 10.0, ke0 = 0.7, ke = 0.2, Vm = 40.0, Km = 50.0;
     const parameters p = parameterSet(ka, pkModel == 4 ? QVector<double>{V, Vm, Km} : QVector<double>{V, ke * V},
                                       effectCompartment ? ke0 : 0.0, receptorRates);
     model m = modelFor(pkModel, p);
     m.effectCompartment = effectCompartment;
-    addReceptorPd(m, userFormula ? receptorPd::userFormula : receptorPd::builtIn);
+    addReceptorPd(m, source);
 
     const double kaUsed = ka > 0 ? ka : defaultRateConstant;
     const double ke0Used = effectCompartment ? ke0 : defaultRateConstant;
-    const derivative reference = [&](double, const std::vector<double> &x, std::vector<double> &dxdt) {
+    const bool inTime = source == receptorPd::userFormulaInTime;
+    const derivative reference = [&](double t, const std::vector<double> &x, std::vector<double> &dxdt) {
         const double elimination = pkModel == 4 ? Vm / V * x[1] / (Km + x[1]) : ke * x[1];
         const double C = (effectCompartment ? x[2] : x[1]) / V;
         dxdt[0] = -kaUsed * x[0];
         dxdt[1] = kaUsed * x[0] - elimination + rate;
         dxdt[2] = ke0Used * (x[1] - x[2]);
-        dxdt[3] = receptorRates[0] * C * (100.0 - x[3]) - receptorRates[1] * x[3];
+        dxdt[3] = receptorRates[0] * C * (100.0 - x[3]) - receptorRates[1] * x[3] * (inTime ? std::exp(-t) : 1.0);
     };
     const std::vector<double> times = {0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 24.0};
     const QVector<std::vector<double>> expected = rk4(reference, std::vector<double>(x0.begin(), x0.end()), times, 1e-3);
@@ -326,7 +332,7 @@ void tst_odeintegration::receptorOccupancy()
     for (std::size_t k = 0; k < times.size(); ++k)
         for (int i = 0; i < 4; ++i) {
             const double e = expected[int(k)][std::size_t(i)];
-            if (std::abs(series[i][int(k)] - e) > tolerance * (1.0 + std::abs(e)))
+            if (std::abs(series[i][int(k)] - e) > 1e-6 * (1.0 + std::abs(e)))
                 QFAIL(qPrintable(QString("state %1 at t = %2: %3, reference %4")
                                      .arg(i).arg(times[k]).arg(series[i][int(k)], 0, 'g', 12).arg(e, 0, 'g', 12)));
         }

@@ -1,6 +1,6 @@
 // Tests of the design simulation: dose events and intervals against hand-derived one-compartment solutions,
 // the PD baseline and the effect at dose times, PK model 7, the ODE path against the closed form, empty designs.
-#include "design/experimentdesign.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 #include "model/pdfunctions.h"
 #include "tests/fixtures.h"
