@@ -212,6 +212,5 @@ void MainWindow::on_textEdit_3_textChanged()
     designRecord &record = designs[currentDesign];
     model &m = record.models[0];
     m.pdInitialFormula = parser;
-    const double initial = m.pdInitialValue(record.parameterSets[0]);
-    m.pdInitial = {isFiniteValue(initial) ? initial : 0.0};
+    m.pdInitial = {finiteOrZero(m.pdInitialValue(record.parameterSets[0]))};
 }

@@ -8,5 +8,11 @@
 // True when v is neither NaN nor infinite (the largest finite doubles included).
 bool isFiniteValue(double v);
 
+// v itself when finite, else 0: a start value that is not a number would spoil every simulation from it.
+inline double finiteOrZero(double v)
+{
+    return isFiniteValue(v) ? v : 0.0;
+}
+
 // The number the whole text spells (C locale, blanks around it allowed) when it is finite; nothing otherwise.
 std::optional<double> finiteNumber(const QString &text);

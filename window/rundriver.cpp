@@ -1,6 +1,7 @@
 // The run of the optimizer in a worker thread with its progress dialog, and the window-free parts of the page change.
 #include "window/rundriver.h"
 
+#include "window/numbertext.h"
 #include "window/parametergroups.h"
 
 #include "ui_mainwindow.h"
@@ -258,7 +259,7 @@ QStringList compileUserPdModel(model &m, parameters &guesses, const QString &for
         pd.values[i] = formulaGuess(i + 1);
 
     // The initial-condition formula reads its own parameters, after those of dE/dt.
-    m.pdInitial = {m.pdInitialValue(guesses)};
+    m.pdInitial = {finiteOrZero(m.pdInitialValue(guesses))};
     return names;
 }
 

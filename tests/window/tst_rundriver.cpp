@@ -576,6 +576,10 @@ void tst_rundriver::userPdOde()
     QVERIFY(sameValue(m.pdInitial.value(0), 2 * 3 * 0.766, relative(1e-15)));
     QCOMPARE(m.pdInitialFormula.text, QStringLiteral("BASE*2"));
     QVERIFY(!m.pdInitialFormula.postfix.isEmpty());
+
+    // A start value that is no number is stored as 0, as the E(t=0) editor stores it.
+    compileUserPdModel(m, guesses, QStringLiteral("KIN - KOUT*E"), QStringLiteral("BASE/0"), interestAll);
+    QCOMPARE(m.pdInitial, QVector<double>{0.0});
 }
 
 void tst_rundriver::parallelOnlyAboveTwoThreads_data()
