@@ -1,7 +1,7 @@
 // PK/PD curves, bands, markers and the parameter scatter, drawn with QCustomPlot 2.1.
 #include "results/plots.h"
 
-#include "design/experimentdesign.h"
+#include "model/experimentdesign.h"
 
 #include <qcustomplot.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "design/designoptimizer.h"
-#include "design/experimentdesign.h"
+#include "model/experimentdesign.h"
 #include "window/designrecord.h"
 
 #include <QColor>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "design/designoptimizer.h"
-#include "design/experimentdesign.h"
 #include "design/optconstrains.h"
+#include "model/experimentdesign.h"
 #include "model/model.h"
 
 #include <QString>
