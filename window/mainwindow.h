@@ -204,6 +204,9 @@ private:
     void leaveStepFive();
     // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number.
     bool checkStepTwo();
+    // Both schedule tables read into the record; false, with the table's message and the schedule refused, when a
+    // table could not be stored.
+    bool storeScheduleTables();
     // Declining the question: a working copy of the design is dropped and the list shows the last design.
     void declineRun();
     void runOnEnteringStepFive();

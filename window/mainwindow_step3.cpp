@@ -151,6 +151,13 @@ bool saveTable(QTableWidget *table, const scheduleLayout &layout, experimentDesi
     return true;
 }
 
+// Entries that could not be stored stay as the user typed them, marks and all, while the table keeps the columns
+// of its mode: rebuilding it from the record would throw away what was typed. A change of columns still rebuilds it.
+bool keepsUnstoredEntries(const QTableWidget *table, const scheduleLayout &layout, bool stored)
+{
+    return !stored && layoutMatches(table, layout);
+}
+
 // An empty table with the layout's headers, one row per value of its first column and the entry row.
 void resetTable(QTableWidget *table, const scheduleLayout &layout)
 {
@@ -251,7 +258,7 @@ bool MainWindow::observationTableComplete() const
 
 void MainWindow::setupObservationTable()
 {
-    saveTimeOptConTables();
+    const bool stored = saveTimeOptConTables();
     opt_constrains &c = designs[currentDesign].constraints;
     const bool optimise = ui->_3_0_cb_optObs->isChecked();
     c.optimizeTimes = optimise;
@@ -264,6 +271,8 @@ void MainWindow::setupObservationTable()
 
     QTableWidget *table = ui->_3_0_tb_obs_time;
     const scheduleLayout layout = observationLayout(c);
+    if (keepsUnstoredEntries(table, layout, stored))
+        return;
     resetTable(table, layout);
     fillTable(table, layout, observationLabel(c));
     labelEntryRow(table, observationLabel(c));
@@ -271,16 +280,18 @@ void MainWindow::setupObservationTable()
 
 void MainWindow::setupDoseTable()
 {
-    saveDoseOptConTables();
+    const bool stored = saveDoseOptConTables();
     designRecord &record = designs[currentDesign];
     opt_constrains &c = record.constraints;
     c.optimizeDoses = ui->_3_0_cb_doseOpt->isChecked();
 
     QTableWidget *table = ui->_3_0_tb_doseAmount;
     const scheduleLayout layout = doseLayout(c, infusionRoute(record));
-    resetTable(table, layout);
-    fillTable(table, layout, doseLabel);
-    labelEntryRow(table, doseLabel);
+    if (!keepsUnstoredEntries(table, layout, stored)) {
+        resetTable(table, layout);
+        fillTable(table, layout, doseLabel);
+        labelEntryRow(table, doseLabel);
+    }
     if (c.optimizeDoses) {
         rebuildDoseLevels();
         saveDoseOptConTables();

@@ -134,17 +134,9 @@ void MainWindow::leaveStepThree(int index)
         return;
     }
 
-    const bool timesStored = saveTimeOptConTables();
-    const bool dosesStored = saveDoseOptConTables();
     designRecord &record = designs[currentDesign];
-    // A table that could not be stored would leave older values, unseen, to be judged and run.
-    const QString unstored = scheduleTableMessage(record.constraints, timesStored, dosesStored);
-    if (!unstored.isEmpty()) {
-        record.scheduleValid = false;
-        showMessage(unstored);
-    } else {
+    if (storeScheduleTables())
         record.checkSchedule();
-    }
     if (!record.scheduleValid) {
         if (index > stepThree)
             returnToPage(stepThree);
@@ -158,6 +150,20 @@ void MainWindow::leaveStepThree(int index)
     plotDesign = previewDesign(designs[currentDesign].constraints);
     if (index != stepFive)
         plotPkPdCurves(plotDesign);
+}
+
+bool MainWindow::storeScheduleTables()
+{
+    const bool timesStored = saveTimeOptConTables();
+    const bool dosesStored = saveDoseOptConTables();
+    designRecord &record = designs[currentDesign];
+    // A table that could not be stored would leave older values, unseen, to be judged and run.
+    const QString unstored = scheduleTableMessage(record.constraints, timesStored, dosesStored);
+    if (unstored.isEmpty())
+        return true;
+    record.scheduleValid = false;
+    showMessage(unstored);
+    return false;
 }
 
 void MainWindow::enterStepThree()
@@ -174,7 +180,10 @@ void MainWindow::enterStepFive()
 {
     designs[currentDesign].checkModels();
     checkStepTwo();
-    designs[currentDesign].checkSchedule();
+    // The tables keep entries they could not store when the user went back from step 3; the run takes only what
+    // they show.
+    if (storeScheduleTables())
+        designs[currentDesign].checkSchedule();
     const designRecord &record = designs[currentDesign];
     if (!record.modelsValid || !record.parametersValid || !record.scheduleValid)
         return;

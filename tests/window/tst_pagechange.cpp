@@ -173,6 +173,7 @@ private slots:
     void leavingStepThreeRefused_data();
     void leavingStepThreeRefused();
     void leavingStepThreeWithInvalidParameters();
+    void unstoredEntriesSurviveAVisitOfStepTwo();
     void userPdModelCompiledOnLeavingStepOne();
     void userPdOdeCompiledOnLeavingStepOne();
     void previewAfterStepThree();
@@ -330,6 +331,33 @@ void tst_pagechange::leavingStepThreeRefused()
     QCOMPARE(toolBox(window)->currentIndex(), 2);
     QCOMPARE(answers.questions(), 0);
     QVERIFY(!current(window).constraints.design.evaluated);
+}
+
+// Going back from a refused step 3 loses nothing typed there, and step 5 reached from step 2 runs nothing on the
+// older schedule that the tables no longer show.
+void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
+{
+    runAnswers answers(true);
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    typeCell(doseTable(window), 0, 1, "150");
+    typeCell(observationTable(window), 1, 0, "4..5");
+
+    goToPage(window, 1);
+    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    goToPage(window, 2);
+    const QStringList typedTimes = {"0.5", "4..5", "2", "4", "8", "12", ""};
+    QCOMPARE(scheduleInput::cells(doseTable(window)), (QStringList{"0|150", "|"}));
+    QCOMPARE(scheduleInput::cells(observationTable(window)), typedTimes);
+    QCOMPARE(observationTable(window)->item(1, 0)->foreground().color(), QColor("red"));
+
+    goToPage(window, 1);
+    answers.texts.clear();
+    goToPage(window, 4);
+    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.questions(), 0);
+    QVERIFY(!current(window).constraints.design.evaluated);
+    QCOMPARE(scheduleInput::cells(observationTable(window)), typedTimes);
 }
 
 // Reached from step 1 straight to step 3 after step 2 was refused: the user goes back to step 2 and stays there.
