@@ -36,6 +36,31 @@ public:
     QColor plotColor{153, 0, 0, 255};
     Ui_MainWindow *ui = nullptr;
 
+    // Operations of the steps that the page change, the project loader and the steps themselves share.
+    // Step 2: one row of the guess table per parameter of set 0, with the step-5 FIM and CV tables to match.
+    void resizeParameterTables();
+    // Step 2: the four residual SDs of the first model from the error and LOQ inputs, shown in the step-4 fields;
+    // unchanged while any input is not a finite number.
+    void readResidualErrors();
+    // Step 2: why the step may not be left: a guess cell or an error or LOQ input that is not a finite number (the
+    // last one found); empty when all are numbers.
+    QString stepTwoInputProblem() const;
+    // Step 3: each setup saves its table under the old mode, then rebuilds it from the record, unless the table
+    // keeps its columns and holds entries that could not be stored; each save reads its table into the record and
+    // is false when anything was not stored.
+    void setupObservationTable();
+    void setupDoseTable();
+    bool saveTimeOptConTables();
+    bool saveDoseOptConTables();
+    // Step 4: the candidate grids of the current record rebuilt from the step-4 widgets and shown, and the robust
+    // parameter sets drawn again.
+    void rebuildTimeGrid();
+    void rebuildDoseLevels();
+    void generateParameterSets();
+    // Step 5: the FIM of the current record's fixed schedule for the guesses, straight into the FIM table, when
+    // step 3 evaluates a given design; nothing when it optimises times or doses. No control of the window calls it.
+    void evaluateCurrentDesign();
+
 private slots:
     // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)
     void on_comboBox_currentIndexChanged(int index);
@@ -121,8 +146,6 @@ private slots:
     // Project file (mainwindow_project.cpp)
     void saveModels();
     void loadModels();
-    // The current record, just loaded, in the widgets of steps 1 to 4; not bound by name.
-    void showLoadedRecord();
 
     // Observed-data tab (mainwindow_datatab.cpp)
     void on__2_1_tw_data_cellChanged(int row, int column);
@@ -140,45 +163,17 @@ private:
     // Step 2's PD inputs shown, or hidden and filled for a study without PD measurements.
     void arrangePdInputs(bool onlyPk);
 
-    // Step 2
-
-public:
-    // One row of the guess table per parameter of set 0, with the step-5 FIM and CV tables to match.
-    void resizeParameterTables();
-    // The four residual SDs of the first model from the step-2 error and LOQ inputs, shown in the step-4 fields;
-    // unchanged while any input is not a finite number.
-    void readResidualErrors();
-    // Why step 2 may not be left: a guess cell or an error or LOQ input that is not a finite number (the last
-    // one found); empty when all are numbers.
-    QString stepTwoInputProblem() const;
-    // The FIM of the current record's fixed schedule for the guesses, straight into the step-5 FIM table, when
-    // step 3 evaluates a given design; nothing when it optimises times or doses. No control of the window calls it.
-    void evaluateCurrentDesign();
-
-private:
     // Step 3
     bool observationTableComplete() const;
 
-public:
-    // Also called by the page change and the project loader: each setup saves its table under the old mode, then
-    // rebuilds it from the record; each save reads its table into the record and is false when anything was not
-    // stored.
-    void setupObservationTable();
-    void setupDoseTable();
-    bool saveTimeOptConTables();
-    bool saveDoseOptConTables();
-
     // Step 4
-    // Also called by the page change: the candidate grids of the current record rebuilt from the step-4 widgets
-    // and shown, and the robust parameter sets drawn again.
-    void rebuildTimeGrid();
-    void rebuildDoseLevels();
-    void generateParameterSets();
-
-private:
     // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.
     double timeGridSpacing = 0.0;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
+
+    // Project file
+    // The current record, just loaded or opened as a working copy, in the widgets of steps 1 to 4.
+    void showLoadedRecord();
 
     // Step 5 and plots
     void plotPkPdCurves(experimentDesign design);
