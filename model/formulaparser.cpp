@@ -1,6 +1,9 @@
 // The formula language's tokenizer, variable list and infix-to-postfix conversion.
 #include "model/formulaparser.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -219,10 +222,14 @@ QVector<formulaToken> formulaParser::splitText() const
 QStringList formulaParser::variableNames()
 {
     normalise();
+    // A set keeps the scan linear in the number of names: a formula from a file may hold very many.
     QStringList names;
+    QSet<QString> seen;
     for (const formulaToken &token : splitText()) {
-        if (token.type == tokenUnresolved && !names.contains(token.text))
+        if (token.type == tokenUnresolved && !seen.contains(token.text)) {
+            seen.insert(token.text);
             names.append(token.text);
+        }
     }
     // Effect first and time last, so that the list starts with time, concentration, effect.
     static const QStringList effectSpellings = {"E"};
@@ -239,10 +246,14 @@ QStringList formulaParser::variableNames()
 void formulaParser::parse()
 {
     variableNames();
+    // A name spelled once in the list stands at one index; the first spelling of a name wins as indexOf would.
+    QHash<QString, int> indexOf;
+    for (int i = variables.size() - 1; i >= 0; --i)
+        indexOf.insert(variables[i], i);
     QVector<formulaToken> tokens = splitText();
     for (formulaToken &token : tokens) {
         if (token.type == tokenUnresolved) {
-            const int index = variables.indexOf(token.text);
+            const int index = indexOf.value(token.text, -1);
             if (index >= 0) {
                 token.type = tokenVariable;
                 token.value = index;
