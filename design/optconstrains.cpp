@@ -9,13 +9,6 @@
 
 namespace {
 
-// A maximal stretch of time covered by the union of the observation windows (h).
-struct coveredStretch
-{
-    double start;
-    double end;
-};
-
 // Rounds a positive amount to `digits` significant digits, halves away from zero. Amounts that are not positive
 // have no significant digits and are returned as they are.
 double roundToSignificantDigits(double amount, int digits)
@@ -49,20 +42,14 @@ QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigit
 
 } // namespace
 
-void opt_constrains::buildTimeGrid(int count, double step)
+QVector<coveredStretch> opt_constrains::coveredIntervals() const
 {
-    if (windowStarts.isEmpty() && windowEnds.isEmpty())
-        return;
     const int windows = std::min(windowStarts.size(), windowEnds.size());
-
     QVector<double> boundaries = windowStarts + windowEnds;
     std::sort(boundaries.begin(), boundaries.end());
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
 
-    QVector<double> points;
-    QVector<coveredStretch> stretches;
-    double coveredLength = 0.0;
-    bool previousCovered = false;
+    QVector<coveredStretch> intervals;
     for (int i = 0; i + 1 < boundaries.size(); ++i) {
         const double a = boundaries[i];
         const double b = boundaries[i + 1];
@@ -70,10 +57,32 @@ void opt_constrains::buildTimeGrid(int count, double step)
         bool covered = false;
         for (int w = 0; w < windows && !covered; ++w)
             covered = windowEnds[w] > middle && middle > windowStarts[w];
-        if (!covered) {
-            previousCovered = false;
-            continue;
-        }
+        if (covered)
+            intervals.append({a, b});
+    }
+    return intervals;
+}
+
+double opt_constrains::coveredTime() const
+{
+    double length = 0.0;
+    for (const coveredStretch &interval : coveredIntervals())
+        length += interval.end - interval.start;
+    return length;
+}
+
+void opt_constrains::buildTimeGrid(int count, double step)
+{
+    if (windowStarts.isEmpty() && windowEnds.isEmpty())
+        return;
+    const int windows = std::min(windowStarts.size(), windowEnds.size());
+
+    QVector<double> points;
+    QVector<coveredStretch> stretches;
+    double coveredLength = 0.0;
+    for (const coveredStretch &interval : coveredIntervals()) {
+        const double a = interval.start;
+        const double b = interval.end;
         coveredLength += b - a;
         // Fixed spacing restarts in every elementary interval and never lays a point at its start.
         if (step > 0.0 && b >= a + step) {
@@ -84,11 +93,11 @@ void opt_constrains::buildTimeGrid(int count, double step)
                 points.append(point);
             }
         }
-        if (previousCovered)
+        // Adjacent covered intervals form one stretch.
+        if (!stretches.isEmpty() && stretches.last().end == a)
             stretches.last().end = b;
         else
-            stretches.append({a, b});
-        previousCovered = true;
+            stretches.append(interval);
     }
 
     if (step <= 0.0 && count > 0) {

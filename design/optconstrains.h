@@ -5,9 +5,20 @@
 
 #include <QVector>
 
+// A stretch of time (h) covered by the observation windows.
+struct coveredStretch
+{
+    double start;
+    double end;
+};
+
 class opt_constrains
 {
 public:
+    // The intervals between consecutive window boundaries that lie inside some window, in time order.
+    QVector<coveredStretch> coveredIntervals() const;
+    // Their total length (h): the time the windows cover, overlaps counted once.
+    double coveredTime() const;
     // Rebuilds timeGrid from the observation windows: points `step` apart (h) when step > 0, else `count` points
     // spread evenly over the covered time. Leaves timeGrid unchanged when the windows yield no point.
     void buildTimeGrid(int count, double step);

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -27,7 +26,6 @@ constexpr double maxTimeGridPoints = 100000;
 bool timeGridFits(const opt_constrains &c, double spacing)
 {
     const int windows = std::min(c.windowStarts.size(), c.windowEnds.size());
-    QVector<std::pair<double, double>> spans;
     double largest = 0.0;
     for (int w = 0; w < windows; ++w) {
         const double start = c.windowStarts[w];
@@ -35,25 +33,12 @@ bool timeGridFits(const opt_constrains &c, double spacing)
         if (!isFiniteValue(start) || !isFiniteValue(end))
             return false;
         largest = std::max({largest, std::fabs(start), std::fabs(end)});
-        if (start < end)
-            spans.append({start, end});
     }
     if (spacing <= 0.0)
         return true;
     if (spacing < std::ldexp(largest, -51))
         return false;
-
-    // The covered time is the length of the union of the windows.
-    std::sort(spans.begin(), spans.end());
-    double covered = 0.0;
-    double reached = -HUGE_VAL;
-    for (const auto &span : spans) {
-        const double from = std::max(span.first, reached);
-        if (span.second > from)
-            covered += span.second - from;
-        reached = std::max(reached, span.second);
-    }
-    return covered / spacing + windows <= maxTimeGridPoints;
+    return c.coveredTime() / spacing + windows <= maxTimeGridPoints;
 }
 
 } // namespace
