@@ -40,14 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
     hideAll({ui->_3_0_lb_numObs, ui->_3_0_sb_numObs, ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
              ui->_4_te_discreteTimeScale, ui->_5_4_te_report, ui->_5_2_tb_paraEstUn, ui->_5_pb_reopt});
 
-    // Preview: one dose of 10 at time 0 over 1, observed every 0.1 up to 10.
-    plotDesign.doseTimes = {0.0};
-    plotDesign.doseAmounts = {10.0};
-    plotDesign.infusionDurations = {1.0};
-    plotDesign.prepared = true;
-    plotDesign.observationTimes.resize(100);
-    for (int i = 0; i < plotDesign.observationTimes.size(); ++i)
-        plotDesign.observationTimes[i] = (i + 1) * 0.1;
+    // The preview is observed from 0.1 h up to 10 h.
+    resetPreviewDesign(1);
 
     if (ui->toolBox->currentIndex() != 0) {
         previousPage = -1;
@@ -83,4 +77,17 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
+}
+
+void MainWindow::resetPreviewDesign(int firstSample)
+{
+    plotDesign = experimentDesign();
+    plotDesign.doseTimes = {0.0};
+    plotDesign.doseAmounts = {10.0};
+    plotDesign.infusionDurations = {1.0};
+    plotDesign.prepared = true;
+    plotDesign.observationTimes.resize(100);
+    // Products, not running sums, so that every time is exact to the last bit.
+    for (int i = 0; i < plotDesign.observationTimes.size(); ++i)
+        plotDesign.observationTimes[i] = (firstSample + i) * 0.1;
 }

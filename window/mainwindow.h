@@ -157,6 +157,9 @@ private slots:
     void on__5_4_save_PDF_clicked();
 
 private:
+    // The preview: one dose of 10 at 0 h over 1 h, observed 100 times every 0.1 h from firstSample × 0.1 h.
+    void resetPreviewDesign(int firstSample);
+
     // Step 1
     // The PD parameters of set 0 rebuilt with these names and the formula guesses, flagged by the step-2 choice.
     void setPdParameters(const QStringList &names);

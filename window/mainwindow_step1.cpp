@@ -54,16 +54,8 @@ void MainWindow::on_comboBox_currentIndexChanged(int index)
     record.models[0].route = index;
     applyGroupContent(record.parameterSets[0].administration, choice->administration, parameterSide::pk,
                       ui->_2_0_cb_paraInterests->currentIndex());
-    if (choice->resetsPreview) {
-        plotDesign = experimentDesign();
-        plotDesign.doseTimes = {0.0};
-        plotDesign.doseAmounts = {10.0};
-        plotDesign.infusionDurations = {1.0};
-        plotDesign.observationTimes.resize(100);
-        for (int i = 0; i < plotDesign.observationTimes.size(); ++i)
-            plotDesign.observationTimes[i] = i * 0.1;
-        plotDesign.prepared = true;
-    }
+    if (choice->resetsPreview)
+        resetPreviewDesign(0);
     resizeParameterTables();
 }
 
