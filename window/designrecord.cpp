@@ -14,17 +14,6 @@ checkMessageFunction &installedMessageFunction()
     return show;
 }
 
-void showCheckMessage(const QString &text)
-{
-    if (installedMessageFunction()) {
-        installedMessageFunction()(text);
-        return;
-    }
-    QMessageBox box;
-    box.setText(text);
-    box.exec();
-}
-
 // Non-finite values fail both bounds: "nan" and "inf" typed into a field parse as numbers.
 bool atLeastZero(double v) { return std::isfinite(v) && v >= 0.0; }
 bool aboveZero(double v) { return std::isfinite(v) && v > 0.0; }
@@ -254,4 +243,15 @@ void designRecord::checkSchedule()
     scheduleValid = !found.found;
     if (!scheduleValid)
         showCheckMessage(found.lastText);
+}
+
+void showCheckMessage(const QString &text)
+{
+    if (installedMessageFunction()) {
+        installedMessageFunction()(text);
+        return;
+    }
+    QMessageBox box;
+    box.setText(text);
+    box.exec();
 }

@@ -44,3 +44,5 @@ public:
 // to read the texts; installing an empty function restores the real box. Returns the function replaced.
 using checkMessageFunction = std::function<void(const QString &text)>;
 checkMessageFunction setCheckMessageFunction(checkMessageFunction show);
+// The box of the checks, which the window's other messages about the user's input and runs share.
+void showCheckMessage(const QString &text);

@@ -11,7 +11,6 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <exception>
@@ -20,13 +19,6 @@ namespace {
 
 // The tab of _6_tb_design that holds the report.
 constexpr int reportTab = 4;
-
-void showMessage(const QString &text)
-{
-    QMessageBox box;
-    box.setText(text);
-    box.exec();
-}
 
 } // namespace
 
@@ -176,7 +168,7 @@ bool MainWindow::plotsMayDraw()
     const designRecord &record = designs[currentDesign];
     if (record.modelsValid && record.parametersValid)
         return true;
-    showMessage("Model has not been selected/defined correctly.  Go back to Step1 and choose/correct the PK and PD "
+    showCheckMessage("Model has not been selected/defined correctly.  Go back to Step1 and choose/correct the PK and PD "
                 "models.");
     return false;
 }
@@ -186,7 +178,7 @@ void MainWindow::simulationFailed()
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
     plots.replot();
-    showMessage("The model could not be simulated with these values.  Check the model and its parameter values, or "
+    showCheckMessage("The model could not be simulated with these values.  Check the model and its parameter values, or "
                 "choose the other ODE solver in Step 4.");
 }
 

@@ -24,14 +24,6 @@ constexpr int whatToOptimizePrompt = 4;
 
 enum page { stepOne = 0, stepTwo = 1, stepThree = 2, stepFive = 4 };
 
-// A message without title or parent, as the step checks show theirs.
-void showMessage(const QString &text)
-{
-    QMessageBox box;
-    box.setText(text);
-    box.exec();
-}
-
 } // namespace
 
 void MainWindow::on_toolBox_currentChanged(int index)
@@ -95,7 +87,7 @@ bool MainWindow::checkStepTwo()
     if (problem.isEmpty())
         return true;
     record.parametersValid = false;
-    showMessage(problem);
+    showCheckMessage(problem);
     return false;
 }
 
@@ -162,7 +154,7 @@ bool MainWindow::storeScheduleTables()
     if (unstored.isEmpty())
         return true;
     record.scheduleValid = false;
-    showMessage(unstored);
+    showCheckMessage(unstored);
     return false;
 }
 
@@ -192,7 +184,7 @@ void MainWindow::enterStepFive()
         return;
     const QString refusal = runRefusal(record.constraints);
     if (!refusal.isEmpty()) {
-        showMessage(refusal);
+        showCheckMessage(refusal);
         return;
     }
 
@@ -250,18 +242,18 @@ void MainWindow::runOnEnteringStepFive()
         dialog.close();
     }
     if (ui->_4_6_cb_showCompTime->isChecked())
-        showMessage(QStringLiteral("The optimisation took ") + QString::number(outcome.elapsedMs)
+        showCheckMessage(QStringLiteral("The optimisation took ") + QString::number(outcome.elapsedMs)
                     + QStringLiteral(" m second "));
     if (!storeRunResult(record, optimizer, outcome.failure))
         return;
 
     if (optimizer.illConditioned)
-        showMessage(QStringLiteral(
+        showCheckMessage(QStringLiteral(
                 "The coefficient of Variations may not be accurate; however, the experimental design was reliably "
                 "optimized.  The FIM is illconditioned hence the inverse of FIM was not able to be calculated "
                 "accurately."));
     if (optimizer.singular)
-        showMessage(QStringLiteral(
+        showCheckMessage(QStringLiteral(
                 "Some of the parameters may not be identifiable.  The FIM appears to be numerically singular."));
     qDebug() << "optimisation finished";
     showDesignList();
@@ -270,12 +262,12 @@ void MainWindow::runOnEnteringStepFive()
 bool MainWindow::storeRunResult(int record, const designOptimizer &optimizer, const QString &failure)
 {
     if (!failure.isEmpty()) {
-        showMessage(QStringLiteral("The design could not be evaluated: ") + failure
+        showCheckMessage(QStringLiteral("The design could not be evaluated: ") + failure
                     + QStringLiteral("\nIt keeps its previous schedule and results."));
         return false;
     }
     if (doseSearchFoundNothing(optimizer)) {
-        showMessage(QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check "
+        showCheckMessage(QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check "
                                    "the dose bounds in Step 3 and the Dose Discretization in Step 4."));
         return false;
     }
@@ -315,7 +307,7 @@ void MainWindow::on__5_pb_reopt_clicked()
     const int record = currentDesign;
     const QString refusal = runRefusal(designs[record].constraints);
     if (!refusal.isEmpty()) {
-        showMessage(refusal);
+        showCheckMessage(refusal);
         return;
     }
     readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
