@@ -84,15 +84,12 @@ QFont fittedFont(QFont font, const QString &text, double room)
     return font;
 }
 
+} // namespace
+
 // QCustomPlot centres the value axis's label on the axis rect and cuts what reaches beyond the plot, which on a
-// short plot takes the ends of "Plasma Concentration (PK)". The label is drawn in the plot's font where that
-// fits and in a smaller one where it does not, reckoned anew at every layout so that it follows the window's size.
+// short plot takes the ends of "Plasma Concentration (PK)".
 void fitValueLabelAtEveryLayout(QCustomPlot *plot)
 {
-    const char *const connected = "valueLabelFitted";
-    if (plot->property(connected).toBool())
-        return;
-    plot->setProperty(connected, true);
     QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
         // Twice the distance from the centre of the axis rect to the nearer end of the plot, less 2 px at each end.
         const QRect viewport = plot->viewport();
@@ -106,8 +103,6 @@ void fitValueLabelAtEveryLayout(QCustomPlot *plot)
         axis->setSelectedLabelFont(fittedFont(bold, axis->label(), room));
     });
 }
-
-} // namespace
 
 predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design)
 {
@@ -141,8 +136,6 @@ pkPdPlots::pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour)
     : pk(pk), pd(pd), colour(colour), bandColour(colour)
 {
     bandColour.setAlpha(100);
-    fitValueLabelAtEveryLayout(pk);
-    fitValueLabelAtEveryLayout(pd);
 }
 
 void pkPdPlots::clear()

@@ -84,5 +84,9 @@ void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<doub
 // the trimmed range when the axis turns linear again.
 void setLogarithmic(QCustomPlot *plot, bool logarithmic);
 
+// From now on the value axis's label is drawn in the plot's font where it fits along the plot and in a smaller one
+// where it does not, reckoned anew at every layout so that it follows the plot's size. Call once per plot.
+void fitValueLabelAtEveryLayout(QCustomPlot *plot);
+
 // The orientations that dragging or zooming moves: only the selected axis's, else both.
 Qt::Orientations steeredOrientations(const QCustomPlot *plot);

@@ -1,6 +1,8 @@
 // Construction of the main window into its start state.
 #include "window/mainwindow.h"
 
+#include "results/plots.h"
+
 #include "ui_mainwindow.h"
 
 #include <initializer_list>
@@ -63,6 +65,8 @@ MainWindow::MainWindow(QWidget *parent)
         QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables | QCP::iSelectAxes | QCP::iSelectLegend;
     ui->PK_plot->setInteractions(interactions);
     ui->PD_plot->setInteractions(interactions);
+    fitValueLabelAtEveryLayout(ui->PK_plot);
+    fitValueLabelAtEveryLayout(ui->PD_plot);
     connect(ui->PK_plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(mousePressPK()));
     connect(ui->PK_plot, SIGNAL(mouseWheel(QWheelEvent *)), this, SLOT(mouseWheelPK()));
     connect(ui->PD_plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(mousePressPD()));
