@@ -157,6 +157,9 @@ private slots:
     void on__5_4_save_PDF_clicked();
 
 private:
+    // The tool box's pages, one per step.
+    enum toolBoxPage { stepOne = 0, stepTwo = 1, stepThree = 2, stepFour = 3, stepFive = 4 };
+
     // The preview: one dose of 10 at 0 h over 1 h, observed 100 times every 0.1 h from firstSample × 0.1 h.
     void resetPreviewDesign(int firstSample);
 

@@ -15,20 +15,9 @@
 
 namespace {
 
-// The tool-box page of step 5.
-constexpr int stepFivePage = 4;
-
 void tellUnopened(QWidget *parent, const QFileDevice &file)
 {
     QMessageBox::information(parent, QObject::tr("Unable to open file"), file.errorString());
-}
-
-int pdComboIndexOf(int code)
-{
-    const QVector<pdCatalogueEntry> &catalogue = pdCatalogue();
-    return int(std::find_if(catalogue.begin(), catalogue.end(),
-                            [code](const pdCatalogueEntry &e) { return e.code == code; })
-               - catalogue.begin());
 }
 
 } // namespace
@@ -82,7 +71,7 @@ void MainWindow::loadModels()
     // Step 5 on show would go on listing the old designs, and its name box and exports would act on loaded records
     // it does not show. Rebuilding the list draws every record it lists and warns about unchecked ones, so off
     // step 5 the list waits for the next run.
-    if (ui->toolBox->currentIndex() == stepFivePage)
+    if (ui->toolBox->currentIndex() == stepFive)
         showDesignList();
 }
 
@@ -95,7 +84,7 @@ void MainWindow::showLoadedRecord()
     ui->comboBox->setCurrentIndex(m.route);
     ui->comboBox_2->setCurrentIndex(m.pkModel);
     ui->checkBox->setChecked(m.effectCompartment);
-    ui->comboBox_3->setCurrentIndex(pdComboIndexOf(m.pdModel));
+    ui->comboBox_3->setCurrentIndex(pdCatalogueIndexOfCode(m.pdModel));
     if (m.userFormula) {
         ui->textEdit_2->setPlainText(m.pdFormulaText);
         ui->textEdit_3->setPlainText(m.pdInitialFormula.text);

@@ -78,6 +78,15 @@ const pdCatalogueEntry *pdCatalogueEntryOf(const QString &text)
     return found == entries.end() ? nullptr : &*found;
 }
 
+int pdCatalogueIndexOfCode(int code)
+{
+    const QVector<pdCatalogueEntry> &entries = pdCatalogue();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].code == code)
+            return i;
+    return -1;
+}
+
 const groupContent &effectCompartmentContent()
 {
     static const groupContent content{true, {"KE0"}, {0.5}};

@@ -56,6 +56,8 @@ const QVector<pkModelChoice> &pkModelChoices();
 const QVector<pdCatalogueEntry> &pdCatalogue();
 // The entry whose item text is `text` (exact, case-sensitive comparison), or null.
 const pdCatalogueEntry *pdCatalogueEntryOf(const QString &text);
+// The combo item of the entry whose code (model::pdModel) is `code`, or -1.
+int pdCatalogueIndexOfCode(int code);
 
 // What ticking "Use Effect Compartment" gives the effect-compartment group.
 const groupContent &effectCompartmentContent();

@@ -22,8 +22,6 @@ constexpr int userPdOde = 2;
 // The prompt item of the step-3 choice of what to optimise, there until the first real choice.
 constexpr int whatToOptimizePrompt = 4;
 
-enum page { stepOne = 0, stepTwo = 1, stepThree = 2, stepFive = 4 };
-
 } // namespace
 
 void MainWindow::on_toolBox_currentChanged(int index)

@@ -216,9 +216,8 @@ QString settleModel(model &m)
     if (m.pkModel < 0 || m.pkModel >= pkModelChoices().size())
         return QStringLiteral("the PK model %1 is unknown").arg(m.pkModel);
     const QVector<pdCatalogueEntry> &catalogue = pdCatalogue();
-    const auto byCode = std::find_if(catalogue.begin(), catalogue.end(),
-                                     [&m](const pdCatalogueEntry &e) { return e.code == m.pdModel; });
-    if (byCode == catalogue.end())
+    const int byCode = pdCatalogueIndexOfCode(m.pdModel);
+    if (byCode < 0)
         return QStringLiteral("the PD model code %1 is unknown").arg(m.pdModel);
 
     const pkModelChoice &pk = pkModelChoices()[m.pkModel];
@@ -227,7 +226,7 @@ QString settleModel(model &m)
 
     // A chosen PD model gives its kind, which the simulation dispatches on. The prompt keeps the kind of the
     // choice before it, and with it that choice's PD part; a model that never had a PD choice has none.
-    const pdCatalogueEntry *entry = &*byCode;
+    const pdCatalogueEntry *entry = &catalogue[byCode];
     if (entry->kind == pdChoiceKind::prompt) {
         const auto byKind = std::find_if(catalogue.begin(), catalogue.end(), [&m](const pdCatalogueEntry &e) {
             return e.kind != pdChoiceKind::prompt && e.pdKind == m.pdKind;
