@@ -2,7 +2,7 @@
 #include "results/reporthtml.h"
 
 #include "results/resultvalues.h"
-#include "window/designrecord.h"
+#include "design/designrecord.h"
 
 #include <algorithm>
 #include <cmath>

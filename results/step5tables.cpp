@@ -2,7 +2,7 @@
 #include "results/step5tables.h"
 
 #include "results/resultvalues.h"
-#include "window/designrecord.h"
+#include "design/designrecord.h"
 
 #include <QColor>
 #include <QDebug>

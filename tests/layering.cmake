@@ -1,11 +1,12 @@
-# Fails when a source of the engine includes a layer above its own: model/ may include neither design/ nor the
-# window library (window/, results/), and design/ may not include the window library.
+# Fails when a source includes a layer above its own: model/ may include neither design/ nor the window library
+# (window/, results/), design/ may not include the window library, and results/ may not include window/.
 # Run as cmake -DSOURCE_DIR=<repository root> -P layering.cmake.
 set(forbidden_model design window results)
 set(forbidden_design window results)
+set(forbidden_results window)
 
 set(violations "")
-foreach(layer model design)
+foreach(layer model design results)
     file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
     foreach(source ${sources})
         file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -22,5 +23,5 @@ foreach(layer model design)
 endforeach()
 
 if(violations)
-    message(FATAL_ERROR "The engine includes a layer above its own:${violations}")
+    message(FATAL_ERROR "A source includes a layer above its own:${violations}")
 endif()

@@ -3,7 +3,7 @@
 
 #include "design/designoptimizer.h"
 #include "model/experimentdesign.h"
-#include "window/designrecord.h"
+#include "design/designrecord.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -205,6 +205,8 @@ private:
     void leaveStepFive();
     // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number.
     bool checkStepTwo();
+    // The schedule check, its problem shown when it fails.
+    void checkSchedule();
     // Both schedule tables read into the record; false, with the table's message and the schedule refused, when a
     // table could not be stored.
     bool storeScheduleTables();

@@ -6,6 +6,7 @@
 #include "results/reporthtml.h"
 #include "results/resultvalues.h"
 #include "results/step5tables.h"
+#include "window/checkmessage.h"
 #include "window/rundriver.h"
 
 #include "ui_mainwindow.h"

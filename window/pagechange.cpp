@@ -1,6 +1,7 @@
 // The page change of the tool box: the work of leaving steps 1 to 3 and 5, of entering steps 3 and 5, and the runs.
 #include "window/mainwindow.h"
 
+#include "window/checkmessage.h"
 #include "window/parametergroups.h"
 #include "window/rundriver.h"
 
@@ -69,7 +70,7 @@ void MainWindow::leaveStepOne()
         ui->textEdit_4->setPlainText(names.join(QLatin1Char(' ')));
     }
     resizeParameterTables();
-    designs[currentDesign].checkModels();
+    showCheckMessages(designs[currentDesign].checkModels());
     if (!designs[currentDesign].modelsValid)
         returnToPage(stepOne);
 }
@@ -77,9 +78,11 @@ void MainWindow::leaveStepOne()
 bool MainWindow::checkStepTwo()
 {
     designRecord &record = designs[currentDesign];
-    record.checkParameters();
-    if (!record.parametersValid)
+    const QString parameterProblem = record.checkParameters();
+    if (!record.parametersValid) {
+        showCheckMessage(parameterProblem);
         return false;
+    }
     // A cell or field holding no finite number has left the record's older value in place: refuse it.
     const QString problem = stepTwoInputProblem();
     if (problem.isEmpty())
@@ -120,13 +123,13 @@ void MainWindow::leaveStepThree(int index)
         // the user, sent back to step 2, is not sent forward to step 3 again.
         if (index > stepTwo)
             returnToPage(stepTwo);
-        designs[currentDesign].checkSchedule();
+        checkSchedule();
         return;
     }
 
     designRecord &record = designs[currentDesign];
     if (storeScheduleTables())
-        record.checkSchedule();
+        checkSchedule();
     if (!record.scheduleValid) {
         if (index > stepThree)
             returnToPage(stepThree);
@@ -140,6 +143,14 @@ void MainWindow::leaveStepThree(int index)
     plotDesign = previewDesign(designs[currentDesign].constraints);
     if (index != stepFive)
         plotPkPdCurves(plotDesign);
+}
+
+void MainWindow::checkSchedule()
+{
+    designRecord &record = designs[currentDesign];
+    const QString problem = record.checkSchedule();
+    if (!record.scheduleValid)
+        showCheckMessage(problem);
 }
 
 bool MainWindow::storeScheduleTables()
@@ -168,12 +179,12 @@ void MainWindow::enterStepThree()
 
 void MainWindow::enterStepFive()
 {
-    designs[currentDesign].checkModels();
+    showCheckMessages(designs[currentDesign].checkModels());
     checkStepTwo();
     // The tables keep entries they could not store when the user went back from step 3; the run takes only what
     // they show.
     if (storeScheduleTables())
-        designs[currentDesign].checkSchedule();
+        checkSchedule();
     const designRecord &record = designs[currentDesign];
     if (!record.modelsValid || !record.parametersValid || !record.scheduleValid)
         return;

@@ -3,7 +3,7 @@
 // sets, its name and its four flags; nothing of the window's own state.
 #pragma once
 
-#include "window/designrecord.h"
+#include "design/designrecord.h"
 
 #include <QString>
 #include <QVector>

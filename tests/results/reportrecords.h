@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tests/fixtures.h"
-#include "window/designrecord.h"
+#include "design/designrecord.h"
 
 #include <QStringList>
 #include <QVector>

@@ -3,7 +3,7 @@
 
 #include "tests/fixtures.h"
 #include "tests/results/reportrecords.h"
-#include "window/designrecord.h"
+#include "design/designrecord.h"
 
 #include <QComboBox>
 

@@ -1,18 +1,10 @@
-// The three input checks of a design record and the message box through which they speak.
-#include "window/designrecord.h"
-
-#include <QMessageBox>
+// The three input checks of a design record.
+#include "design/designrecord.h"
 
 #include <cmath>
 #include <initializer_list>
 
 namespace {
-
-checkMessageFunction &installedMessageFunction()
-{
-    static checkMessageFunction show;
-    return show;
-}
 
 // Non-finite values fail both bounds: "nan" and "inf" typed into a field parse as numbers.
 bool atLeastZero(double v) { return std::isfinite(v) && v >= 0.0; }
@@ -166,16 +158,10 @@ void testSchedule(bool infusion, opt_constrains &c, problems &found)
 
 } // namespace
 
-checkMessageFunction setCheckMessageFunction(checkMessageFunction show)
-{
-    checkMessageFunction previous = std::move(installedMessageFunction());
-    installedMessageFunction() = std::move(show);
-    return previous;
-}
-
-void designRecord::checkModels()
+QStringList designRecord::checkModels()
 {
     modelsValid = !models.isEmpty();
+    QStringList texts;
     for (const model &m : qAsConst(models)) {
         // Value 0 of each choice is the prompt item of its step-1 combo box.
         const char *text = m.route == routeNone    ? "Administration Route has not been selected."
@@ -184,15 +170,16 @@ void designRecord::checkModels()
                                                    : nullptr;
         if (text) {
             modelsValid = false;
-            showCheckMessage(QString::fromLatin1(text));
+            texts << QString::fromLatin1(text);
         }
     }
+    return texts;
 }
 
-void designRecord::checkParameters()
+QString designRecord::checkParameters()
 {
     problems found;
-    // Without a model the box still comes up, empty unless a parameter problem gives it a text.
+    // Without a model the check fails, with no text unless a parameter problem gives it one.
     if (models.isEmpty())
         found.found = true;
 
@@ -226,32 +213,19 @@ void designRecord::checkParameters()
     }
 
     parametersValid = !found.found;
-    if (!parametersValid)
-        showCheckMessage(found.lastText);
+    return found.lastText;
 }
 
-void designRecord::checkSchedule()
+QString designRecord::checkSchedule()
 {
     scheduleValid = true;
     if (models.isEmpty())
-        return;
+        return QString();
 
     problems found;
     for (const model &m : qAsConst(models))
         testSchedule(m.route == routeInfusion, constraints, found);
 
     scheduleValid = !found.found;
-    if (!scheduleValid)
-        showCheckMessage(found.lastText);
-}
-
-void showCheckMessage(const QString &text)
-{
-    if (installedMessageFunction()) {
-        installedMessageFunction()(text);
-        return;
-    }
-    QMessageBox box;
-    box.setText(text);
-    box.exec();
+    return found.lastText;
 }

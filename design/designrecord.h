@@ -5,9 +5,8 @@
 #include "model/model.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
-
-#include <functional>
 
 // Measurements typed into the step-2 data tab; a missing measurement is NaN.
 class observedData
@@ -23,11 +22,12 @@ public:
 class designRecord
 {
 public:
-    // Each check sets its flag and tells the user the (last) problem found in a modal message box.
-    void checkModels();
-    void checkParameters();
+    // Each check sets its flag and returns what the user is to be told while the flag is down: one text per
+    // failing model, or the last problem found among the parameters or in the schedule.
+    QStringList checkModels();
+    QString checkParameters();
     // Also empties the schedule vectors that the chosen optimisation mode does not use, even on failure.
-    void checkSchedule();
+    QString checkSchedule();
 
     QVector<model> models;
     QVector<parameters> parameterSets;
@@ -39,10 +39,3 @@ public:
     bool reservedFlag = false;
     observedData observed;
 };
-
-// Shows the text of a check in a message box without title or parent. Tests install their own function
-// to read the texts; installing an empty function restores the real box. Returns the function replaced.
-using checkMessageFunction = std::function<void(const QString &text)>;
-checkMessageFunction setCheckMessageFunction(checkMessageFunction show);
-// The box of the checks, which the window's other messages about the user's input and runs share.
-void showCheckMessage(const QString &text);

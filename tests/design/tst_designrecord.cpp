@@ -1,9 +1,6 @@
-// Tests of the three input checks of a design record: verdicts, messages and the vectors emptied per mode.
-#include "window/designrecord.h"
+// Tests of the three input checks of a design record: verdicts, texts and the vectors emptied per mode.
+#include "design/designrecord.h"
 
-#include "modalboxes.h"
-
-#include <QAbstractButton>
 #include <QtTest>
 
 #include <cmath>
@@ -74,9 +71,6 @@ class tst_designrecord : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void checkModels_data();
     void checkModels();
     void checkParameters_data();
@@ -86,23 +80,7 @@ private slots:
     void checkScheduleMessages_data();
     void checkScheduleMessages();
     void checkScheduleWithoutModel();
-    void realBoxHasTextOnly();
-
-private:
-    QStringList shown;
-    checkMessageFunction previous;
 };
-
-void tst_designrecord::init()
-{
-    shown.clear();
-    previous = setCheckMessageFunction([this](const QString &text) { shown << text; });
-}
-
-void tst_designrecord::cleanup()
-{
-    setCheckMessageFunction(previous);
-}
 
 void tst_designrecord::checkModels_data()
 {
@@ -141,9 +119,8 @@ void tst_designrecord::checkModels()
     designRecord r = validRecord();
     r.modelsValid = !valid;
     edit(r);
-    r.checkModels();
+    QCOMPARE(r.checkModels(), messages);
     QCOMPARE(r.modelsValid, valid);
-    QCOMPARE(shown, messages);
 }
 
 void tst_designrecord::checkParameters_data()
@@ -191,14 +168,14 @@ void tst_designrecord::checkParameters_data()
                                           << residuals;
     QTest::newRow("proportional SDs of 0 pass")
         << recordEdit([](designRecord &r) { r.models[0].pkPropSd = 0.0; r.models[0].pdPropSd = 0.0; }) << QString();
-    QTest::newRow("two problems, the later shown")
+    QTest::newRow("two problems, the later reported")
         << recordEdit([](designRecord &r) {
                r.parameterSets[0].pk.values[0] = 0.0;
                r.models[0].pkAddSd = -1.0;
            })
         << residuals;
-    QTest::newRow("no model, box without text") << recordEdit([](designRecord &r) { r.models.clear(); }) << "";
-    QTest::newRow("no model, parameter problem shown")
+    QTest::newRow("no model, no text") << recordEdit([](designRecord &r) { r.models.clear(); }) << "";
+    QTest::newRow("no model, parameter problem reported")
         << recordEdit([](designRecord &r) {
                r.models.clear();
                r.parameterSets[0].pk.values[0] = 0.0;
@@ -213,9 +190,8 @@ void tst_designrecord::checkParameters()
 
     designRecord r = validRecord();
     edit(r);
-    r.checkParameters();
+    QCOMPARE(r.checkParameters(), message);
     QCOMPARE(r.parametersValid, message.isNull());
-    QCOMPARE(shown, message.isNull() ? QStringList() : QStringList{message});
 }
 
 void tst_designrecord::checkScheduleEmptiesPerMode_data()
@@ -254,18 +230,16 @@ void tst_designrecord::checkScheduleEmptiesPerMode()
     QFETCH(QStringList, emptied);
 
     designRecord passing = validRecord(route, doses, times);
-    passing.checkSchedule();
+    QVERIFY(passing.checkSchedule().isEmpty());
     QVERIFY(passing.scheduleValid);
-    QVERIFY(shown.isEmpty());
     QCOMPARE(emptiedVectors(passing), emptied);
 
     // Negative dose times fail every mode's dose test; the emptying happens all the same.
     designRecord failing = validRecord(route, doses, times);
     failing.constraints.design.doseTimes = {-1.0, -1.0};
     failing.scheduleValid = true;
-    failing.checkSchedule();
+    QVERIFY(!failing.checkSchedule().isEmpty());
     QVERIFY(!failing.scheduleValid);
-    QCOMPARE(shown.size(), 1);
     QCOMPARE(emptiedVectors(failing), emptied);
 }
 
@@ -354,7 +328,7 @@ void tst_designrecord::checkScheduleMessages_data()
     QTest::newRow("observation time NaN")
         << bolus << false << false << c([](opt_constrains &c) { c.design.observationTimes[0] = notANumber; }) << observations;
 
-    // Both tests run; the later text is shown.
+    // Both tests run; the later text is reported.
     QTest::newRow("dose and time problems")
         << bolus << false << false
         << c([](opt_constrains &c) { c.design.doseTimes[0] = -1; c.design.observationTimes.clear(); }) << observations;
@@ -373,9 +347,8 @@ void tst_designrecord::checkScheduleMessages()
 
     designRecord r = validRecord(route, doses, times);
     edit(r);
-    r.checkSchedule();
+    QCOMPARE(r.checkSchedule(), message);
     QCOMPARE(r.scheduleValid, message.isNull());
-    QCOMPARE(shown, message.isNull() ? QStringList() : QStringList{message});
 }
 
 void tst_designrecord::checkScheduleWithoutModel()
@@ -383,41 +356,10 @@ void tst_designrecord::checkScheduleWithoutModel()
     designRecord r = validRecord(bolus, true, true);
     r.models.clear();
     const designRecord before = r;
-    r.checkSchedule();
+    QVERIFY(r.checkSchedule().isEmpty());
     QVERIFY(r.scheduleValid);
-    QVERIFY(shown.isEmpty());
     QCOMPARE(emptiedVectors(r), emptiedVectors(before));
 }
 
-void tst_designrecord::realBoxHasTextOnly()
-{
-    setCheckMessageFunction(nullptr);
-    designRecord r = validRecord();
-    r.models[0].route = 0;
-
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::Information;
-    bool hasParent = true;
-    int buttons = -1;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        hasParent = box->parentWidget() != nullptr;
-        buttons = box->buttons().size();
-        box->button(QMessageBox::Ok)->click();
-    });
-    r.checkModels();
-
-    QCOMPARE(text, QStringLiteral("Administration Route has not been selected."));
-    QCOMPARE(title, QString());
-    QCOMPARE(icon, QMessageBox::NoIcon);
-    QVERIFY(!hasParent);
-    QCOMPARE(buttons, 1);
-    QVERIFY(!r.modelsValid);
-}
-
-QTEST_MAIN(tst_designrecord)
+QTEST_GUILESS_MAIN(tst_designrecord)
 #include "tst_designrecord.moc"
