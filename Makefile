@@ -1,10 +1,13 @@
 # Set-up, build and test on Debian 12. Every target installs the packages it finds missing.
+# JOBS=N limits the compile jobs and the tests run at once (default: all processor threads).
 PACKAGES := g++ cmake ninja-build qtbase5-dev libqcustomplot-dev libboost-dev \
             libbenchmark-dev fonts-dejavu-core poppler-utils
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-JOBS := $(shell nproc)
+JOBS ?= $(shell nproc)
+# One benchmark program per bench/bench_*.cpp, as bench/CMakeLists.txt builds them.
+BENCHMARKS := $(sort $(basename $(notdir $(wildcard bench/bench_*.cpp))))
 
-.PHONY: deps build run test test-sanitize test-thread bench clean
+.PHONY: deps configure build run test test-sanitize test-thread bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -15,11 +18,16 @@ deps:
 	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# Everything: the program, the tests and the benchmarks.
+build: configure
 	cmake --build build -j $(JOBS)
 
-run: build
+# The program alone: neither tests nor benchmarks are built.
+run: configure
+	cmake --build build -j $(JOBS) --target vuviz-eror
 	./build/vuviz-eror
 
 test: build
@@ -43,11 +51,10 @@ test-thread: deps
 	cd build-thread && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$(CURDIR)/tests/thread.supp" \
 	    ctest --output-on-failure -j $(JOBS) -R '/($(subst $(space),|,$(THREAD_TESTS)))$$'
 
-# The glob also matches the build's bench_*_autogen directories, which are executable too.
-bench: build
-	@for b in build/bench/bench_*; do \
-	    if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; \
-	done
+# The benchmarks alone, built and then run one after the other (never in parallel, so they do not time each other).
+bench: configure
+	cmake --build build -j $(JOBS) --target $(BENCHMARKS)
+	@for b in $(BENCHMARKS); do ./build/bench/$$b || exit 1; done
 
 clean:
 	rm -rf build build-sanitize build-thread
