@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -19,7 +20,8 @@ void warnUnwritten(QWidget *parent, const QString &path)
 
 } // namespace
 
-// The FIM, or its inverse while the combo shows it, of the design on display into a directory the user picks.
+// The FIM, or its inverse while the combo shows it, of the design on display into a directory the user picks. Both
+// files have fixed names, so an export of another design would silently take the place of an earlier one.
 void MainWindow::on__5_3_writeCSV_clicked()
 {
     const QString directory = QFileDialog::getExistingDirectory(this, tr("Select the saving directory."), QString(),
@@ -29,6 +31,11 @@ void MainWindow::on__5_3_writeCSV_clicked()
     const bool inverse = ui->_5_3_cb_fim_invfim->currentIndex() != 0;
     const QString name = inverse ? QStringLiteral("FIM_inverse.csv") : QStringLiteral("FIM.csv");
     const QString path = directory + '/' + name;
+    if (QFileInfo(path).isFile()
+        && QMessageBox::question(this, QString(), tr("%1 already exists in %2. Replace it?").arg(name, directory),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+        return;
     const experimentDesign design = displayedDesign(designs.value(step5Design()).constraints.design);
     if (!writeCsv(path, inverse ? design.covariance : design.fim))
         warnUnwritten(this, path);
