@@ -77,7 +77,7 @@ QString reportHtml(const designRecord &record, int timeUnit, const QString &dosa
 {
     const model m = record.models.value(0);
     const parameters guesses = record.parameterSets.value(0);
-    const experimentDesign &design = record.constraints.design;
+    const experimentDesign design = displayedDesign(record.constraints.design);
 
     QString html = QStringLiteral("<center><H1>Vuviz eror</H1></center>\n");
     html += pkPlotMarker + '\n';
@@ -101,8 +101,11 @@ QString reportHtml(const designRecord &record, int timeUnit, const QString &dosa
     for (double value : flatValues(guesses))
         html += QStringLiteral("<td>") + number(value) + QStringLiteral("</td>");
     html += QStringLiteral("</tr>\n<tr><td>Predicted CV</td>\n");
+    // A CV that is no estimate looks as it does in the step-5 tables: marked, on their pink.
     for (double fraction : design.relativeErrors)
-        html += QStringLiteral("<td>") + cvPercentText(fraction) + QStringLiteral("</td>");
+        html += (std::isfinite(fraction) ? QStringLiteral("<td>")
+                                         : QStringLiteral("<td bgcolor=\"") + badCvColour + QStringLiteral("\">"))
+                + cvPercentText(fraction) + QStringLiteral("</td>");
     html += QStringLiteral("</tr></table>");
 
     html += QStringLiteral("<H3>Optimized Design</H3>\n");

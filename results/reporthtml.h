@@ -17,6 +17,6 @@ extern const QString pdPlotMarker;
 // written 'g' 6 and followed by ",  ".
 QString reportTimeText(double t, int timeUnit);
 
-// The report on the record's first model, parameter set 0 and design. Names, the formula and the dosage unit are
-// HTML-escaped; `timeUnit` is a reportTimeUnit.
+// The report on the record's first model, parameter set 0 and design; a design that was not evaluated has no CVs.
+// Names, the formula and the dosage unit are HTML-escaped; `timeUnit` is a reportTimeUnit.
 QString reportHtml(const designRecord &record, int timeUnit, const QString &dosageUnit);

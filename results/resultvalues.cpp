@@ -1,8 +1,10 @@
-// Flat parameter lists and the CV text shared by the step-5 tables and the report.
+// Flat parameter lists, the CV text and colour, and the displayed design shared by the step-5 views and the report.
 #include "results/resultvalues.h"
 
 #include <cmath>
 #include <limits>
+
+const QString badCvColour = QStringLiteral("pink");
 
 QStringList flatNames(const parameters &p)
 {
@@ -22,8 +24,29 @@ QVector<double> flatValues(const parameters &p)
     return values;
 }
 
-QString cvPercentText(double fraction)
+QString cvPercentText(double fraction, bool doubtful)
 {
     // Adding 0 turns the -0 of a small negative error into 0, as an integer conversion would.
-    return QString::number(std::round(fraction * 100.0) + 0.0, 'g', 6) + '%';
+    const QString text = QString::number(std::round(fraction * 100.0) + 0.0, 'g', 6) + '%';
+    return doubtful || !std::isfinite(fraction) ? text + QStringLiteral(" (?)") : text;
+}
+
+bool isBadCv(double fraction)
+{
+    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV is large. The
+    // negated test also takes NaN.
+    return !(std::fabs(fraction) <= 0.5);
+}
+
+experimentDesign displayedDesign(const experimentDesign &design)
+{
+    if (design.evaluated)
+        return design;
+    experimentDesign schedule;
+    schedule.prepared = design.prepared;
+    schedule.observationTimes = design.observationTimes;
+    schedule.doseTimes = design.doseTimes;
+    schedule.infusionDurations = design.infusionDurations;
+    schedule.doseAmounts = design.doseAmounts;
+    return schedule;
 }

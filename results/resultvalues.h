@@ -1,6 +1,8 @@
-// A record's values as the result views show them: the parameters in flat order and coefficients of variation.
+// A record's values as the result views show them: the parameters in flat order, coefficients of variation, and
+// the design itself, without results that are not its own.
 #pragma once
 
+#include "model/experimentdesign.h"
 #include "model/model.h"
 
 #include <QString>
@@ -15,5 +17,15 @@ QStringList flatNames(const parameters &p);
 QVector<double> flatValues(const parameters &p);
 
 // A relative standard error (a fraction) as a CV in percent: fraction · 100 to the nearest integer, halves away
-// from zero, written 'g' 6 and followed by "%". Rounded in double, so +inf and NaN read "inf%" and "nan%".
-QString cvPercentText(double fraction);
+// from zero, written 'g' 6 and followed by "%". Rounded in double, so +inf and NaN read "inf%" and "nan%"; such a
+// CV is no estimate at all and is marked " (?)", as every CV is when `doubtful` (an ill-conditioned design).
+QString cvPercentText(double fraction, bool doubtful = false);
+
+// A CV above 50 %, or one that is no estimate (infinite or NaN), stands on this named colour.
+extern const QString badCvColour;
+bool isBadCv(double fraction);
+
+// The design as the result views show it: itself once evaluated. A design that was not evaluated (a working copy,
+// or one whose run failed) keeps only its schedule: the FIM, inverse, CVs, samples and determinant it carries
+// belong to the design it was copied from.
+experimentDesign displayedDesign(const experimentDesign &design);

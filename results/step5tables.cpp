@@ -52,12 +52,12 @@ QStringList summaryColumns(const QVector<designRecord> &records)
 }
 
 // The CV cells of one record: for every column, each parameter of set 0 with that name.
-void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, const QStringList &columns)
+void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, const experimentDesign &design,
+                   const QStringList &columns)
 {
     if (record.parameterSets.isEmpty())
         return;
     const parameters &guesses = record.parameterSets[0];
-    const experimentDesign &design = record.constraints.design;
     const QVector<double> &errors = design.relativeErrors;
     QFont bold = QTableWidgetItem().font();
     bold.setWeight(QFont::Bold);
@@ -78,17 +78,13 @@ void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, con
                 if (j >= errors.size())
                     continue;
                 const double error = errors[j];
-                // An infinite or NaN CV is no estimate at all: it is marked as an ill-conditioned one is.
-                const bool doubtful = design.illConditioned || !std::isfinite(error);
-                QTableWidgetItem *item = setCell(table, row, c, cvPercentText(error) + (doubtful ? " (?)" : ""));
+                QTableWidgetItem *item = setCell(table, row, c, cvPercentText(error, design.illConditioned));
                 if (!item)
                     continue;
                 if (group->interested.value(k)) {
                     item->setFont(bold);
-                    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV
-                    // is large.
-                    if (std::fabs(error) > 0.5)
-                        item->setBackground(QColor("pink"));
+                    if (isBadCv(error))
+                        item->setBackground(QColor(badCvColour));
                     else if (std::fabs(error) > 0.3)
                         item->setBackground(QColor("yellow"));
                 } else {
@@ -117,7 +113,7 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
 
     for (int i = 0; i < records.size(); ++i) {
         const designRecord &record = records[i];
-        const experimentDesign &design = record.constraints.design;
+        const experimentDesign design = displayedDesign(record.constraints.design);
         setSummaryRowLabel(table, i, record.name);
 
         const int doses = design.doseTimes.size();
@@ -128,7 +124,7 @@ void fillDesignSummaryTable(QTableWidget *table, const QVector<designRecord> &re
         setCell(table, i, last + 1, QString::number(doses));
         setCell(table, i, last + 2, number(total));
 
-        fillRecordCvs(table, i, record, columns);
+        fillRecordCvs(table, i, record, design, columns);
     }
     // The default width cuts the longer labels, "Total Amount of Compound used" first.
     table->resizeColumnsToContents();
@@ -165,9 +161,14 @@ void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDes
     const QVector<QVector<double>> &shown = inverse ? design.covariance : design.fim;
     for (int j = 0; j < design.fim.size(); ++j) {
         cv->setRowCount(sets.size());
-        for (int s = 0; s < sets.size(); ++s)
-            if (j < sets[s].size())
-                setCell(cv, s, j, cvPercentText(sets[s][j]));
+        for (int s = 0; s < sets.size(); ++s) {
+            if (j >= sets[s].size())
+                continue;
+            QTableWidgetItem *item = setCell(cv, s, j, cvPercentText(sets[s][j]));
+            // Only a CV that is no estimate stands out here; the summary colours the others by their size.
+            if (item && !std::isfinite(sets[s][j]))
+                item->setBackground(QColor(badCvColour));
+        }
         if (j >= shown.size())
             continue;
         for (int m = 0; m < design.fim[j].size(); ++m)

@@ -188,11 +188,20 @@ private:
     // The plots stay empty: a message when the record's model or parameters are not valid.
     bool plotsMayDraw();
     void simulationFailed();
+    // The curves of record `index` with its design's markers, over its own sampling period.
+    void drawDesignCurves(int index);
+    // The record whose design curves the PK and PD plots show; -1 while they show a preview of the design being
+    // entered.
+    int curvesOfDesign = -1;
     // Design list rebuilt from the records, showing design `index`.
     void rebuildDesignList(int index);
+    // The report of the design step 5 speaks of, replacing any edits.
     void refreshReport();
-    // The record whose results step 5 shows (-1 before the first); the name box and the delete button act on it.
+    // The record whose results step 5 shows (-1 before the first); the name box, the delete button, the report and
+    // the exports act on it.
     int shownDesign = -1;
+    // The shown record; the current one while none is shown (before the first results).
+    int step5Design() const;
 
     // Page change and runs
     // Switches back to an earlier page without the leaving work of the page being left.

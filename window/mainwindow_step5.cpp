@@ -12,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <exception>
@@ -31,7 +32,7 @@ void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
     currentDesign = index;
     shownDesign = index;
     const designRecord record = designs[index];
-    const experimentDesign &design = record.constraints.design;
+    const experimentDesign design = displayedDesign(record.constraints.design);
     ui->_5_te_designName->setPlainText(record.name);
 
     // Nothing of the design shown before may stay behind where this one has no results.
@@ -45,21 +46,33 @@ void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
     fillScheduleTables(ui->_4_0_tb_design_dose, ui->_4_0_tb_design_observation, design,
                        record.models.value(0).route);
 
-    // The curves run over the shown design's own sampling period, as its preview after step 3 did: the grid of
-    // another design would leave later markers and doses outside the plot.
-    const QVector<double> grid = previewGrid(record.constraints);
-    if (!grid.isEmpty())
-        plotDesign.observationTimes = grid;
-    plotDesign.doseTimes = design.doseTimes;
-    plotDesign.infusionDurations = design.infusionDurations;
-    plotDesign.doseAmounts = design.doseAmounts;
-    plotDesignCurves(plotDesign, design);
+    drawDesignCurves(index);
     fillDesignSummaryTable(ui->_4_3_tb_numSummary, designs);
     // Until the user picks a cell of the FIM, the scatter shows the first two parameters.
     QTableWidget *fim = ui->_5_2_tb_FIM;
     if (fim->currentRow() < 0 && fim->rowCount() > 0)
         fim->setCurrentCell(0, std::min(1, fim->columnCount() - 1));
     plotParaDist(fim->currentRow(), fim->currentColumn());
+    // The report is this design's from now on; edits made to another design's report go with it.
+    refreshReport();
+}
+
+void MainWindow::drawDesignCurves(int index)
+{
+    // The plots draw the model and parameter sets of the current record, which after a refused run is the working
+    // copy, not the design on display.
+    QScopedValueRollback<int> drawn(currentDesign, index);
+    const opt_constrains &c = designs[index].constraints;
+    // The curves run over the design's own sampling period, as its preview after step 3 did: the grid of another
+    // design would leave later markers and doses outside the plot.
+    const QVector<double> grid = previewGrid(c);
+    if (!grid.isEmpty())
+        plotDesign.observationTimes = grid;
+    plotDesign.doseTimes = c.design.doseTimes;
+    plotDesign.infusionDurations = c.design.infusionDurations;
+    plotDesign.doseAmounts = c.design.doseAmounts;
+    plotDesignCurves(plotDesign, c.design);
+    curvesOfDesign = index;
 }
 
 void MainWindow::on__4_3_tb_numSummary_cellClicked(int row, int)
@@ -71,7 +84,8 @@ void MainWindow::on__5_3_cb_fim_invfim_currentIndexChanged(int index)
 {
     if (shownDesign < 0 || shownDesign >= designs.size())
         return;
-    fillCvAndFimTables(ui->_4_1_tb_cv, ui->_5_2_tb_FIM, designs[shownDesign].constraints.design, index != 0);
+    fillCvAndFimTables(ui->_4_1_tb_cv, ui->_5_2_tb_FIM, displayedDesign(designs[shownDesign].constraints.design),
+                       index != 0);
 }
 
 void MainWindow::on__5_2_tb_FIM_currentCellChanged(int currentRow, int currentColumn, int, int)
@@ -86,8 +100,7 @@ void MainWindow::on__5_3_cb_lockGR_clicked()
 
 void MainWindow::on__5_te_designName_textChanged()
 {
-    // Before the first results the box names the design being entered.
-    const int index = shownDesign >= 0 && shownDesign < designs.size() ? shownDesign : currentDesign;
+    const int index = step5Design();
     if (index >= designs.size())
         return;
     designs[index].name = ui->_5_te_designName->toPlainText();
@@ -153,9 +166,15 @@ void MainWindow::on__5_4_pb_edit_report_clicked()
     ui->_5_4_te_report->setVisible(ui->_5_4_te_report->isHidden());
 }
 
+int MainWindow::step5Design() const
+{
+    // Before the first results step 5 speaks of the design being entered.
+    return shownDesign >= 0 && shownDesign < designs.size() ? shownDesign : currentDesign;
+}
+
 QString MainWindow::buildReportHtml() const
 {
-    return reportHtml(designs.value(currentDesign), ui->_4_1_timeUnit->currentIndex(),
+    return reportHtml(designs.value(step5Design()), ui->_4_1_timeUnit->currentIndex(),
                       ui->_5_4_te_dosage_unit->toPlainText());
 }
 
@@ -185,6 +204,7 @@ void MainWindow::simulationFailed()
 
 void MainWindow::plotPkPdCurves(experimentDesign design)
 {
+    curvesOfDesign = -1;
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
     if (!plotsMayDraw() || design.observationTimes.isEmpty()) {
@@ -237,7 +257,7 @@ void MainWindow::plotParaDist(int x, int y)
     const parameters guesses = record.parameterSets.value(0);
     const QStringList names = flatNames(guesses);
     const QVector<double> values = flatValues(guesses);
-    const experimentDesign &design = record.constraints.design;
+    const experimentDesign design = displayedDesign(record.constraints.design);
     const int p = design.fim.size();
 
     QVector<double> xs;

@@ -288,9 +288,8 @@ bool MainWindow::storeRunResult(int record, const designOptimizer &optimizer, co
 
 void MainWindow::showDesignList()
 {
-    // Filling the list shows design 0 on the way; the current one is shown last.
+    // Filling the list shows design 0 on the way; the current one is shown last, with its report.
     rebuildDesignList(currentDesign);
-    refreshReport();
 }
 
 void MainWindow::leaveStepFive()

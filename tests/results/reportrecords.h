@@ -18,7 +18,7 @@ inline parameterGroup namedGroup(const QStringList &names, const QVector<double>
     return g;
 }
 
-// A record of one model with the given structure, parameter set 0 and design, the design's relative errors set.
+// A record of one model with the given structure, parameter set 0 and design, evaluated with these relative errors.
 inline designRecord study(int route, int pkModel, bool effectCompartment, const QString &pdFormula,
                           const parameters &guesses, const experimentDesign &design,
                           const QVector<double> &relativeErrors)
@@ -33,6 +33,7 @@ inline designRecord study(int route, int pkModel, bool effectCompartment, const 
     r.parameterSets = {guesses};
     r.constraints.design = design;
     r.constraints.design.relativeErrors = relativeErrors;
+    r.constraints.design.evaluated = true;
     return r;
 }
 

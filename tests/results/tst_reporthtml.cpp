@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using recordEdit = std::function<void(designRecord &)>;
 Q_DECLARE_METATYPE(recordEdit)
@@ -25,6 +26,8 @@ private slots:
     void escapesWhatTheUserTyped_data();
     void escapesWhatTheUserTyped();
     void dosesWithoutAmountsAreLeftOut();
+    void predictedCvRow_data();
+    void predictedCvRow();
 };
 
 void tst_reporthtml::wholeReport_data()
@@ -203,6 +206,39 @@ void tst_reporthtml::dosesWithoutAmountsAreLeftOut()
     designRecord record = oralStudy();
     record.constraints.design.doseAmounts.clear();
     QVERIFY(reportHtml(record, timeHours, "mg").contains("<H4>Dosing Scheme</H4>\n<H4>Observation Time</H4>\n"));
+}
+
+void tst_reporthtml::predictedCvRow_data()
+{
+    QTest::addColumn<QVector<double>>("relativeErrors");
+    QTest::addColumn<bool>("evaluated");
+    QTest::addColumn<QString>("cells");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("no usable set") << QVector<double>{inf, 0.2} << true
+                                   << "<td bgcolor=\"pink\">inf% (?)</td><td>20%</td>";
+    QTest::newRow("not a number") << QVector<double>{0.2, nan, -inf} << true
+                                  << "<td>20%</td><td bgcolor=\"pink\">nan% (?)</td>"
+                                     "<td bgcolor=\"pink\">-inf% (?)</td>";
+    // A working copy carries the CVs of the design it was copied from.
+    QTest::newRow("not evaluated") << QVector<double>{0.2, 0.3} << false << "";
+}
+
+void tst_reporthtml::predictedCvRow()
+{
+    QFETCH(QVector<double>, relativeErrors);
+    QFETCH(bool, evaluated);
+    QFETCH(QString, cells);
+
+    designRecord record = oralStudy();
+    record.constraints.design.relativeErrors = relativeErrors;
+    record.constraints.design.evaluated = evaluated;
+    const QString html = reportHtml(record, timeHours, "mg");
+    const QString row = "<tr><td>Predicted CV</td>\n" + cells + "</tr></table>";
+    QVERIFY2(html.contains(row), qPrintable(html));
+    // The schedule is the design's own either way.
+    QVERIFY(html.contains("30min  2hr  2hr15min  24hr  "));
 }
 
 QTEST_APPLESS_MAIN(tst_reporthtml)

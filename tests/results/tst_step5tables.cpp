@@ -43,6 +43,7 @@ designRecord oneParameter(double error, bool interested, bool illConditioned)
     r.parameterSets = {p};
     r.constraints.design.relativeErrors = {error};
     r.constraints.design.illConditioned = illConditioned;
+    r.constraints.design.evaluated = true;
     return r;
 }
 
@@ -80,7 +81,7 @@ void tst_step5tables::summaryCvCell_data()
     QTest::newRow("negative parameter, large CV is pink") << -0.62 << true << false << "-62%" << "pink";
     QTest::newRow("small negative reads 0") << -0.004 << true << false << "0%" << "";
     QTest::newRow("no usable set: inf, marked") << infinity << true << false << "inf% (?)" << "pink";
-    QTest::newRow("not a number, marked") << notANumber << true << false << "nan% (?)" << "";
+    QTest::newRow("not a number, marked") << notANumber << true << false << "nan% (?)" << "pink";
     QTest::newRow("beyond the integers") << 3e7 << true << false << "3e+09%" << "pink";
     QTest::newRow("not of interest: grey") << 0.9 << false << false << "90%" << "";
 }
@@ -130,17 +131,23 @@ void tst_step5tables::summaryColumnsRowsAndTotals()
     designRecord noSets;
     noSets.name = "empty";
 
+    // A working copy of the first design: its schedule is its own, the CVs it carries are not.
+    designRecord copy = first;
+    copy.name = "copy";
+    copy.constraints.design.evaluated = false;
+
     QTableWidget table;
-    fillDesignSummaryTable(&table, {first, second, noSets});
+    fillDesignSummaryTable(&table, {first, second, noSets, copy});
 
     QCOMPARE(headerTexts(table, Qt::Horizontal),
              QStringList({"CV%( CL )", "CV%( V )", "CV%( KA )", "Num. of Obs.", "Num. of Dose",
                           "Total Amount of Compound used"}));
     QCOMPARE(headerTexts(table, Qt::Vertical),
-             QStringList({"Design0: reference", "Design1: with absorption", "Design2: empty"}));
+             QStringList({"Design0: reference", "Design1: with absorption", "Design2: empty", "Design3: copy"}));
     QCOMPARE(rowTexts(table, 0), QStringList({"20%", "10%", "", "4", "3", "60"}));
     QCOMPARE(rowTexts(table, 1), QStringList({"40%", "10%", "70%", "4", "3", "5"}));
     QCOMPARE(rowTexts(table, 2), QStringList({"", "", "", "0", "0", "0"}));
+    QCOMPARE(rowTexts(table, 3), QStringList({"", "", "", "4", "3", "60"}));
 
     // Every label fits its column.
     const QStringList labels = headerTexts(table, Qt::Horizontal);
@@ -195,7 +202,8 @@ void tst_step5tables::cvAndFimTables()
     experimentDesign d;
     d.fim = {{4, 1.5}, {1.5, 2}};
     d.covariance = {{0.3125, -0.234375}, {-0.234375, 0.625}};
-    d.setRelativeErrors = {{0.1, 0.2}, {0.15, 0.25}, {0.125, 0.5}};
+    // The last set is of no use: one CV infinite, the other NaN.
+    d.setRelativeErrors = {{0.1, 0.2}, {0.15, 0.25}, {0.125, 0.62}, {infinity, notANumber}};
 
     QTableWidget fim;
     QTableWidget cv(1, 0);
@@ -206,11 +214,16 @@ void tst_step5tables::cvAndFimTables()
     QCOMPARE(headerTexts(cv, Qt::Horizontal), QStringList({"CL", "V"}));
 
     fillCvAndFimTables(&cv, &fim, d, false);
-    QCOMPARE(cv.rowCount(), 3);
-    QCOMPARE(headerTexts(cv, Qt::Vertical), QStringList({"Parameter set 1", "2", "3"}));
+    QCOMPARE(cv.rowCount(), 4);
+    QCOMPARE(headerTexts(cv, Qt::Vertical), QStringList({"Parameter set 1", "2", "3", "4"}));
     QCOMPARE(rowTexts(cv, 0), QStringList({"10%", "20%"}));
     QCOMPARE(rowTexts(cv, 1), QStringList({"15%", "25%"}));
-    QCOMPARE(rowTexts(cv, 2), QStringList({"13%", "50%"}));
+    QCOMPARE(rowTexts(cv, 2), QStringList({"13%", "62%"}));
+    QCOMPARE(rowTexts(cv, 3), QStringList({"inf% (?)", "nan% (?)"}));
+    // Only the CVs that are no estimate stand out, on the summary's pink.
+    QCOMPARE(cv.item(2, 1)->background().style(), Qt::NoBrush);
+    for (int c = 0; c < 2; ++c)
+        QCOMPARE(cv.item(3, c)->background().color(), QColor("pink"));
     QCOMPARE(rowTexts(fim, 0), QStringList({"4", "1.5"}));
     QCOMPARE(rowTexts(fim, 1), QStringList({"1.5", "2"}));
 

@@ -24,6 +24,13 @@ QByteArray fileContent(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file as an earlier export may have left it.
+bool writeOlder(const QString &path)
+{
+    QFile old(path);
+    return old.open(QIODevice::WriteOnly) && old.write("older\n") == 6;
+}
+
 QByteArray csvBytes(const QVector<QVector<double>> &matrix)
 {
     QBuffer buffer;
@@ -45,6 +52,8 @@ private slots:
 
     void csvOfTheMatrixShown_data();
     void csvOfTheMatrixShown();
+    void csvReplacesOnlyWhenAsked_data();
+    void csvReplacesOnlyWhenAsked();
     void csvCancelled();
     void csvUnwritable();
     void fullDisk_data();
@@ -55,6 +64,9 @@ private slots:
     void pdfOfAStudyWithoutPd();
 
 private:
+    // The matrix shown by the FIM/inverse choice exported into the scratch directory; the dialogs' captions.
+    QStringList exportCsv(int shown);
+
     MainWindow *window = nullptr;
     QScopedPointer<QTemporaryDir> scratch;
 };
@@ -81,6 +93,14 @@ void tst_exports::init()
     scratch.reset(new QTemporaryDir);
 }
 
+QStringList tst_exports::exportCsv(int shown)
+{
+    widget<QComboBox>(window, "_5_3_cb_fim_invfim")->setCurrentIndex(shown);
+    fileDialogs dialogs(scratch->path());
+    widget<QPushButton>(window, "_5_3_writeCSV")->click();
+    return dialogs.captions;
+}
+
 void tst_exports::csvOfTheMatrixShown_data()
 {
     QTest::addColumn<int>("shown");
@@ -98,21 +118,45 @@ void tst_exports::csvOfTheMatrixShown()
     QFETCH(QString, other);
 
     // An older export of the other matrix stays as it is.
-    QFile old(scratch->filePath(other));
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("older\n");
-    old.close();
-
-    widget<QComboBox>(window, "_5_3_cb_fim_invfim")->setCurrentIndex(shown);
-    fileDialogs dialogs(scratch->path());
-    widget<QPushButton>(window, "_5_3_writeCSV")->click();
-    QCOMPARE(dialogs.captions, QStringList{"Select the saving directory."});
+    QVERIFY(writeOlder(scratch->filePath(other)));
+    QCOMPARE(exportCsv(shown), QStringList{"Select the saving directory."});
 
     const experimentDesign &design = window->designs[window->currentDesign].constraints.design;
     const QByteArray written = fileContent(scratch->filePath(name));
     QCOMPARE(written, csvBytes(shown == 0 ? design.fim : design.covariance));
     QCOMPARE(written.count('\n'), 5);
     QCOMPARE(fileContent(scratch->filePath(other)), QByteArray("older\n"));
+}
+
+void tst_exports::csvReplacesOnlyWhenAsked_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("FIM, Yes") << 0 << "FIM.csv" << int(QMessageBox::Yes) << true;
+    QTest::newRow("FIM, No") << 0 << "FIM.csv" << int(QMessageBox::No) << false;
+    QTest::newRow("inverse, Yes") << 1 << "FIM_inverse.csv" << int(QMessageBox::Yes) << true;
+    QTest::newRow("inverse, No") << 1 << "FIM_inverse.csv" << int(QMessageBox::No) << false;
+}
+
+// An earlier export, perhaps of another design, is replaced only when the user says so.
+void tst_exports::csvReplacesOnlyWhenAsked()
+{
+    QFETCH(int, shown);
+    QFETCH(QString, name);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+
+    QVERIFY(writeOlder(scratch->filePath(name)));
+    modalBoxes boxes{QMessageBox::StandardButton(answer)};
+    exportCsv(shown);
+
+    QCOMPARE(boxes.texts, QStringList{name + " already exists in " + scratch->path() + ". Replace it?"});
+    const experimentDesign &design = window->designs[window->currentDesign].constraints.design;
+    QCOMPARE(fileContent(scratch->filePath(name)),
+             replaced ? csvBytes(shown == 0 ? design.fim : design.covariance) : QByteArray("older\n"));
 }
 
 void tst_exports::csvCancelled()

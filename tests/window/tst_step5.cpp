@@ -137,8 +137,11 @@ private slots:
     void directFimOfAGivenSchedule_data();
     void directFimOfAGivenSchedule();
     void summaryOfAllDesigns();
+    void unevaluatedDesignShowsNoEarlierNumbers_data();
     void unevaluatedDesignShowsNoEarlierNumbers();
     void unusableDesignShowsInfiniteCvs();
+    void nonFiniteCvsLookAlike_data();
+    void nonFiniteCvsLookAlike();
     void outOfRangeChoicesAreIgnored();
     void deleteShowsThePreviousDesign_data();
     void deleteShowsThePreviousDesign();
@@ -328,10 +331,22 @@ void tst_step5::summaryOfAllDesigns()
     QCOMPARE(widget<QTextEdit>("_5_te_designName")->toPlainText(), QString("oral"));
 }
 
+void tst_step5::unevaluatedDesignShowsNoEarlierNumbers_data()
+{
+    QTest::addColumn<designRecord>("unevaluated");
+    // Leaving step 5 appends a copy of the last design, flagged not evaluated, with that design's results; a run
+    // refused or failed leaves it so, and the run driver may then list it.
+    designRecord copy = named(oral[2], "copy");
+    copy.constraints.design.evaluated = false;
+    QTest::newRow("working copy") << copy;
+    QTest::newRow("never evaluated") << oralRecord("entered", 3);
+}
+
 void tst_step5::unevaluatedDesignShowsNoEarlierNumbers()
 {
-    // Leaving step 5 appends an unevaluated copy of the last design; the run driver may then list it.
-    showResults({named(oral[3], "oral"), oralRecord("copy", 3)}, 0);
+    QFETCH(designRecord, unevaluated);
+
+    showResults({named(oral[3], "oral"), unevaluated}, 0);
     auto *fim = widget<QTableWidget>("_5_2_tb_FIM");
     fim->setCurrentCell(1, 2);
     QCOMPARE(widget<QCustomPlot>("_5_3_cp_FIM_visualize")->graphCount(), 1);
@@ -344,7 +359,15 @@ void tst_step5::unevaluatedDesignShowsNoEarlierNumbers()
         QCOMPARE(rowTexts(cv, s), repeated(5, QString()));
     QCOMPARE(widget<QTextEdit>("_4_2_te_detFIM")->toPlainText(), QString());
     QCOMPARE(widget<QCustomPlot>("_5_3_cp_FIM_visualize")->graphCount(), 0);
-    QCOMPARE(rowTexts(widget<QTableWidget>("_4_3_tb_numSummary"), 1).mid(0, 5), repeated(5, QString()));
+    widget<QComboBox>("_5_3_cb_fim_invfim")->setCurrentIndex(1);
+    for (int j = 0; j < fim->rowCount(); ++j)
+        QCOMPARE(rowTexts(fim, j), repeated(5, QString()));
+    QCOMPARE(rowTexts(widget<QTableWidget>("_4_3_tb_numSummary"), 1),
+             repeated(5, QString()) + QStringList({"5", "1", "100"}));
+    QVERIFY(widget<QTextEdit>("_5_4_te_report")->toPlainText().contains("<tr><td>Predicted CV</td>\n</tr></table>"));
+    // Its schedule is its own.
+    QCOMPARE(rowTexts(widget<QTableWidget>("_4_0_tb_design_observation"), 0),
+             numberTexts(unevaluated.constraints.design.observationTimes));
 }
 
 // A parameter that no prediction depends on makes every set's FIM singular: no set is usable.
@@ -359,6 +382,39 @@ void tst_step5::unusableDesignShowsInfiniteCvs()
     showResults({record});
 
     QCOMPARE(rowTexts(widget<QTableWidget>("_4_3_tb_numSummary"), 0).mid(0, 6), repeated(6, "inf% (?)"));
+    QVERIFY(widget<QTextEdit>("_5_4_te_report")->toPlainText().contains(
+            "<tr><td>Predicted CV</td>\n" + repeated(6, "<td bgcolor=\"pink\">inf% (?)</td>").join(QString())));
+}
+
+void tst_step5::nonFiniteCvsLookAlike_data()
+{
+    QTest::addColumn<double>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "inf% (?)";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "nan% (?)";
+}
+
+// The summary, the CV table and the report show a CV that is no estimate alike: marked, on pink.
+void tst_step5::nonFiniteCvsLookAlike()
+{
+    QFETCH(double, error);
+    QFETCH(QString, text);
+
+    designRecord record = named(oral[2], "oral");
+    record.constraints.design.relativeErrors[1] = error;
+    record.constraints.design.setRelativeErrors[1][1] = error;
+    showResults({record});
+
+    const QTableWidgetItem *summary = widget<QTableWidget>("_4_3_tb_numSummary")->item(0, 1);
+    const QTableWidgetItem *cv = widget<QTableWidget>("_4_1_tb_cv")->item(1, 1);
+    for (const QTableWidgetItem *cell : {summary, cv}) {
+        QVERIFY(cell);
+        QCOMPARE(cell->text(), text);
+        QCOMPARE(cell->background().color(), QColor("pink"));
+    }
+    QCOMPARE(widget<QTableWidget>("_4_1_tb_cv")->item(1, 0)->background().style(), Qt::NoBrush);
+    const QString report = widget<QTextEdit>("_5_4_te_report")->toPlainText();
+    QVERIFY2(report.contains("</td><td bgcolor=\"pink\">" + text + "</td><td>"), qPrintable(report));
 }
 
 void tst_step5::outOfRangeChoicesAreIgnored()
@@ -429,12 +485,12 @@ void tst_step5::deleteShowsThePreviousDesign()
 // Leaving step 5 makes an appended working copy current while the list still shows an earlier design.
 void tst_step5::deleteAndRenameActOnTheShownDesign()
 {
-    designRecord a = named(oral[1], "A");
-    designRecord b = a;
-    b.name = "B";
-    showResults({a, b}, 0);
+    // As after a run refused on entering step 5: the working copy of the last design is current, design 0 shown.
+    showResults({named(oral[1], "A"), named(infusion, "B")}, 0);
     window->designs.append(window->designs.last());
     window->currentDesign = 2;
+    const auto *report = widget<QTextEdit>("_5_4_te_report");
+    QCOMPARE(report->toPlainText(), reportHtml(window->designs[0], timeUnitless, "mg"));
 
     widget<QTextEdit>("_5_te_designName")->setPlainText("renamed");
     QCOMPARE(window->designs[0].name, QString("renamed"));
@@ -448,6 +504,8 @@ void tst_step5::deleteAndRenameActOnTheShownDesign()
     QCOMPARE(window->designs[1].name, QString("B"));
     QCOMPARE(widget<QComboBox>("_5_cb_designNumber")->count(), 2);
     QCOMPARE(widget<QTextEdit>("_5_te_designName")->toPlainText(), QString("B"));
+    QCOMPARE(report->toPlainText(), reportHtml(window->designs[0], timeUnitless, "mg"));
+    QVERIFY(report->toPlainText().contains("iv infusion"));
 }
 
 void tst_step5::curvesBandsAndMarkers_data()
