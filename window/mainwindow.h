@@ -42,9 +42,15 @@ public:
     // Step 2: the four residual SDs of the first model from the error and LOQ inputs, shown in the step-4 fields;
     // unchanged while any input is not a finite number.
     void readResidualErrors();
+    // What the user is told when a step may not be left, and the input to correct first when there is one on screen.
+    struct inputProblem
+    {
+        QString text;
+        QWidget *field = nullptr;
+    };
     // Step 2: why the step may not be left: a guess cell or an error or LOQ input that is not a finite number (the
-    // last one found); empty when all are numbers.
-    QString stepTwoInputProblem() const;
+    // last one found); no text when all are numbers.
+    inputProblem stepTwoInputProblem() const;
     // Step 3: each setup saves its table under the old mode, then rebuilds it from the record, unless the table
     // keeps its columns and holds entries that could not be stored; each save reads its table into the record and
     // is false when anything was not stored.
@@ -212,8 +218,11 @@ private:
     void enterStepThree();
     void enterStepFive();
     void leaveStepFive();
-    // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number.
-    bool checkStepTwo();
+    // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number. Sets
+    // the record's verdict and returns what to tell the user when it is false.
+    inputProblem checkStepTwo();
+    // The problem shown, and its field given the keyboard while step 2 is on screen.
+    void refuseStepTwo(const inputProblem &problem);
     // The schedule check, its problem shown when it fails.
     void checkSchedule();
     // Both schedule tables read into the record; false, with the table's message and the schedule refused, when a

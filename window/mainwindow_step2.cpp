@@ -10,7 +10,9 @@
 #include <QDebug>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -62,8 +64,9 @@ void takeFirstChoice(Ui_MainWindow &ui, QComboBox *combo, int prompt, int index)
 // The error inputs of one kind of measurement, and the step-4 fields and model members of the SDs they give.
 struct measurementInputs
 {
-    const QLineEdit *loq;
-    const QLineEdit *error;
+    const char *name;   // "PK" or "PD", as messages call the measurements
+    QLineEdit *loq;
+    QLineEdit *error;
     const QComboBox *kind;   // item 0: absolute; any other: percent
     QPlainTextEdit *proportionalField;
     double model::*proportional;
@@ -73,15 +76,45 @@ struct measurementInputs
 
 std::array<measurementInputs, 2> measurementInputsOf(const Ui_MainWindow &ui)
 {
-    return {{{ui._2_0_te_PK_LOQ, ui._2_0_te_PK_merror, ui._2_0_cb_PK_merror_kind, ui.PTE_PKprop, &model::pkPropSd,
-              ui.PTE_PKadd, &model::pkAddSd},
-             {ui._2_0_te_PD_LOQ, ui._2_0_te_PD_merror, ui._2_0_cb_PD_merror_kind, ui.PTE_PDprop, &model::pdPropSd,
-              ui.PTE_PDadd, &model::pdAddSd}}};
+    return {{{"PK", ui._2_0_te_PK_LOQ, ui._2_0_te_PK_merror, ui._2_0_cb_PK_merror_kind, ui.PTE_PKprop,
+              &model::pkPropSd, ui.PTE_PKadd, &model::pkAddSd},
+             {"PD", ui._2_0_te_PD_LOQ, ui._2_0_te_PD_merror, ui._2_0_cb_PD_merror_kind, ui.PTE_PDprop,
+              &model::pdPropSd, ui.PTE_PDadd, &model::pdAddSd}}};
 }
 
 bool inputsAreNumbers(const measurementInputs &inputs)
 {
     return finiteNumber(inputs.loq->text()) && finiteNumber(inputs.error->text());
+}
+
+// Why the residual errors cannot be derived, with a way forward: the frame of the inputs is not shown until the
+// choices before it are made; once shown, the inputs that hold no number are named in the order of the form, the
+// first of them to be corrected first.
+MainWindow::inputProblem residualErrorProblem(const Ui_MainWindow &ui)
+{
+    MainWindow::inputProblem problem{QStringLiteral("The residual errors are not set properly.")};
+    if (ui._2_frame_3->isHidden()) {
+        problem.text += QStringLiteral("\nChoose the confidence of the PK and PD guesses and the parameters to "
+                                       "optimize for; then enter the limits of quantification and the measurement "
+                                       "errors.");
+        return problem;
+    }
+    const std::array<measurementInputs, 2> measurements = measurementInputsOf(ui);
+    const std::pair<QLineEdit *measurementInputs::*, const char *> kinds[] = {
+        {&measurementInputs::loq, " limit of quantification"}, {&measurementInputs::error, " measurement error"}};
+    QStringList names;
+    for (const auto &kind : kinds) {
+        for (const measurementInputs &inputs : measurements) {
+            QLineEdit *field = inputs.*kind.first;
+            if (finiteNumber(field->text()))
+                continue;
+            names << QLatin1String(inputs.name) + QLatin1String(kind.second);
+            if (!problem.field)
+                problem.field = field;
+        }
+    }
+    problem.text += QStringLiteral("\nEnter a number for: ") + names.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return problem;
 }
 
 // The field's own slot stores the value as shown (six significant digits) in every model of the record; the
@@ -148,20 +181,20 @@ void MainWindow::on__2_0_tw_paraGuess_cellChanged(int row, int column)
         values[at->position] = finiteNumber(text).value_or(0.0);
 }
 
-QString MainWindow::stepTwoInputProblem() const
+MainWindow::inputProblem MainWindow::stepTwoInputProblem() const
 {
-    QString problem;
+    inputProblem problem;
     const parameters &set = designs[currentDesign].parameterSets[0];
     const QTableWidget *table = ui->_2_0_tw_paraGuess;
     for (int r = 0; r < table->rowCount(); ++r) {
         const std::optional<parameterRow> at = parameterRowOf(set, r);
         if (at && !finiteNumber(cellText(table, r, 0)))
-            problem = set.groups()[at->group]->names.value(at->position) + QStringLiteral("parameter has a problem");
+            problem.text =
+                set.groups()[at->group]->names.value(at->position) + QStringLiteral("parameter has a problem");
     }
-    for (const measurementInputs &inputs : measurementInputsOf(*ui)) {
-        if (!inputsAreNumbers(inputs))
-            problem = QStringLiteral("The residual errors are not set properly.");
-    }
+    const std::array<measurementInputs, 2> measurements = measurementInputsOf(*ui);
+    if (!std::all_of(measurements.cbegin(), measurements.cend(), inputsAreNumbers))
+        problem = residualErrorProblem(*ui);
     return problem;
 }
 

@@ -75,21 +75,25 @@ void MainWindow::leaveStepOne()
         returnToPage(stepOne);
 }
 
-bool MainWindow::checkStepTwo()
+MainWindow::inputProblem MainWindow::checkStepTwo()
 {
     designRecord &record = designs[currentDesign];
     const QString parameterProblem = record.checkParameters();
-    if (!record.parametersValid) {
-        showCheckMessage(parameterProblem);
-        return false;
-    }
+    if (!record.parametersValid)
+        return {parameterProblem};
     // A cell or field holding no finite number has left the record's older value in place: refuse it.
-    const QString problem = stepTwoInputProblem();
-    if (problem.isEmpty())
-        return true;
-    record.parametersValid = false;
-    showCheckMessage(problem);
-    return false;
+    const inputProblem problem = stepTwoInputProblem();
+    if (!problem.text.isEmpty())
+        record.parametersValid = false;
+    return problem;
+}
+
+void MainWindow::refuseStepTwo(const inputProblem &problem)
+{
+    showCheckMessage(problem.text);
+    // Focus is given after the box has closed, which would otherwise hand it back to where it was.
+    if (problem.field && ui->toolBox->currentIndex() == stepTwo)
+        problem.field->setFocus();
 }
 
 void MainWindow::leaveStepTwo(int index)
@@ -102,13 +106,17 @@ void MainWindow::leaveStepTwo(int index)
     readResidualErrors();
     setupDoseTable();
     setupObservationTable();
-    if (checkStepTwo()) {
+    const inputProblem problem = checkStepTwo();
+    if (designs[currentDesign].parametersValid) {
         generateParameterSets();
         if (index != stepFive)
             plotPkPdCurves(plotDesign);
-    } else if (index > stepTwo) {
-        returnToPage(stepTwo);
+        return;
     }
+    // Back on step 2 before the message, so that the step refused never shows behind it.
+    if (index > stepTwo)
+        returnToPage(stepTwo);
+    refuseStepTwo(problem);
 }
 
 void MainWindow::leaveStepThree(int index)
@@ -180,7 +188,9 @@ void MainWindow::enterStepThree()
 void MainWindow::enterStepFive()
 {
     showCheckMessages(designs[currentDesign].checkModels());
-    checkStepTwo();
+    const inputProblem stepTwoProblem = checkStepTwo();
+    if (!designs[currentDesign].parametersValid)
+        refuseStepTwo(stepTwoProblem);
     // The tables keep entries they could not store when the user went back from step 3; the run takes only what
     // they show.
     if (storeScheduleTables())

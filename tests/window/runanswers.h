@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class runAnswers
 {
 public:
@@ -22,6 +24,8 @@ public:
     // The texts of the boxes answered, in the order they came up.
     QStringList texts;
     bool go;
+    // Called with each box before it is answered, to look at the window behind it.
+    std::function<void()> look;
 
     // How many times the question of a run was asked.
     int questions() const
@@ -36,6 +40,8 @@ private:
         if (!box)
             return;
         texts << box->text();
+        if (look)
+            look();
         const QStringList wanted = go ? QStringList{"Optimize", "Evaluate"} : QStringList{"Cancel"};
         const QList<QAbstractButton *> buttons = box->buttons();
         for (QAbstractButton *button : buttons) {

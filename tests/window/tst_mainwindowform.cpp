@@ -1,10 +1,17 @@
-// Tests of the main window's form: every widget's class, caption or items, start value, range and grouping.
+// Tests of the main window's form: every widget's class, caption or items, start value, range and grouping, and
+// combo boxes that show their items whole.
 #include "window/mainwindow.h"
 #include "window/tablewidgets.h"
+
+#include "tests/window/modalboxes.h"
+#include "tests/window/scheduleinput.h"
+#include "tests/window/studyinput.h"
 
 #include <QtTest>
 #include <QtWidgets>
 #include <qcustomplot.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,6 +104,57 @@ QString place(const QWidget *w)
     return parent->objectName() + " " + where;
 }
 
+// How far the text of the combo's current item may reach: the style draws it one pixel inside the edit field on
+// either side and cuts it there.
+int textRoom(const QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width()
+           - 2;
+}
+
+int widestItem(const QComboBox *combo)
+{
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, combo->fontMetrics().boundingRect(combo->itemText(i)).right() + 1);
+    return widest;
+}
+
+// The scroll area in which the tool box shows the combo's step.
+const QScrollArea *stepArea(const QWidget *w)
+{
+    while (w && !qobject_cast<const QScrollArea *>(w))
+        w = w->parentWidget();
+    return static_cast<const QScrollArea *>(w);
+}
+
+// The states in which combos are shown with other items or become visible.
+enum studyState { nothingEntered, choicesPrompting, stepsOneAndTwoEntered, scheduleEntered };
+
+void enterStudy(MainWindow *window, studyState state)
+{
+    if (state == nothingEntered)
+        return;
+    if (state == choicesPrompting) {
+        studyInput::chooseRoute(window, 2);
+        studyInput::choosePkModel(window, 1);
+        studyInput::choosePdModel(window, QStringLiteral("Emax"));
+        // Ka, V and CL; the PD parameters are listed when step 1 is left.
+        studyInput::typeGuesses(window, {"1", "10", "2"});
+        return;
+    }
+    studyInput::enterExampleStudy(window);
+    if (state == stepsOneAndTwoEntered)
+        return;
+    scheduleInput::choose(window, scheduleInput::evaluateOnly);
+    scheduleInput::typeRows(scheduleInput::observationTable(window), {{"0.5"}, {"2"}, {"8"}});
+    scheduleInput::typeRows(scheduleInput::doseTable(window), {{"0", "100"}});
+}
+
 } // namespace
 
 class tst_mainwindowform : public QObject
@@ -114,6 +172,8 @@ private slots:
     void frame();
     void fieldSettings();
     void menusAndActionsShowNothing();
+    void combosShowTheirWidestItem_data();
+    void combosShowTheirWidestItem();
 
 private:
     MainWindow *window = nullptr;
@@ -498,6 +558,72 @@ void tst_mainwindowform::menusAndActionsShowNothing()
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(opened.count() + saved.count(), 0);
     window->hide();
+}
+
+void tst_mainwindowform::combosShowTheirWidestItem_data()
+{
+    QTest::addColumn<int>("state");
+
+    QTest::newRow("nothing entered") << int(nothingEntered);
+    QTest::newRow("step-2 choices still prompting") << int(choicesPrompting);
+    QTest::newRow("steps 1 and 2 entered") << int(stepsOneAndTwoEntered);
+    QTest::newRow("schedule entered") << int(scheduleEntered);
+}
+
+// Every step is visited as a user clicks through the tool box, each tab of a step in turn, and every combo shown
+// must hold its widest item: at the window's minimum size no layout may squeeze it, and with the window at
+// 1024 x 738 (a 1024 x 768 screen less a title bar) no step may hide part of it beyond its right edge.
+void tst_mainwindowform::combosShowTheirWidestItem()
+{
+    QFETCH(int, state);
+
+    MainWindow study;
+    modalBoxes boxes;
+    study.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&study));
+    enterStudy(&study, studyState(state));
+    studyInput::widget<QPushButton>(&study, "pushButton")->click();
+    const QSize screen(1024, 738);
+    QVERIFY2(study.minimumSize().boundedTo(screen) == study.minimumSize(),
+             qPrintable(QString("minimum size %1 x %2").arg(study.minimumWidth()).arg(study.minimumHeight())));
+
+    QStringList cut;
+    QSet<QString> seen;
+    auto checkShownCombos = [&](const QWidget *step) {
+        for (const QSize size : {QSize(1, 1), screen}) {
+            study.resize(size);
+            QApplication::processEvents();
+            const QList<QComboBox *> combos = step->findChildren<QComboBox *>();
+            for (const QComboBox *combo : combos) {
+                if (!combo->isVisibleTo(&study))
+                    continue;
+                seen << combo->objectName();
+                if (textRoom(combo) < widestItem(combo))
+                    cut << QString("%1 at %2 x %3: %4 px for %5 px").arg(combo->objectName()).arg(size.width())
+                                   .arg(size.height()).arg(textRoom(combo)).arg(widestItem(combo));
+            }
+            const QScrollBar *sideways = stepArea(step)->horizontalScrollBar();
+            if (size == screen && sideways->maximum() > 0)
+                cut << QString("%1 scrolls %2 px sideways").arg(step->objectName()).arg(sideways->maximum());
+        }
+    };
+    auto *toolBox = studyInput::widget<QToolBox>(&study, "toolBox");
+    for (int page = 0; page < toolBox->count(); ++page) {
+        toolBox->setCurrentIndex(page);
+        // A step the window refused to leave is checked again.
+        const QWidget *step = toolBox->currentWidget();
+        checkShownCombos(step);
+        const QList<QTabWidget *> tabWidgets = step->findChildren<QTabWidget *>();
+        for (QTabWidget *tabs : tabWidgets) {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                checkShownCombos(step);
+            }
+        }
+    }
+    QVERIFY(!seen.isEmpty());
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
 QTEST_MAIN(tst_mainwindowform)

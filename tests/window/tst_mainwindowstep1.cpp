@@ -410,7 +410,7 @@ void tst_mainwindowstep1::onlyPkHidesAndFillsThePdInputs()
     QCOMPARE(m.pkAddSd, 0.05);
     QCOMPARE(m.pdPropSd, 0.0);
     QCOMPARE(m.pdAddSd, 10.0);
-    QCOMPARE(window->stepTwoInputProblem(), QString());
+    QCOMPARE(window->stepTwoInputProblem().text, QString());
 
     // Any PD model brings the inputs back, the effect compartment box unticked still.
     QVERIFY(choosePdModel(window, "Emax"));

@@ -132,12 +132,12 @@ void tst_mainwindowstep2::guessEdits()
     QFETCH(QString, problem);
 
     enterExampleStudy(window);
-    QCOMPARE(window->stepTwoInputProblem(), QString());
+    QCOMPARE(window->stepTwoInputProblem().text, QString());
     QCOMPARE(guesses().pk.values, (QVector<double>{10.0, 2.0}));
 
     typeGuess(window, 2, text);
     QCOMPARE(guesses().pk.values, (QVector<double>{10.0, stored}));
-    QCOMPARE(window->stepTwoInputProblem(), problem);
+    QCOMPARE(window->stepTwoInputProblem().text, problem);
 }
 
 void tst_mainwindowstep2::stepTwoInputProblem_data()
@@ -145,17 +145,28 @@ void tst_mainwindowstep2::stepTwoInputProblem_data()
     QTest::addColumn<QStringList>("guessTexts");   // Ka, V, CL, EC50, EMAX
     QTest::addColumn<QStringList>("errorTexts");   // PK LOQ, PK error, PD LOQ, PD error
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("field");            // the input to correct first
 
     const QStringList goodGuesses = {"1", "10", "2", "5", "100"};
     const QStringList goodErrors = {"0.05", "10", "1", "2"};
-    QTest::newRow("all numbers") << goodGuesses << goodErrors << QString();
+    const QString missing = residualProblem + "\nEnter a number for: ";
+    QTest::newRow("all numbers") << goodGuesses << goodErrors << QString() << QString();
     QTest::newRow("the last of two guesses") << QStringList{"1", "x", "2", "5", ""} << goodErrors
-                                             << "EMAXparameter has a problem";
+                                             << "EMAXparameter has a problem" << QString();
     QTest::newRow("errors after guesses") << QStringList{"1", "x", "2", "5", "100"}
-                                          << QStringList{"", "10", "1", "2"} << residualProblem;
-    QTest::newRow("PK error inf") << goodGuesses << QStringList{"0.05", "inf", "1", "2"} << residualProblem;
-    QTest::newRow("PD LOQ nan") << goodGuesses << QStringList{"0.05", "10", "nan", "2"} << residualProblem;
-    QTest::newRow("PD error text") << goodGuesses << QStringList{"0.05", "10", "1", "two"} << residualProblem;
+                                          << QStringList{"", "10", "1", "2"}
+                                          << missing + "PK limit of quantification." << "_2_0_te_PK_LOQ";
+    QTest::newRow("PK error inf") << goodGuesses << QStringList{"0.05", "inf", "1", "2"}
+                                  << missing + "PK measurement error." << "_2_0_te_PK_merror";
+    QTest::newRow("PD LOQ nan") << goodGuesses << QStringList{"0.05", "10", "nan", "2"}
+                                << missing + "PD limit of quantification." << "_2_0_te_PD_LOQ";
+    QTest::newRow("PD error text") << goodGuesses << QStringList{"0.05", "10", "1", "two"}
+                                   << missing + "PD measurement error." << "_2_0_te_PD_merror";
+    QTest::newRow("all four, in the order of the form")
+        << goodGuesses << QStringList{"", "x", "nan", " "}
+        << missing + "PK limit of quantification, PD limit of quantification, PK measurement error, "
+                     "PD measurement error."
+        << "_2_0_te_PK_LOQ";
 }
 
 void tst_mainwindowstep2::stepTwoInputProblem()
@@ -163,12 +174,15 @@ void tst_mainwindowstep2::stepTwoInputProblem()
     QFETCH(QStringList, guessTexts);
     QFETCH(QStringList, errorTexts);
     QFETCH(QString, problem);
+    QFETCH(QString, field);
 
     enterExampleStudy(window);
     typeGuesses(window, guessTexts);
     const measurementError pd{errorTexts[2], errorTexts[3], false};
     enterResidualErrors(window, {errorTexts[0], errorTexts[1], true}, &pd);
-    QCOMPARE(window->stepTwoInputProblem(), problem);
+    const MainWindow::inputProblem found = window->stepTwoInputProblem();
+    QCOMPARE(found.text, problem);
+    QCOMPARE(found.field ? found.field->objectName() : QString(), field);
 }
 
 void tst_mainwindowstep2::interestReachesEveryParameterSet_data()
@@ -349,7 +363,7 @@ void tst_mainwindowstep2::inputsThatAreNotNumbersChangeNothing()
     QCOMPARE(m.pdAddSd, before.pdAddSd);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(widget<QPlainTextEdit>(window, fields[i])->toPlainText(), shown[i]);
-    QCOMPARE(window->stepTwoInputProblem(), residualProblem);
+    QVERIFY(window->stepTwoInputProblem().text.startsWith(residualProblem));
 }
 
 QTEST_MAIN(tst_mainwindowstep2)

@@ -230,36 +230,73 @@ void tst_pagechange::leavingStepOneWithoutAModelReturnsToIt()
 
 void tst_pagechange::leavingStepTwoRefused_data()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("choicesMade");   // both confidence levels and the parameters of interest
+    QTest::addColumn<QStringList>("typed");  // input name, text, ...
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focused");    // the input given the keyboard, if any
 
-    QTest::newRow("guess of 0") << "V" << "0" << "Vparameter has a problem";
-    QTest::newRow("guess not a finite number") << "V" << "nan" << "Vparameter has a problem";
-    QTest::newRow("measurement error empty") << "PK error" << "" << "The residual errors are not set properly.";
+    const QString residuals = QStringLiteral("The residual errors are not set properly.\n");
+    QTest::newRow("guess of 0") << true << QStringList{"V", "0"} << "Vparameter has a problem" << QString();
+    QTest::newRow("guess not a finite number") << true << QStringList{"V", "nan"} << "Vparameter has a problem"
+                                               << QString();
+    QTest::newRow("errors not yet asked for")
+        << false << QStringList()
+        << residuals + "Choose the confidence of the PK and PD guesses and the parameters to optimize for; then "
+                       "enter the limits of quantification and the measurement errors."
+        << QString();
+    QTest::newRow("measurement error emptied") << true << QStringList{"_2_0_te_PK_merror", ""}
+                                               << residuals + "Enter a number for: PK measurement error."
+                                               << "_2_0_te_PK_merror";
+    QTest::newRow("error emptied and LOQ not a number")
+        << true << QStringList{"_2_0_te_PK_merror", "", "_2_0_te_PD_LOQ", "one"}
+        << residuals + "Enter a number for: PD limit of quantification, PK measurement error."
+        << "_2_0_te_PD_LOQ";
 }
 
-// The record keeps older values for what is typed here; step 2 may still not be left.
+// The record keeps older values for what is typed here; step 2 may still not be left. The message names what is
+// missing and comes with the window back on step 2, step 3 never shown behind it; the first input it names takes
+// the keyboard.
 void tst_pagechange::leavingStepTwoRefused()
 {
-    QFETCH(QString, field);
-    QFETCH(QString, typed);
+    QFETCH(bool, choicesMade);
+    QFETCH(QStringList, typed);
     QFETCH(QString, message);
+    QFETCH(QString, focused);
 
     runAnswers answers;
-    enterStepsOneAndTwo(window, 1);
-    QCOMPARE(toolBox(window)->currentIndex(), 2);
-    goToPage(window, 1);
+    if (choicesMade) {
+        enterStepsOneAndTwo(window, 1);
+        QCOMPARE(toolBox(window)->currentIndex(), 2);
+        goToPage(window, 1);
+    } else {
+        studyInput::chooseRoute(window, 2);
+        studyInput::choosePkModel(window, 1);
+        studyInput::choosePdModel(window, QStringLiteral("Emax"));
+        goToPage(window, 1);
+        studyInput::typeGuesses(window, {"1", "10", "2", "5", "100"});
+    }
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
     answers.texts.clear();
 
-    if (field == "V")
-        studyInput::typeGuess(window, 1, typed);
-    else
-        widget<QLineEdit>(window, "_2_0_te_PK_merror")->setText(typed);
+    for (int i = 0; i + 1 < typed.size(); i += 2) {
+        if (typed[i] == "V")
+            studyInput::typeGuess(window, 1, typed[i + 1]);
+        else
+            widget<QLineEdit>(window, qPrintable(typed[i]))->setText(typed[i + 1]);
+    }
+    QList<int> pagesBehindTheMessage;
+    answers.look = [&] { pagesBehindTheMessage << toolBox(window)->currentIndex(); };
     goToPage(window, 2);
     QCOMPARE(answers.texts, QStringList{message});
+    QCOMPARE(pagesBehindTheMessage, QList<int>{1});
     QCOMPARE(toolBox(window)->currentIndex(), 1);
     QVERIFY(!current(window).parametersValid);
+    if (focused.isEmpty())
+        return;
+    // The window comes back to the front when the box has closed, as a window manager brings it.
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, qPrintable(focused)));
 }
 
 void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
