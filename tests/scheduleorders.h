@@ -8,7 +8,7 @@
 
 // The studies, by name: "oral", "bolus" and "infusion" give one compartment with an Emax effect in closed form;
 // "ODE" is oral, with Michaelis-Menten elimination and receptor occupancy, both integrated. ka 1 /h; V 10 L,
-// CL 2 L/h or Vm 5 mg/h, Km 2 mg/L; EC50 4 mg/L, EMAX 80 or KON 0.02, KOFF 0.1.
+// CL 2 L/h or Vm 20 mg/h, Km 5 mg/L; EC50 4 mg/L, EMAX 80 or KON 0.02, KOFF 0.1.
 inline model orderStudyModel(const QString &name, parameters &p)
 {
     const int route = name == "bolus" ? routeBolus : name == "infusion" ? routeInfusion : routeExtravascular;
@@ -16,7 +16,7 @@ inline model orderStudyModel(const QString &name, parameters &p)
     if (name == "ODE") {
         m = pkPdModel(route, pkOneCompartmentMm, false, nullptr);
         makeReceptorOccupancy(m);
-        p = parameterSet(1.0, {10, 5, 2}, 0.0, {0.02, 0.1});
+        p = parameterSet(1.0, {10, 20, 5}, 0.0, {0.02, 0.1});
     } else {
         m = pkPdModel(route, pkOneCompartment, false, pdEmax);
         p = parameterSet(route == routeExtravascular ? 1.0 : 0.0, {10, 2}, 0.0, {4, 80});
@@ -49,21 +49,30 @@ inline experimentDesign orderStudySchedule(const QVector<int> &observationOrder,
 const QVector<int> samplesInTimeOrder{0, 1, 2, 3, 4, 5, 6, 7};
 const QVector<int> dosesInTimeOrder{0, 1};
 
-// Columns "study", "observationOrder" and "doseOrder": every study typed in every order but time order.
+// The studies by name, and the orders other than time order in which the tests type the schedule.
+const QStringList orderStudies{"oral", "bolus", "infusion", "ODE"};
+
+struct scheduleOrder
+{
+    const char *name;
+    QVector<int> observations;
+    QVector<int> doses;
+};
+
+inline QVector<scheduleOrder> scheduleOrders()
+{
+    return {{"a forgotten sample typed last", {0, 1, 2, 4, 5, 6, 7, 3}, dosesInTimeOrder},
+            {"12 h dose typed first", samplesInTimeOrder, {1, 0}},
+            {"everything reversed", {7, 6, 5, 4, 3, 2, 1, 0}, {1, 0}}};
+}
+
+// Columns "study", "observationOrder" and "doseOrder": every study typed in every order.
 inline void addScheduleOrderRows()
 {
     QTest::addColumn<QString>("study");
     QTest::addColumn<QVector<int>>("observationOrder");
     QTest::addColumn<QVector<int>>("doseOrder");
-    const struct
-    {
-        const char *name;
-        QVector<int> observations;
-        QVector<int> doses;
-    } orders[] = {{"a forgotten sample typed last", {0, 1, 2, 4, 5, 6, 7, 3}, dosesInTimeOrder},
-                  {"12 h dose typed first", samplesInTimeOrder, {1, 0}},
-                  {"everything reversed", {7, 6, 5, 4, 3, 2, 1, 0}, {1, 0}}};
-    for (const char *study : {"oral", "bolus", "infusion", "ODE"})
-        for (const auto &order : orders)
-            QTest::addRow("%s, %s", study, order.name) << QString(study) << order.observations << order.doses;
+    for (const QString &study : orderStudies)
+        for (const scheduleOrder &order : scheduleOrders())
+            QTest::addRow("%s, %s", qPrintable(study), order.name) << study << order.observations << order.doses;
 }
