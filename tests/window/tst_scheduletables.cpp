@@ -131,16 +131,16 @@ QVector<QStringList> doseRows(const QVector<int> &order, bool infusion)
     return rows;
 }
 
-// A fresh window evaluates the study with its schedule typed in the given orders; the design the run left.
-experimentDesign evaluateTyped(MainWindow *window, const QString &study, const QVector<int> &observationOrder,
+// Steps 3 to 5 for the order study entered: its schedule typed over the tables' rows in the given orders, then
+// evaluated; the design the run left.
+experimentDesign evaluateTyped(MainWindow *window, bool infusion, const QVector<int> &observationOrder,
                                const QVector<int> &doseOrder)
 {
     using namespace scheduleInput;
-    enterOrderStudy(window, study);
     evaluatedStudy::goToStep(window, 3);
     choose(window, evaluateOnly);
     typeRows(observationTable(window), observationRows(observationOrder));
-    typeRows(doseTable(window), doseRows(doseOrder, study == "infusion"));
+    typeRows(doseTable(window), doseRows(doseOrder, infusion));
     runAnswers answers;
     evaluatedStudy::goToStep(window, 4);
     evaluatedStudy::goToStep(window, 5);
@@ -714,31 +714,30 @@ void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone_data()
         QTest::newRow(qPrintable(study)) << study;
 }
 
-// The schedule typed into the tables in time order, with a forgotten sample typed last, with the 12 h dose typed
-// first and all reversed: each run gives the same relative errors, and the tables show the rows in time order.
-// Before, a sample typed last could be left without a prediction and reversed times made the FIM singular.
+// The schedule typed into the tables in time order, then over it with a forgotten sample typed last, with the 12 h
+// dose typed first and all reversed: each run gives the same relative errors, and the tables show the rows in time
+// order. Before, a sample typed last could be left without a prediction and reversed times made the FIM singular.
 void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone()
 {
     QFETCH(QString, study);
     dropDebugLines();
-    const experimentDesign inTimeOrder = evaluateTyped(window, study, samplesInTimeOrder, dosesInTimeOrder);
+    const bool infusion = study == "infusion";
+    enterOrderStudy(window, study);
+    const experimentDesign inTimeOrder = evaluateTyped(window, infusion, samplesInTimeOrder, dosesInTimeOrder);
     QVERIFY(inTimeOrder.evaluated);
     const QVector<double> &sorted = inTimeOrder.relativeErrors;
     QVERIFY2(std::all_of(sorted.cbegin(), sorted.cend(), [](double e) { return std::isfinite(e) && e > 0; }),
              qPrintable(debugText(sorted)));
-    const bool infusion = study == "infusion";
     for (const scheduleOrder &order : scheduleOrders()) {
-        MainWindow typedWindow;
-        const experimentDesign d = evaluateTyped(&typedWindow, study, order.observations, order.doses);
+        const experimentDesign d = evaluateTyped(window, infusion, order.observations, order.doses);
         QVERIFY2(d.evaluated, order.name);
         QCOMPARE(d.observationTimes, orderStudySamples);
-        const QVector<double> &typed = d.relativeErrors;
-        QVERIFY2(sameValues(typed, sorted, relative(1e-12)),
-                 qPrintable(QString(order.name) + ": " + vectorMismatch(typed, sorted, relative(1e-12))));
-        QCOMPARE(cells(observationTable(&typedWindow)), joined(observationRows(samplesInTimeOrder)) << "");
-        QCOMPARE(cells(doseTable(&typedWindow)),
-                 joined(doseRows(dosesInTimeOrder, infusion)) << emptyRow(doseTable(&typedWindow)));
+        QVERIFY2(sameValues(d.relativeErrors, sorted, relative(1e-12)),
+                 qPrintable(QString(order.name) + ": " + vectorMismatch(d.relativeErrors, sorted, relative(1e-12))));
+        QCOMPARE(cells(observations), joined(observationRows(samplesInTimeOrder)) << "");
+        QCOMPARE(cells(doses), joined(doseRows(dosesInTimeOrder, infusion)) << emptyRow(doses));
     }
+    QCOMPARE(window->designs.size(), 4);
 }
 
 QTEST_MAIN(tst_scheduletables)
