@@ -233,8 +233,8 @@ double designOptimizer::evaluateTimesWithDoses(QVector<int> indices, opt_constra
     D.observationTimes.resize(indices.size());
     for (int i = 0; i < indices.size(); ++i)
         D.observationTimes[i] = constraints.timeGrid[indices[i]];
-    // The walk draws indices in any order, but the simulation needs ascending times; the FIM does not depend on
-    // the order of the observations.
+    // The walk draws indices in any order; in time order the simulation takes the times without a sorted copy,
+    // and the FIM does not depend on the order of the observations.
     std::sort(D.observationTimes.begin(), D.observationTimes.end());
     c.design = D;
     // The nested sampling-time searches score these times as they are; optimising them again would score each of

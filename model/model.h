@@ -72,7 +72,8 @@ public:
     void resetDefaults();
 
     // Predicts the states at the design's observation times for parameter set p; writes eventTimes, volume,
-    // state, times, trajectory and the three obs series. An error of the ODE library leaves it as an exception.
+    // state, times, trajectory and the three obs series. The design's times may come in any order: the results
+    // follow its observations. An error of the ODE library leaves it as an exception.
     void simulate(const experimentDesign &design, const parameters &p);
     // Zero PK amounts, then pdInitial.
     void buildInitialState();

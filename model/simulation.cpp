@@ -4,6 +4,7 @@
 #include "model/closedformpk.h"
 #include "model/experimentdesign.h"
 #include "model/odeintegration.h"
+#include "model/timeorder.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ void scheduleEvents(const experimentDesign &design, int route, QVector<double> &
     QVector<double> boundaries = starts;
     for (int i = 0; i < starts.size(); ++i)
         boundaries.append(starts[i] + durations[i]);
-    std::sort(boundaries.begin(), boundaries.end());
+    std::sort(boundaries.begin(), boundaries.end(), earlierTime);
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
 
     times.clear();
@@ -119,10 +120,45 @@ QVector<double> trajectoryColumn(const model &m, int column, double divisor)
     return series;
 }
 
+// Rows of `width` values in time order, moved back to the positions of the observations they belong to.
+void restoreObservationOrder(QVector<double> &rows, int width, const QVector<int> &order)
+{
+    const QVector<double> sorted = rows;
+    double *out = rows.data();
+    for (int k = 0; k < order.size(); ++k)
+        std::copy_n(sorted.constData() + k * width, width, out + order[k] * width);
+}
+
+// Simulates the design's schedule in time order, then gives every result row back its observation's position.
+// Doses at equal times keep their order, so their amounts add up as they would in the design.
+void simulateInTimeOrder(model &m, const experimentDesign &design, const parameters &p)
+{
+    const QVector<int> observationOrder = timeOrder(design.observationTimes);
+    const QVector<int> doseOrder = timeOrder(design.doseTimes);
+    experimentDesign sorted;
+    sorted.observationTimes = reordered(design.observationTimes, observationOrder);
+    sorted.doseTimes = reordered(design.doseTimes, doseOrder);
+    sorted.infusionDurations = reordered(design.infusionDurations, doseOrder);
+    sorted.doseAmounts = reordered(design.doseAmounts, doseOrder);
+    m.simulate(sorted, p);
+    if (m.times.size() != observationOrder.size())
+        return;   // nothing was predicted
+    restoreObservationOrder(m.times, 1, observationOrder);
+    restoreObservationOrder(m.trajectory, m.pkStates + m.pdStates, observationOrder);
+    for (QVector<double> *series : {&m.obsConcentration, &m.obsEffectSite, &m.obsEffect})
+        restoreObservationOrder(*series, 1, observationOrder);
+}
+
 } // namespace
 
 void model::simulate(const experimentDesign &design, const parameters &p)
 {
+    // Designs in time order, as the window keeps them and the searches build them, are simulated as they come;
+    // any other order goes through a sorted copy.
+    if (!inTimeOrder(design.observationTimes) || !inTimeOrder(design.doseTimes)) {
+        simulateInTimeOrder(*this, design, p);
+        return;
+    }
     const QVector<double> &observations = design.observationTimes;
     volume = p.pk.values.isEmpty() ? 1.0 : p.pk.values.constFirst();
     QVector<double> inputs;

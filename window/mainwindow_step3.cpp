@@ -2,6 +2,7 @@
 // record's schedule and are read back into it.
 #include "window/mainwindow.h"
 
+#include "model/timeorder.h"
 #include "window/numbertext.h"
 
 #include "ui_mainwindow.h"
@@ -53,6 +54,23 @@ scheduleLayout doseLayout(opt_constrains &c, bool infusion)
     else
         layout += {{"Amount", &d.doseAmounts, nullptr}};
     return layout;
+}
+
+// The record's vectors with one entry per observation row: the layout's columns.
+QVector<QVector<double> *> observationRowVectors(const scheduleLayout &layout)
+{
+    QVector<QVector<double> *> vectors;
+    for (const scheduleColumn &column : layout)
+        vectors << column.values;
+    return vectors;
+}
+
+// The record's vectors with one entry per dose, shown in the table or kept from another mode: a dose's duration,
+// amount and bounds belong to its row.
+QVector<QVector<double> *> doseRowVectors(opt_constrains &c)
+{
+    experimentDesign &d = c.design;
+    return {&d.doseTimes, &d.infusionDurations, &c.auxVector, &d.doseAmounts, &c.minDoses, &c.maxDoses};
 }
 
 bool infusionRoute(const designRecord &record)
@@ -131,9 +149,23 @@ bool layoutMatches(const QTableWidget *table, const scheduleLayout &layout)
     return true;
 }
 
+// Moves the texts of the rows above the entry row into `order` (row k shows what row order[k] held), as typed.
+void showRowsInOrder(QTableWidget *table, const QVector<int> &order)
+{
+    QVector<QStringList> texts(order.size());
+    for (int r = 0; r < order.size(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts[r] << cellText(table, r, c);
+    for (int r = 0; r < order.size(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            table->item(r, c)->setText(texts[order[r]][c]);
+}
+
 // Reads every row but the entry row into the layout's vectors when all cells are numbers and the table has the
-// layout's columns; otherwise stores nothing.
-bool saveTable(QTableWidget *table, const scheduleLayout &layout, experimentDesign &design)
+// layout's columns; otherwise stores nothing. The rows are stored in the order of the first column's times, the
+// record's other `rowVectors` reordered with them, and the table shows them in that order.
+bool saveTable(QTableWidget *table, const scheduleLayout &layout, const QVector<QVector<double> *> &rowVectors,
+               experimentDesign &design)
 {
     const bool cellsValid = markInvalidCells(table);
     if (!cellsValid || !layoutMatches(table, layout))
@@ -147,6 +179,12 @@ bool saveTable(QTableWidget *table, const scheduleLayout &layout, experimentDesi
             values[r] = *finiteNumber(cellText(table, r, c));
         if (layout[c].copy)
             *layout[c].copy = values;
+    }
+    if (!inTimeOrder(*layout.first().values)) {
+        const QVector<int> order = timeOrder(*layout.first().values);
+        for (QVector<double> *values : rowVectors)
+            *values = reordered(*values, order);
+        showRowsInOrder(table, order);
     }
     return true;
 }
@@ -302,12 +340,13 @@ void MainWindow::setupDoseTable()
 bool MainWindow::saveTimeOptConTables()
 {
     opt_constrains &c = designs[currentDesign].constraints;
-    return saveTable(ui->_3_0_tb_obs_time, observationLayout(c), c.design);
+    const scheduleLayout layout = observationLayout(c);
+    return saveTable(ui->_3_0_tb_obs_time, layout, observationRowVectors(layout), c.design);
 }
 
 bool MainWindow::saveDoseOptConTables()
 {
     designRecord &record = designs[currentDesign];
     opt_constrains &c = record.constraints;
-    return saveTable(ui->_3_0_tb_doseAmount, doseLayout(c, infusionRoute(record)), c.design);
+    return saveTable(ui->_3_0_tb_doseAmount, doseLayout(c, infusionRoute(record)), doseRowVectors(c), c.design);
 }

@@ -1,6 +1,7 @@
 // The context menus that paste parameter values and observation times from the clipboard into their tables.
 #include "window/pastemenus.h"
 
+#include "model/timeorder.h"
 #include "window/mainwindow.h"
 #include "window/numbertext.h"
 
@@ -98,13 +99,31 @@ void MainWindow::on__2_1_tw_paraEst_customContextMenuRequested(const QPoint &pos
     pasteIntoParameterTable(ui->_2_1_tw_paraEst, pos, tr("Paste parameters"));
 }
 
-// Only fixed observation times are pasted; time windows have two columns.
+namespace {
+
+// The pieces in the order of their times; pieces that are not numbers go last, where the table's save marks them.
+QStringList piecesInTimeOrder(const QStringList &pieces)
+{
+    QVector<double> times;
+    for (const QString &piece : pieces)
+        times << finiteNumber(piece).value_or(qQNaN());
+    QStringList ordered;
+    for (int i : timeOrder(times))
+        ordered << pieces[i];
+    return ordered;
+}
+
+} // namespace
+
+// Only fixed observation times are pasted, in ascending order as the record keeps them; time windows have two
+// columns.
 void MainWindow::on__3_0_tb_obs_time_customContextMenuRequested(const QPoint &pos)
 {
     QTableWidget *table = ui->_3_0_tb_obs_time;
     if (table->columnCount() != 1)
         return;
-    const QStringList pieces = chosenPieces(table, pos, tr("Paste observation times"), pastedList);
+    const QStringList pieces =
+            piecesInTimeOrder(chosenPieces(table, pos, tr("Paste observation times"), pastedList));
     if (pieces.isEmpty())
         return;
     table->setRowCount(pieces.size() + 1);

@@ -1,6 +1,7 @@
 // The project file: the window's design records written to and read from a QDataStream.
 #include "window/projectfile.h"
 
+#include "model/timeorder.h"
 #include "window/modelcatalogue.h"
 
 #include <QDataStream>
@@ -313,8 +314,15 @@ projectContents readProject(QIODevice &device)
             problem = QStringLiteral("it has no model or no parameter set");
         for (int k = 0; k < r.models.size() && problem.isEmpty(); ++k)
             problem = settleModel(r.models[k]);
-        for (int k = 0; k < r.parameterSets.size() && problem.isEmpty(); ++k)
-            problem = checkParameterSet(r.parameterSets[k], r.models[0]);
+        // The previews simulate model i with parameter set i, a run the first model with every set.
+        for (const model &m : qAsConst(r.models))
+            for (int k = 0; k < r.parameterSets.size() && problem.isEmpty(); ++k)
+                problem = checkParameterSet(r.parameterSets[k], m);
+        // A record marked as checked is simulated before its models are checked again, and the simulation reads
+        // the doses and the concentration from the PK states; a study still in step 1 may lack a PK model.
+        for (int k = 0; k < r.models.size() && problem.isEmpty() && r.modelsValid; ++k)
+            if (r.models[k].pkModel == pkNone)
+                problem = QStringLiteral("its models are marked as checked, but model %1 has no PK model").arg(k + 1);
         if (problem.isEmpty() && (r.constraints.numObs < 0 || r.constraints.numObs > maxObservations))
             problem = QStringLiteral("its number of observations %1 is not between 0 and %2")
                           .arg(r.constraints.numObs)
@@ -324,6 +332,10 @@ projectContents readProject(QIODevice &device)
     }
     if (reader.failed())
         contents.designs.clear();
+    // The candidate observation times in time order, as the window builds them: the designs a search picks from
+    // them then hold their times in time order too.
+    for (designRecord &r : contents.designs)
+        std::sort(r.constraints.timeGrid.begin(), r.constraints.timeGrid.end(), earlierTime);
     contents.problem = reader.problem;
     return contents;
 }

@@ -5,9 +5,11 @@
 #include "model/model.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
+#include "tests/scheduleorders.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +56,8 @@ private slots:
     void oneCompartmentOralAgainstAnalyticSensitivities();
     void relativeErrorsDoNotDependOnUnits_data();
     void relativeErrorsDoNotDependOnUnits();
+    void relativeErrorsDoNotDependOnScheduleOrder_data();
+    void relativeErrorsDoNotDependOnScheduleOrder();
 };
 
 void tst_fimresult::evaluate_data()
@@ -340,6 +344,34 @@ void tst_fimresult::relativeErrorsDoNotDependOnUnits()
     const QVector<double> scaled = relativeErrors(unitScale);
     QVERIFY2(sameValues(scaled, milligrams, relative(1e-9)),
              qPrintable(debugText(scaled) + " against " + debugText(milligrams)));
+}
+
+void tst_fimresult::relativeErrorsDoNotDependOnScheduleOrder_data()
+{
+    addScheduleOrderRows();
+}
+
+// The FIM sums the observations in the order given, so the relative errors agree to rounding, not to the bit.
+// Before, the oral study's RSE(ka) was 35 % with the 4 h sample typed last and 27 % with the 12 h dose typed first,
+// against 14 % in time order, and reversed times gave no relative error at all.
+void tst_fimresult::relativeErrorsDoNotDependOnScheduleOrder()
+{
+    QFETCH(QString, study);
+    QFETCH(QVector<int>, observationOrder);
+    QFETCH(QVector<int>, doseOrder);
+    const auto relativeErrors = [&study](const experimentDesign &d) {
+        parameters theta;
+        ::model m = orderStudyModel(study, theta);
+        fimResult r;
+        r.computeFim(m, theta, d);
+        r.computeStandardErrors(theta);
+        return r.relativeErrors;
+    };
+    const QVector<double> sorted = relativeErrors(orderStudySchedule(samplesInTimeOrder, dosesInTimeOrder));
+    QVERIFY2(std::all_of(sorted.cbegin(), sorted.cend(), [](double e) { return std::isfinite(e) && e > 0; }),
+             qPrintable(debugText(sorted)));
+    const QVector<double> typed = relativeErrors(orderStudySchedule(observationOrder, doseOrder));
+    QVERIFY2(sameValues(typed, sorted, relative(1e-12)), qPrintable(vectorMismatch(typed, sorted, relative(1e-12))));
 }
 
 QTEST_GUILESS_MAIN(tst_fimresult)

@@ -3,7 +3,9 @@
 #include "model/experimentdesign.h"
 #include "model/model.h"
 #include "model/pdfunctions.h"
+#include "tests/commontest.h"
 #include "tests/fixtures.h"
+#include "tests/scheduleorders.h"
 
 #include <QtTest>
 
@@ -68,6 +70,8 @@ class tst_simulation : public QObject
 private slots:
     void followsDoseEvents_data();
     void followsDoseEvents();
+    void anyScheduleOrderGivesEachObservationItsRow_data();
+    void anyScheduleOrderGivesEachObservationItsRow();
     void effectCompartmentFeedsPd();
     void userFunctionSeesIntervalTime();
     void pdInitialValueIsBaseline_data();
@@ -149,6 +153,49 @@ void tst_simulation::followsDoseEvents()
                                 .arg(observations[i]).arg(m.obsConcentration[i], 0, 'g', 17).arg(expected)));
         QVERIFY(close(m.obsEffect[i], 2 * expected + 5, 1e-12, 1e-13));
     }
+}
+
+void tst_simulation::anyScheduleOrderGivesEachObservationItsRow_data()
+{
+    addScheduleOrderRows();
+}
+
+// A schedule typed in any order gives every observation, in the order given, the very row it gets in time order.
+// Before, samples 0.5, 1, 2, 8, 13, 16, 24, 4 left 4 h without a row (the last interval ended at 5 h), and doses
+// at 12 h and then 0 h ran an interval backwards.
+void tst_simulation::anyScheduleOrderGivesEachObservationItsRow()
+{
+    QFETCH(QString, study);
+    QFETCH(QVector<int>, observationOrder);
+    QFETCH(QVector<int>, doseOrder);
+    parameters p;
+    model sorted = orderStudyModel(study, p);
+    model typed = sorted;
+    sorted.simulate(orderStudySchedule(samplesInTimeOrder, dosesInTimeOrder), p);
+    typed.simulate(orderStudySchedule(observationOrder, doseOrder), p);
+
+    // Row k of the typed design is row observationOrder[k] of the sorted one, to the bit.
+    const auto inTypedOrder = [&observationOrder](const QVector<double> &sortedRows, int width) {
+        QVector<double> rows;
+        for (int i : observationOrder)
+            rows << sortedRows.mid(i * width, width);
+        return rows;
+    };
+    const int width = sorted.pkStates + sorted.pdStates;
+    const struct
+    {
+        const char *name;
+        QVector<double> typed;
+        QVector<double> expected;
+    } results[] = {{"times", typed.times, inTypedOrder(sorted.times, 1)},
+                   {"trajectory", typed.trajectory, inTypedOrder(sorted.trajectory, width)},
+                   {"concentrations", typed.obsConcentration, inTypedOrder(sorted.obsConcentration, 1)},
+                   {"effect-site concentrations", typed.obsEffectSite, inTypedOrder(sorted.obsEffectSite, 1)},
+                   {"effects", typed.obsEffect, inTypedOrder(sorted.obsEffect, 1)},
+                   {"final state", typed.state, sorted.state}};
+    for (const auto &r : results)
+        QVERIFY2(sameValues(r.typed, r.expected), qPrintable(vectorMismatch(r.typed, r.expected, 0.0, r.name)));
+    QCOMPARE(typed.eventTimes, sorted.eventTimes);
 }
 
 // The PD part sees the effect-compartment concentration; obsConcentration stays the central one.

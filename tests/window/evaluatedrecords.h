@@ -44,7 +44,7 @@ inline designRecord validRecord(const QString &name, model m, const QVector<para
 }
 
 // Oral one-compartment study with an Emax effect, ka (1/h); V (L), CL (L/h); EC50 (mg/L), EMAX: 100 mg at 0 h,
-// samples given out of order (h).
+// samples in time order as the window stores them (h).
 inline designRecord oralRecord(const QString &name, int sets)
 {
     parameters p;
@@ -52,7 +52,7 @@ inline designRecord oralRecord(const QString &name, int sets)
     p.pk = namedGroup({"V", "CL"}, {10, 2});
     p.pd = namedGroup({"EC50", "EMAX"}, {4, 80});
     return validRecord(name, pkPdModel(routeExtravascular, pkOneCompartment, false, pdEmax), robustSets(p, sets),
-                       singleDose(100, {4, 0.5, 2, 1, 8}));
+                       singleDose(100, {0.5, 1, 2, 4, 8}));
 }
 
 // Two-compartment infusion study seen through an effect compartment, V1, V2 (L), CL, Q1 (L/h); ke0 (1/h);

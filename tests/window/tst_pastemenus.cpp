@@ -120,6 +120,10 @@ void tst_pastemenus::observationTimes_data()
         << "0.5,1,2,3\n8\n9" << "Paste observation times" << QStringList{"0.5", "1", "2", "3", "<none>"};
     QTest::newRow("an empty line is dropped") << "1\n\n2" << "Paste observation times"
                                               << QStringList{"1", "2", "<none>"};
+    QTest::newRow("times in ascending order, as the record keeps them")
+        << "8\n0.5\n2" << "Paste observation times" << QStringList{"0.5", "2", "8", "<none>"};
+    QTest::newRow("words after the times") << "x\n2\n1" << "Paste observation times"
+                                           << QStringList{"1", "2", "x", "<none>"};
     QTest::newRow("dismissed menu") << "1\n2" << "" << typed;
     QTest::newRow("clipboard without numbers") << "x y" << "Paste observation times" << typed;
 }

@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <QtWidgets>
+#include <qcustomplot.h>
 
 #include <functional>
 #include <random>
@@ -208,6 +209,10 @@ private slots:
     void loadOnStepFiveListsTheLoadedDesigns();
     void loadKeepsTheListOnAnyError_data();
     void loadKeepsTheListOnAnyError();
+    void modelsThatDisagreeWithTheSetsAreRefused_data();
+    void modelsThatDisagreeWithTheSetsAreRefused();
+    void studyStillInStepOneLoads();
+    void timeGridIsLoadedInTimeOrder();
     void cancelledDialogsDoNothing();
     void failedWriteKeepsThePreviousFile();
 
@@ -695,6 +700,87 @@ void tst_projectfile::loadKeepsTheListOnAnyError()
     QCOMPARE(boxes.texts, QStringList{text.arg(path)});
     QCOMPARE(encoded(window->designs), before);
     QCOMPARE(window->currentDesign, current);
+}
+
+void tst_projectfile::modelsThatDisagreeWithTheSetsAreRefused_data()
+{
+    QTest::addColumn<fileChange>("change");
+    QTest::addColumn<QString>("problem");
+
+    const QString noPkModel = "design 1: its models are marked as checked, but model 1 has no PK model";
+    QTest::newRow("PD model without a PK model")
+        << fileChange([](QVector<designRecord> &d) { d[0].models[0].pkModel = pkNone; }) << noPkModel;
+    QTest::newRow("neither a PK nor a PD model") << fileChange([](QVector<designRecord> &d) {
+        model &m = d[0].models[0];
+        m.pkModel = pkNone;
+        m.pdModel = 0;
+        m.pdKind.clear();
+    }) << noPkModel;
+    QTest::newRow("second model read with sets sized for the first") << fileChange([](QVector<designRecord> &d) {
+        model second = d[0].models[0];
+        second.pkModel = pkThreeCompartment;
+        d[0].models << second;
+        d[0].parameterSets << d[0].parameterSets[0];
+    }) << "design 1: the PK model 3 has 2 parameters";
+}
+
+// Files the program's own writer makes from records whose models and parameter sets disagree. Loaded, the preview
+// drawn on leaving step 2 would simulate every model with its parameter set past the ends of their vectors.
+void tst_projectfile::modelsThatDisagreeWithTheSetsAreRefused()
+{
+    QFETCH(fileChange, change);
+    QFETCH(QString, problem);
+    MainWindow source;
+    enterFourStudies(source);
+    QVector<designRecord> designs = source.designs;
+    for (designRecord &r : designs)
+        r.modelsValid = r.parametersValid = r.scheduleValid = true;
+    change(designs);
+    const QString path = scratch->filePath("crafted.vuviz");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(writeProject(file, designs));
+    file.close();
+
+    studyInput::enterExampleStudy(window);
+    evaluatedStudy::goToStep(window, 2);
+    const QByteArray before = encoded(window->designs);
+    {
+        fileDialogs dialogs(path);
+        modalBoxes boxes;
+        window->findChild<QAction *>("actionOpen")->trigger();
+        QCOMPARE(boxes.texts,
+                 QStringList{QString("%1 is not a project file that can be read: %2.").arg(path, problem)});
+    }
+    QCOMPARE(encoded(window->designs), before);
+    modalBoxes boxes;
+    evaluatedStudy::goToStep(window, 3);
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+    QVERIFY(window->findChild<QCustomPlot *>("PK_plot")->graphCount() > 0);
+}
+
+// A record whose models were never checked is not simulated until they pass: a study saved while step 1 still
+// lacks its PK model loads.
+void tst_projectfile::studyStillInStepOneLoads()
+{
+    QCOMPARE(decoded(encoded(window->designs)).problem, QString());
+    enterFourStudies(*window);
+    QVector<designRecord> designs = window->designs;
+    designs[0].models[0].pkModel = pkNone;
+    designs[0].modelsValid = false;
+    const projectContents contents = decoded(encoded(designs));
+    QCOMPARE(contents.problem, QString());
+    QCOMPARE(contents.designs[0].models[0].pkStates, 0);
+}
+
+void tst_projectfile::timeGridIsLoadedInTimeOrder()
+{
+    enterFourStudies(*window);
+    QVector<designRecord> designs = window->designs;
+    designs[3].constraints.timeGrid = {1.5, 0.5, 1, 0.5};
+    const projectContents contents = decoded(encoded(designs));
+    QCOMPARE(contents.problem, QString());
+    QCOMPARE(contents.designs[3].constraints.timeGrid, (QVector<double>{0.5, 0.5, 1, 1.5}));
 }
 
 void tst_projectfile::cancelledDialogsDoNothing()

@@ -2,6 +2,9 @@
 // the reveal of the dose frame, and mode switches.
 #include "window/mainwindow.h"
 
+#include "tests/commontest.h"
+#include "tests/scheduleorders.h"
+#include "tests/window/evaluatedstudy.h"
 #include "tests/window/scheduleinput.h"
 
 #include <QtTest>
@@ -25,6 +28,8 @@ QVector<double> &vectorNamed(designRecord &record, const QString &name)
         return c.design.doseTimes;
     if (name == "infusion durations")
         return c.design.infusionDurations;
+    if (name == "durations kept for the file")
+        return c.auxVector;
     if (name == "dose amounts")
         return c.design.doseAmounts;
     if (name == "minimum doses")
@@ -83,6 +88,65 @@ bool markedRed(const QTableWidgetItem *item)
     return item && item->foreground().color() == QColor("red");
 }
 
+// An order study of the engine's tests entered through steps 1 and 2: route, PK model, PD item and the same
+// guesses; one parameter set ("certain" guesses), the example study's errors.
+void enterOrderStudy(MainWindow *window, const QString &study)
+{
+    using namespace studyInput;
+    const bool ode = study == "ODE";
+    const int route = study == "bolus" ? routeBolus : study == "infusion" ? routeInfusion : routeExtravascular;
+    chooseRoute(window, route);
+    choosePkModel(window, ode ? pkOneCompartmentMm : pkOneCompartment);
+    choosePdModel(window, ode ? "Receptor Occupancy model" : "Emax");
+    evaluatedStudy::goToStep(window, 2);
+    QStringList guesses = ode ? QStringList{"10", "20", "5", "0.02", "0.1"} : QStringList{"10", "2", "4", "80"};
+    if (route == routeExtravascular)
+        guesses.prepend("1");
+    typeGuesses(window, guesses);
+    chooseConfidence(window, 0, 0);
+    chooseParametersOfInterest(window, 0);
+    const measurementError pd{"1", "2", false};
+    enterResidualErrors(window, {"0.05", "10", true}, &pd);
+}
+
+// The order study's schedule as typed rows, in the given orders: times, then the durations on the infusion route,
+// then the amounts.
+QVector<QStringList> observationRows(const QVector<int> &order)
+{
+    QVector<QStringList> rows;
+    for (int i : order)
+        rows << QStringList{QString::number(orderStudySamples[i])};
+    return rows;
+}
+
+QVector<QStringList> doseRows(const QVector<int> &order, bool infusion)
+{
+    QVector<QStringList> rows;
+    for (int i : order) {
+        QStringList row{QString::number(orderStudyDoseTimes[i])};
+        if (infusion)
+            row << QString::number(orderStudyDurations[i]);
+        rows << (row << QString::number(orderStudyAmounts[i]));
+    }
+    return rows;
+}
+
+// Steps 3 to 5 for the order study entered: its schedule typed over the tables' rows in the given orders, then
+// evaluated; the design the run left.
+experimentDesign evaluateTyped(MainWindow *window, bool infusion, const QVector<int> &observationOrder,
+                               const QVector<int> &doseOrder)
+{
+    using namespace scheduleInput;
+    evaluatedStudy::goToStep(window, 3);
+    choose(window, evaluateOnly);
+    typeRows(observationTable(window), observationRows(observationOrder));
+    typeRows(doseTable(window), doseRows(doseOrder, infusion));
+    runAnswers answers;
+    evaluatedStudy::goToStep(window, 4);
+    evaluatedStudy::goToStep(window, 5);
+    return window->designs[window->currentDesign].constraints.design;
+}
+
 } // namespace
 
 class tst_scheduletables : public QObject
@@ -109,6 +173,11 @@ private slots:
     void rowLeftEmptyIsMarkedNotRemoved();
     void rebuiltRowsShowWhatTheRecordHolds_data();
     void rebuiltRowsShowWhatTheRecordHolds();
+    void rowsAreStoredInTimeOrder_data();
+    void rowsAreStoredInTimeOrder();
+    void keptColumnsOfAnotherModeStayWithTheirRows();
+    void typedOrderLeavesTheRelativeErrorsAlone_data();
+    void typedOrderLeavesTheRelativeErrorsAlone();
 
 private:
     MainWindow *window = nullptr;
@@ -558,6 +627,117 @@ void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds()
         choose(window, optimiseDoses);
         QCOMPARE(cells(doses), (QStringList{"0|1|10", "24|2|20", "||"}));
     }
+}
+
+void tst_scheduletables::rowsAreStoredInTimeOrder_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("whatToOptimize");
+    QTest::addColumn<bool>("inDoseTable");
+    QTest::addColumn<QVector<QStringList>>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("vectors");
+    QTest::addColumn<QVector<QVector<double>>>("stored");
+
+    using rowList = QVector<QStringList>;
+    using values = QVector<QVector<double>>;
+    QTest::newRow("observation times, as typed") << int(routeBolus) << int(evaluateOnly) << false
+                                                 << rowList{{"8"}, {"0.5"}, {"2.000001234567"}}
+                                                 << QStringList{"0.5", "2.000001234567", "8", ""}
+                                                 << QStringList{"observation times"}
+                                                 << values{{0.5, 2.000001234567, 8}};
+    QTest::newRow("infusions with their durations and amounts")
+        << int(routeInfusion) << int(evaluateOnly) << true << rowList{{"12", "2", "50"}, {"0", "1", "100"}}
+        << QStringList{"0|1|100", "12|2|50", "||"}
+        << QStringList{"dose times", "infusion durations", "durations kept for the file", "dose amounts"}
+        << values{{0, 12}, {1, 2}, {1, 2}, {100, 50}};
+    QTest::newRow("doses with their bounds") << int(routeBolus) << int(optimiseDoses) << true
+                                             << rowList{{"24", "2", "20"}, {"0", "1", "10"}}
+                                             << QStringList{"0|1|10", "24|2|20", "||"}
+                                             << QStringList{"dose times", "minimum doses", "maximum doses"}
+                                             << values{{0, 24}, {1, 2}, {10, 20}};
+    QTest::newRow("doses at one time keep their order")
+        << int(routeExtravascular) << int(evaluateOnly) << true << rowList{{"12", "5"}, {"0", "10"}, {"12", "7"}}
+        << QStringList{"0|10", "12|5", "12|7", "|"} << QStringList{"dose times", "dose amounts"}
+        << values{{0, 12, 12}, {10, 5, 7}};
+    QTest::newRow("observation windows by their start")
+        << int(routeBolus) << int(optimiseTimes) << false << rowList{{"4", "12"}, {"0", "2"}}
+        << QStringList{"0|2", "4|12", "|"} << QStringList{"window starts", "window ends"} << values{{0, 4}, {2, 12}};
+}
+
+// Rows typed out of time order are stored in time order, each row's values together, and the table then shows
+// them so, with the texts as typed.
+void tst_scheduletables::rowsAreStoredInTimeOrder()
+{
+    QFETCH(int, route);
+    QFETCH(int, whatToOptimize);
+    QFETCH(bool, inDoseTable);
+    QFETCH(QVector<QStringList>, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, vectors);
+    QFETCH(QVector<QVector<double>>, stored);
+
+    chooseRoute(window, route);
+    leaveStepTwo(window);
+    choose(window, choice(whatToOptimize));
+    QTableWidget *table = inDoseTable ? doses : observations;
+    typeRows(table, typed);
+    QVERIFY(leaveStepThree(window));
+
+    QCOMPARE(cells(table), shown);
+    for (int k = 0; k < vectors.size(); ++k)
+        QCOMPARE(vectorNamed(window->designs[0], vectors[k]), stored[k]);
+}
+
+// Bounds entered under one mode belong to their dose rows: dose times typed out of order under another mode take
+// them along, and the bounds' mode shows them beside their times again.
+void tst_scheduletables::keptColumnsOfAnotherModeStayWithTheirRows()
+{
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseDoses);
+    typeRows(doses, {{"0", "1", "10"}, {"24", "2", "20"}});
+    choose(window, evaluateOnly);
+    typeRow(doses, 0, {"30", "5"});
+    typeCell(doses, 1, 1, "6");
+    QVERIFY(leaveStepThree(window));
+    QCOMPARE(cells(doses), (QStringList{"24|6", "30|5", "|"}));
+
+    choose(window, optimiseDoses);
+    QCOMPARE(cells(doses), (QStringList{"24|2|20", "30|1|10", "||"}));
+}
+
+void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone_data()
+{
+    QTest::addColumn<QString>("study");
+    for (const QString &study : orderStudies)
+        QTest::newRow(qPrintable(study)) << study;
+}
+
+// The schedule typed into the tables in time order, then over it with a forgotten sample typed last, with the 12 h
+// dose typed first and all reversed: each run gives the same relative errors, and the tables show the rows in time
+// order. Before, a sample typed last could be left without a prediction and reversed times made the FIM singular.
+void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone()
+{
+    QFETCH(QString, study);
+    dropDebugLines();
+    const bool infusion = study == "infusion";
+    enterOrderStudy(window, study);
+    const experimentDesign inTimeOrder = evaluateTyped(window, infusion, samplesInTimeOrder, dosesInTimeOrder);
+    QVERIFY(inTimeOrder.evaluated);
+    const QVector<double> &sorted = inTimeOrder.relativeErrors;
+    QVERIFY2(std::all_of(sorted.cbegin(), sorted.cend(), [](double e) { return std::isfinite(e) && e > 0; }),
+             qPrintable(debugText(sorted)));
+    for (const scheduleOrder &order : scheduleOrders()) {
+        const experimentDesign d = evaluateTyped(window, infusion, order.observations, order.doses);
+        QVERIFY2(d.evaluated, order.name);
+        QCOMPARE(d.observationTimes, orderStudySamples);
+        QVERIFY2(sameValues(d.relativeErrors, sorted, relative(1e-12)),
+                 qPrintable(QString(order.name) + ": " + vectorMismatch(d.relativeErrors, sorted, relative(1e-12))));
+        QCOMPARE(cells(observations), joined(observationRows(samplesInTimeOrder)) << "");
+        QCOMPARE(cells(doses), joined(doseRows(dosesInTimeOrder, infusion)) << emptyRow(doses));
+    }
+    QCOMPARE(window->designs.size(), 4);
 }
 
 QTEST_MAIN(tst_scheduletables)
