@@ -29,6 +29,13 @@ optimizerRunFunction &installedRunFunction()
 // Above this share of the total the optimizer is taken to be summarising; Cancel no longer shortens anything.
 constexpr double summarisingShare = 0.99;
 
+// After Cancel the best design found so far is evaluated; an evaluation that has not ended this long after Cancel
+// (a stiff model takes minutes) is given up, so that Cancel is answered within a second whatever the model (ms).
+constexpr qint64 abandonAfterMs = 500;
+
+// The closing line of every message of a run that leaves the record as it was.
+const QString recordKept = QStringLiteral("\nIt keeps its previous schedule and results.");
+
 // The formula's parameter names: its variable names without time, concentration and effect.
 QStringList parameterNames(formulaParser &formula)
 {
@@ -134,14 +141,18 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     dialog.show();
 
     bool stopping = false;
+    QElapsedTimer sinceCancel;
     while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
         QCoreApplication::processEvents();
         if (cancelled && !stopping) {
             optimizer.stopRequested.store(true, std::memory_order_relaxed);
             stopping = true;
+            sinceCancel.start();
             dialog.setCancelButton(nullptr);
             dialog.setLabelText(stoppingLabel());
         }
+        if (stopping && sinceCancel.elapsed() >= abandonAfterMs)
+            optimizer.abandonRequested.store(true, std::memory_order_relaxed);
         if (dialog.isHidden())
             dialog.show();
         if (!stopping) {
@@ -164,6 +175,26 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 bool doseSearchFoundNothing(const designOptimizer &optimizer)
 {
     return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
+}
+
+QString simulationFailedMessage()
+{
+    return QStringLiteral("The model could not be simulated with these values.  Check the model and its parameter "
+                          "values, or choose the other ODE solver in Step 4.");
+}
+
+QString runFailureMessage(const designOptimizer &optimizer, const QString &failure)
+{
+    if (!failure.isEmpty())
+        return QStringLiteral("The design could not be evaluated: ") + failure + recordKept;
+    if (optimizer.evaluationStopped)
+        return QStringLiteral("The optimisation was stopped before a design could be evaluated.") + recordKept;
+    if (optimizer.predictionsNotFinite)
+        return simulationFailedMessage() + recordKept;
+    if (doseSearchFoundNothing(optimizer))
+        return QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check the dose "
+                              "bounds in Step 3 and the Dose Discretization in Step 4.");
+    return QString();
 }
 
 int observationCount(const opt_constrains &c)
