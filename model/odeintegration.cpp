@@ -390,7 +390,7 @@ void integrateAtTimes(Stepper &stepper, System system, const odeState &start, co
 } // namespace
 
 odeStalled::odeStalled(double time)
-    : std::runtime_error(QStringLiteral("the ODE solver could not advance beyond %1 h into a dosing interval")
+    : std::runtime_error(QStringLiteral("the ODE solver could not advance beyond %1 h into a dosing interval.")
                                  .arg(time, 0, 'g', 9)
                                  .toStdString()),
       time(time)

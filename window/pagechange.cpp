@@ -270,9 +270,9 @@ void MainWindow::runOnEnteringStepFive()
 
 bool MainWindow::storeRunResult(int record, const designOptimizer &optimizer, const QString &failure)
 {
-    const QString refusal = runFailureMessage(optimizer, failure);
-    if (!refusal.isEmpty()) {
-        showCheckMessage(refusal);
+    const QString message = runFailureMessage(optimizer, failure);
+    if (!message.isEmpty()) {
+        showCheckMessage(message);
         return false;
     }
     experimentDesign &design = designs[record].constraints.design;

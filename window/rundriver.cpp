@@ -29,8 +29,8 @@ optimizerRunFunction &installedRunFunction()
 // Above this share of the total the optimizer is taken to be summarising; Cancel no longer shortens anything.
 constexpr double summarisingShare = 0.99;
 
-// After Cancel the best design found so far is evaluated; an evaluation that has not ended this long after Cancel
-// (a stiff model takes minutes) is given up, so that Cancel is answered within a second whatever the model (ms).
+// After Cancel the best design found so far is evaluated. An evaluation still under way this long after Cancel (ms)
+// is given up: a stiff model takes minutes to evaluate, and Cancel is answered within a second whatever the model.
 constexpr qint64 abandonAfterMs = 500;
 
 // The closing line of every message of a run that leaves the record as it was.

@@ -464,9 +464,9 @@ void tst_rundriver::runFailureMessages_data()
     const QString stopped = QStringLiteral("The optimisation was stopped before a design could be evaluated.") + kept;
     QTest::newRow("completed") << QString() << false << false << false << QString();
     QTest::newRow("worker failure, before everything")
-            << "the ODE solver could not advance beyond 1 h into a dosing interval" << true << true << true
+            << "the ODE solver could not advance beyond 1 h into a dosing interval." << true << true << true
             << "The design could not be evaluated: the ODE solver could not advance beyond 1 h into a dosing "
-               "interval" + kept;
+               "interval." + kept;
     QTest::newRow("stopped before an evaluation") << QString() << true << true << true << stopped;
     QTest::newRow("predictions not finite") << QString() << false << true << false
                                             << simulationFailedMessage() + kept;
