@@ -45,6 +45,7 @@ double upperMedian(QVector<double> values)
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
 {
     progressCount.store(0, std::memory_order_relaxed);
+    evaluationStarted.store(false, std::memory_order_relaxed);
     evaluationStopped = false;
     predictionsNotFinite = false;
     model = m;
@@ -77,6 +78,7 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
         }
     }
 
+    evaluationStarted.store(true, std::memory_order_relaxed);
     // Every set is evaluated on its own, drawing no random numbers, so the sets may share the pool's threads.
     QVector<fimResult> perSet(sets.size());
     QVector<bool> finitePredictions(sets.size(), true);

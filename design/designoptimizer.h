@@ -56,8 +56,8 @@ public:
 void evaluateFimTask(fimTask &task);
 
 // Turns a model, its parameter sets and the constraints into an evaluated, and where asked optimised, design.
-// Runs in a worker thread; the GUI thread reads progressCount and finished, and writes stopRequested and
-// abandonRequested only. Once finished reads true (acquire), result and the flags after it are final.
+// Runs in a worker thread; the GUI thread reads progressCount, evaluationStarted and finished, and writes
+// stopRequested and abandonRequested only. Once finished reads true (acquire), result and the flags after it are final.
 class designOptimizer
 {
 public:
@@ -106,6 +106,8 @@ public:
     std::atomic<bool> stopRequested{false};
     // Gives up that evaluation too, at its next parameter set or integration step.
     std::atomic<bool> abandonRequested{false};
+    // Set by the worker as the final evaluation begins.
+    std::atomic<bool> evaluationStarted{false};
     bool parallel = false;
     bool illConditioned = false;
     bool singular = false;

@@ -29,8 +29,9 @@ optimizerRunFunction &installedRunFunction()
 // Above this share of the total the optimizer is taken to be summarising; Cancel no longer shortens anything.
 constexpr double summarisingShare = 0.99;
 
-// After Cancel the best design found so far is evaluated. An evaluation still under way this long after Cancel (ms)
-// is given up: a stiff model takes minutes to evaluate, and Cancel is answered within a second whatever the model.
+// After Cancel the best design found so far is evaluated. An evaluation still under way this long (ms) after Cancel,
+// or after its own start when the search ended later, is given up: a stiff model takes minutes to evaluate, and
+// Cancel is answered within a second whatever the model.
 constexpr qint64 abandonAfterMs = 500;
 
 // The closing line of every message of a run that leaves the record as it was.
@@ -141,17 +142,19 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     dialog.show();
 
     bool stopping = false;
-    QElapsedTimer sinceCancel;
+    QElapsedTimer stoppedEvaluation;
     while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
         QCoreApplication::processEvents();
         if (cancelled && !stopping) {
             optimizer.stopRequested.store(true, std::memory_order_relaxed);
             stopping = true;
-            sinceCancel.start();
             dialog.setCancelButton(nullptr);
             dialog.setLabelText(stoppingLabel());
         }
-        if (stopping && sinceCancel.elapsed() >= abandonAfterMs)
+        // A search iteration that ends after Cancel takes nothing from the evaluation's half second.
+        if (stopping && !stoppedEvaluation.isValid() && optimizer.evaluationStarted.load(std::memory_order_relaxed))
+            stoppedEvaluation.start();
+        if (stoppedEvaluation.isValid() && stoppedEvaluation.elapsed() >= abandonAfterMs)
             optimizer.abandonRequested.store(true, std::memory_order_relaxed);
         if (dialog.isHidden())
             dialog.show();

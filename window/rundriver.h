@@ -48,8 +48,8 @@ progressDisplay progressAt(int count, double total, qint64 elapsedMs);
 QString stoppingLabel();
 
 // Polls the run of `optimizer` on copies of m, sets and c in a worker thread of its own, every 10 ms: shows the
-// progress in `dialog`, turns its Cancel into a stop request, gives up the evaluation that follows when it has not
-// ended half a second after Cancel, and returns when the worker has returned.
+// progress in `dialog`, turns its Cancel into a stop request, gives up the evaluation of the best design when it has
+// not ended half a second after Cancel or after its start, and returns when the worker has returned.
 class runOutcome
 {
 public:

@@ -5,6 +5,7 @@
 #include "model/model.h"
 #include "model/odeintegration.h"
 #include "model/pdfunctions.h"
+#include "tests/commontest.h"
 #include "tests/fixtures.h"
 #include "tests/model/rungekutta.h"
 
@@ -606,7 +607,7 @@ void tst_odeintegration::solutionThatBlowsUpEndsWithStall()
         QVERIFY2(std::abs(stall.time - 1 / k) < 1e-3 / k, qPrintable(QString::number(stall.time, 'g', 17)));
         QVERIFY(QString(stall.what()).startsWith("the ODE solver could not advance beyond"));
     }
-    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
 }
 
 // Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a

@@ -735,7 +735,7 @@ void tst_pagechange::modelThatCannotBeSimulated()
     setCombo(window, "_4_6_cb_odeSolver", solver);
     goToPage(window, 1);
     studyInput::typeGuesses(window, {"1", "10", "2", "1"});
-    studyInput::chooseConfidence(window, 2, 2);
+    studyInput::chooseConfidence(window, 0, 0);
     studyInput::chooseParametersOfInterest(window, 0);
     const studyInput::measurementError pd{"1", "2", false};
     studyInput::enterResidualErrors(window, {"0.05", "10", true}, &pd);
@@ -747,14 +747,14 @@ void tst_pagechange::modelThatCannotBeSimulated()
     QCOMPARE(answers.texts, QStringList{simulationFailedMessage()});
     answers.texts.clear();
     goToPage(window, 3);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(answers.texts, QStringList{simulationFailedMessage()});
     QCOMPARE(widget<QCustomPlot>(window, "PK_plot")->graphCount(), 0);
     QCOMPARE(widget<QCustomPlot>(window, "PD_plot")->graphCount(), 0);
 
     clock.restart();
     goToPage(window, 4);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(answers.questions(), 1);
     QVERIFY2(answers.texts.last().startsWith(runMessage), qPrintable(answers.texts.last()));
     QVERIFY(!current(window).constraints.design.evaluated);

@@ -93,6 +93,8 @@ private slots:
     void cancelledRealSearchKeepsItsBestDesign();
     void cancelAnswersAStiffRunWithinASecond_data();
     void cancelAnswersAStiffRunWithinASecond();
+    void evaluationGivenUpHalfASecondAfterItsStart_data();
+    void evaluationGivenUpHalfASecondAfterItsStart();
     void doseSearchWithoutPatternFoundNothing();
     void runFailureMessages_data();
     void runFailureMessages();
@@ -430,6 +432,46 @@ void tst_rundriver::cancelAnswersAStiffRunWithinASecond()
     QVERIFY(o.evaluationStopped);
     QVERIFY(runFailureMessage(o, outcome.failure).startsWith(
             QStringLiteral("The optimisation was stopped before a design could be evaluated.")));
+}
+
+// After Cancel the search ends its iteration, however long that takes, and the evaluation that follows has half a
+// second before it is given up: a quick one is kept, a slow one is given up in time.
+void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart_data()
+{
+    QTest::addColumn<int>("iterationMs");
+    QTest::addColumn<int>("evaluationMs");
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("slow iteration, quick evaluation") << 800 << 100 << false;
+    QTest::newRow("quick iteration, slow evaluation") << 0 << 5000 << true;
+}
+
+void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart()
+{
+    QFETCH(int, iterationMs);
+    QFETCH(int, evaluationMs);
+    QFETCH(bool, givenUp);
+
+    qint64 evaluated = -1;
+    installedRun run([&](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+        while (!o.stopRequested.load())
+            QThread::msleep(2);
+        QThread::msleep(iterationMs);
+        o.evaluationStarted = true;
+        QElapsedTimer evaluation;
+        evaluation.start();
+        while (!o.abandonRequested.load() && evaluation.elapsed() < evaluationMs)
+            QThread::msleep(2);
+        evaluated = evaluation.elapsed();
+        o.finished.store(true, std::memory_order_release);
+    });
+    designOptimizer o;
+    QProgressDialog dialog;
+    QTimer::singleShot(50, [&] { cancelButton(dialog)->click(); });
+    runWithProgress(o, model(), {parameters()}, opt_constrains(), dialog);
+
+    QCOMPARE(o.abandonRequested.load(), givenUp);
+    if (givenUp)
+        QVERIFY2(evaluated >= 500 && evaluated < 1000, qPrintable(QString::number(evaluated)));
 }
 
 void tst_rundriver::doseSearchWithoutPatternFoundNothing()
