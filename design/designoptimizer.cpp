@@ -3,6 +3,7 @@
 
 #include "design/foreachindex.h"
 #include "design/random.h"
+#include "model/odeintegration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,11 @@ void splitByInterest(const parameters &set, QVector<double> &interested, QVector
             (flag ? interested : uninterested).append(index++);
 }
 
+bool allFinite(const QVector<double> &values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 // Element floor(n / 2) of the ascending order, NaN ranked above every number; NaN when there is no value.
 double upperMedian(QVector<double> values)
 {
@@ -39,6 +45,9 @@ double upperMedian(QVector<double> values)
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
 {
     progressCount.store(0, std::memory_order_relaxed);
+    evaluationStarted.store(false, std::memory_order_relaxed);
+    evaluationStopped = false;
+    predictionsNotFinite = false;
     model = m;
     constraints = c;
 
@@ -59,19 +68,45 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
                 : optimizeSamplingTimes(constraints.design, constraints, sets);
         constraints.design = found;
         result = found;
+        // A search stopped before it scored any design leaves nothing to evaluate.
+        const bool nothingFound =
+                constraints.optimizeDoses ? found.doseAmounts.isEmpty() : !(found.criterion > -infinity);
+        evaluationStopped = nothingFound && stopRequested.load(std::memory_order_relaxed);
+        if (evaluationStopped) {
+            finished.store(true, std::memory_order_release);
+            return;
+        }
     }
 
+    evaluationStarted.store(true, std::memory_order_relaxed);
     // Every set is evaluated on its own, drawing no random numbers, so the sets may share the pool's threads.
     QVector<fimResult> perSet(sets.size());
+    QVector<bool> finitePredictions(sets.size(), true);
     constraints.design.prepared = true;
     fimResult *evaluated = perSet.data();
-    forEachIndex(sets.size(), parallel, [&](int i) {
-        if (focusCriterion == focusFixUninterested)
-            evaluated[i].fixUninterested = true;
-        ::model fresh = model;
-        evaluated[i].computeFim(fresh, sets[i], constraints.design);
-        evaluated[i].computeStandardErrors(sets[i]);
+    bool *finite = finitePredictions.data();
+    try {
+        forEachIndex(sets.size(), parallel, [&](int i) {
+            if (abandonRequested.load(std::memory_order_relaxed))
+                return;
+            const odeStopScope abandonable(&abandonRequested);
+            if (focusCriterion == focusFixUninterested)
+                evaluated[i].fixUninterested = true;
+            ::model fresh = model;
+            evaluated[i].computeFim(fresh, sets[i], constraints.design);
+            evaluated[i].computeStandardErrors(sets[i]);
+            finite[i] = allFinite(fresh.obsConcentration) && allFinite(fresh.obsEffect);
+        });
+    } catch (const odeStopped &) {
+    }
+    evaluationStopped = std::any_of(perSet.begin(), perSet.end(), [](const fimResult &set) {
+        return !set.hasStandardErrors;
     });
+    if (evaluationStopped) {
+        finished.store(true, std::memory_order_release);
+        return;
+    }
+    predictionsNotFinite = finitePredictions.contains(false);
     summarizeResults(perSet);
 
     // Publishes result and the warning flags to the thread that loads finished with acquire order.

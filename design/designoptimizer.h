@@ -56,8 +56,8 @@ public:
 void evaluateFimTask(fimTask &task);
 
 // Turns a model, its parameter sets and the constraints into an evaluated, and where asked optimised, design.
-// Runs in a worker thread; the GUI thread reads progressCount and finished, and writes stopRequested only.
-// Once finished reads true (acquire), result, illConditioned and singular are final.
+// Runs in a worker thread; the GUI thread reads progressCount, evaluationStarted and finished, and writes
+// stopRequested and abandonRequested only. Once finished reads true (acquire), result and the flags after it are final.
 class designOptimizer
 {
 public:
@@ -101,10 +101,22 @@ public:
     int focusCriterion = focusDs;
     std::atomic<int> progressCount{0};
     std::atomic<bool> finished{false};
+    // Ends the searches at their next check, the integrations of their grid tables included; the best design found
+    // so far is then evaluated.
     std::atomic<bool> stopRequested{false};
+    // Gives up that evaluation too, at its next parameter set or integration step.
+    std::atomic<bool> abandonRequested{false};
+    // Set by the worker as the final evaluation begins.
+    std::atomic<bool> evaluationStarted{false};
     bool parallel = false;
     bool illConditioned = false;
     bool singular = false;
+    // The run was stopped before its design was evaluated (its search had scored none, or the evaluation was given
+    // up): result is not to be used.
+    bool evaluationStopped = false;
+    // A prediction of the evaluated design is not finite for some parameter set: the model could not be simulated
+    // with these values, whatever the FIM says.
+    bool predictionsNotFinite = false;
     bool preferShortDesign = true;
     double preferShortDesignSize = 0.01;
 };

@@ -4,10 +4,12 @@
 #include "design/foreachindex.h"
 #include "design/random.h"
 #include "design/samplingwalk.h"
+#include "model/odeintegration.h"
 
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <numeric>
 
@@ -24,21 +26,33 @@ bool replaces(double score, double best)
 
 // The grid tables of every parameter set from the FIM of D, one set per task of the global pool when inPool: the
 // simulation keeps no shared state, its ODE integration included. Each set is computed alone and stored at its own
-// index, so the tables are the same either way.
-void computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
-                       QVector<QVector<QVector<double>>> &sensitivities, QVector<QVector<double>> &sigma)
+// index, so the tables are the same either way. Once stop reads true no further set is begun and the integrations
+// under way give up; false when the tables were left incomplete so.
+bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
+                       const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
+                       QVector<QVector<double>> &sigma)
 {
     sensitivities.resize(sets.size());
     sigma.resize(sets.size());
     QVector<QVector<double>> *J = sensitivities.data();
     QVector<double> *S = sigma.data();
-    forEachIndex(sets.size(), inPool, [&](int s) {
-        fimResult grid;
-        ::model working = m;
-        grid.computeFim(working, sets[s], D);
-        J[s] = grid.sensitivities;
-        S[s] = grid.sigma;
-    });
+    std::atomic<int> computed{0};
+    try {
+        forEachIndex(sets.size(), inPool, [&](int s) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            const odeStopScope stoppable(&stop);
+            fimResult grid;
+            ::model working = m;
+            grid.computeFim(working, sets[s], D);
+            J[s] = grid.sensitivities;
+            S[s] = grid.sigma;
+            computed.fetch_add(1, std::memory_order_relaxed);
+        });
+    } catch (const odeStopped &) {
+        return false;
+    }
+    return computed.load(std::memory_order_relaxed) == sets.size();
 }
 
 } // namespace
@@ -63,7 +77,11 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     if (c.optimizeTimes)
         D.observationTimes = c.timeGrid;
     D.prepared = true;
-    computeGridTables(model, sets, D, parallel, gridSensitivities, gridSigma);
+    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma)) {
+        // Stopped before the tables were complete: nothing can be scored.
+        c.design.criterion = minusInfinity;
+        return c.design;
+    }
 
     if (!c.optimizeTimes) {
         QVector<int> own(c.design.observationTimes.size());
@@ -94,6 +112,9 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
                 items[i] = workItem(candidates[i]);
         }
         scoreCandidates(candidates, items, c, sets, scores);
+        // Simultaneous scores come from dose searches, which a stop leaves unscored: such an iteration ranks nothing.
+        if (simultaneous && stopRequested.load(std::memory_order_relaxed))
+            break;
 
         double iterationBest = minusInfinity;
         for (int i = 0; i < N; ++i) {

@@ -104,6 +104,8 @@ void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &
     case 112: result = std::acos(x); break;
     case 113: result = std::atan(x); break;
     case 114: result = std::log(x); break;
+    case int(negationCode): result = -x; break;
+    case int(plusSignCode): result = x; break;
     default: break;
     }
     type = tokenNumber;

@@ -8,8 +8,15 @@
 
 namespace {
 
+const double plusCode = 3;
+const double minusCode = 4;
 const double openCode = 100;   // "(", also the lowest code of the one-operand tokens
 const double closeCode = 101;  // ")"
+
+// A sign stands on the operator stack with the priority and right associativity of "^": a following "^" leaves it
+// there and a following "*" or "+" pops it, so it binds what follows more loosely than a power (-2^2 is -(2^2),
+// 2^-1^2 is 2^-(1^2)) and more tightly than a product or a sum (-2*3+1 is ((-2)*3)+1).
+const int signPriority = 4;
 
 // Table order, except that the arc functions come before "SIN(", "COS(" and "TAN(", which they contain.
 const QStringList splitOrder = {"^", "*", "/", "+", "-", "EXP(", "LOG(", "LOG10(", "ABS(", "SIGN(", "SQRT(",
@@ -103,8 +110,37 @@ void placeGroupFirst(QStringList &names, const QStringList &spellings)
     names.prepend(chosen);
 }
 
+// Turns every "+" and "-" that has no operand before it (at the start, after "(", a function or another operator,
+// but not after ")") into a sign.
+void markSigns(QVector<formulaToken> &tokens)
+{
+    for (int k = 0; k < tokens.size(); ++k) {
+        formulaToken &token = tokens[k];
+        if (token.type != tokenOperator || (token.value != plusCode && token.value != minusCode))
+            continue;
+        const formulaToken *before = k > 0 ? &tokens.at(k - 1) : nullptr;
+        if (before && (before->type != tokenOperator || before->value == closeCode))
+            continue;
+        token.value = token.value == minusCode ? negationCode : plusSignCode;
+        token.priority = signPriority;
+        token.leftAssoc = false;
+    }
+}
+
+bool isSign(const formulaToken &token)
+{
+    return token.value == negationCode || token.value == plusSignCode;
+}
+
+// What a binary operator or ")" takes off the stack: binary operators and signs, never "(" or a function.
+bool poppable(const formulaToken &token)
+{
+    return token.value < openCode || isSign(token);
+}
+
 // Shunting-yard with this language's rules: the "(" or function token goes to the output when its ")"
-// arrives and acts there as a one-operand operator; a ")" that meets an empty stack is kept.
+// arrives and acts there as a one-operand operator; a ")" that meets an empty stack is kept. A sign is pushed like
+// a function, as it stands before its operand, and popped like a binary operator.
 QVector<formulaToken> toPostfix(const QVector<formulaToken> &tokens)
 {
     QVector<formulaToken> output;
@@ -115,12 +151,12 @@ QVector<formulaToken> toPostfix(const QVector<formulaToken> &tokens)
         } else if (stack.isEmpty()) {
             stack.append(token);
         } else if (token.value == closeCode) {
-            while (!stack.isEmpty() && stack.last().value < openCode)
+            while (!stack.isEmpty() && poppable(stack.last()))
                 output.append(stack.takeLast());
             if (!stack.isEmpty())
                 output.append(stack.takeLast());
         } else if (token.value < openCode) {
-            while (!stack.isEmpty() && stack.last().value < openCode
+            while (!stack.isEmpty() && poppable(stack.last())
                    && (stack.last().priority > token.priority
                        || (stack.last().priority == token.priority && stack.last().leftAssoc)))
                 output.append(stack.takeLast());
@@ -267,5 +303,6 @@ void formulaParser::parse()
             }
         }
     }
+    markSigns(tokens);
     postfix = toPostfix(tokens);
 }

@@ -17,6 +17,12 @@ struct formulaValues
     int tailCount;
 };
 
+// Codes of the signs, the one-operand "-" and "+": a "+" or "-" with no operand before it (at the start, after "(",
+// a function or another operator) negates, or keeps, what follows. They are roles of "+" and "-", not rows of the
+// operator table.
+constexpr double negationCode = 115;
+constexpr double plusSignCode = 116;
+
 enum formulaTokenType {
     tokenError = -2,
     tokenUnresolved = -1,

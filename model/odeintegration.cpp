@@ -42,9 +42,11 @@ struct pkRates
 };
 
 // The interval being integrated. Only setOdeContext writes it, apart from the work storage, which every
-// evaluation overwrites before reading; so a throw from the stepper leaves nothing behind.
+// evaluation overwrites before reading, and the stop request, which odeStopScope sets for the thread's later
+// intervals; so a throw from the stepper leaves nothing behind.
 struct odeContext
 {
+    const std::atomic<bool> *stop = nullptr;
     parameters p;
     model m;
     double rate = 0.0;   // infusion into the central compartment, amount/h
@@ -346,30 +348,66 @@ private:
     mutable odeState now;
 };
 
+// One adaptive step that has to get somewhere: a stepper whose step no longer moves the time, or that has taken
+// more than maxStepsBetweenTimes steps since the last requested time, would step for ever. The stop request is
+// heard here too, so that an integration of any length gives way within one step.
+template <class Stepper, class System>
+void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, long &steps)
+{
+    const double before = stepper.current_time();
+    stepper.do_step(system);
+    if (!(stepper.current_time() > before) || ++steps > maxStepsBetweenTimes)
+        throw odeStalled(before);
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw odeStopped();
+}
+
 // Steps adaptively past each requested time and serves every time inside the last step by the stepper's
 // dense output, so one integration covers the whole interval whatever the number of times.
 // An infinite time is never stepped to: stepping would not end. It is served from the current step, whose
 // interpolation there is not finite; the first step is taken before anything is served, so that this step exists.
 template <class Stepper, class System, class Recorder>
 void integrateAtTimes(Stepper &stepper, System system, const odeState &start, const std::vector<double> &times,
-                      Recorder record)
+                      const std::atomic<bool> *stop, Recorder record)
 {
     stepper.initialize(start, 0.0, firstStep);
-    stepper.do_step(system);
+    long steps = 0;
+    stepOn(stepper, system, stop, steps);
     odeState x(start.size());
     std::size_t i = 0;
     while (i < times.size()) {
         while (times[i] >= stepper.current_time() && std::isfinite(times[i]))
-            stepper.do_step(system);
+            stepOn(stepper, system, stop, steps);
         do {
             stepper.calc_state(times[i], x);
             record(times[i], x);
             ++i;
         } while (i < times.size() && times[i] <= stepper.current_time());
+        steps = 0;
     }
 }
 
 } // namespace
+
+odeStalled::odeStalled(double time)
+    : std::runtime_error(QStringLiteral("the ODE solver could not advance beyond %1 h into a dosing interval.")
+                                 .arg(time, 0, 'g', 9)
+                                 .toStdString()),
+      time(time)
+{
+}
+
+odeStopped::odeStopped() : std::runtime_error("the ODE integration was stopped") {}
+
+odeStopScope::odeStopScope(const std::atomic<bool> *stop) : previous(threadContext().stop)
+{
+    threadContext().stop = stop;
+}
+
+odeStopScope::~odeStopScope()
+{
+    threadContext().stop = previous;
+}
 
 void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0)
 {
@@ -524,7 +562,7 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         using dopri5 = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
         odeint::dense_output_runge_kutta<dopri5> stepper(
             dopri5(dopri5::error_checker_type(tolerance, tolerance, 1.0, 1.0)));
-        integrateAtTimes(stepper, part, start, times, record);
+        integrateAtTimes(stepper, part, start, times, c.stop, record);
         return series;
     }
     // Rosenbrock method of order 4 with an embedded order-3 error estimate, for stiff models.
@@ -532,12 +570,13 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     odeint::rosenbrock4_dense_output<rosenbrock> stepper(rosenbrock(tolerance, tolerance));
     if (timeDependent) {
         autonomousPart autonomous(c, rhs, jacobian, size);
-        integrateAtTimes(stepper, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, record);
+        integrateAtTimes(stepper, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, c.stop,
+                         record);
     } else {
         const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
             jacobian(c, x, J, t, dfdt);
         };
-        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, record);
+        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, c.stop, record);
     }
     return series;
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -110,6 +111,13 @@ predictedCurves predictCurves(model m, const parameters &p, const experimentDesi
     return {m.outputTimes(), m.concentrationSeries(), m.effectSeries()};
 }
 
+bool predictedCurves::isFinite() const
+{
+    const auto finite = [](double v) { return std::isfinite(v); };
+    return std::all_of(concentrations.begin(), concentrations.end(), finite)
+            && std::all_of(effects.begin(), effects.end(), finite);
+}
+
 void valueSpan::include(double value)
 {
     if (value < lower)
@@ -165,15 +173,18 @@ void pkPdPlots::addCurve(const predictedCurves &curves)
     effect.include(curves.effects);
 }
 
-void pkPdPlots::addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview)
+bool pkPdPlots::addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview)
 {
     for (int i = 0; i < sets.size(); ++i) {
         const predictedCurves curves = predictCurves(m, sets[i], preview);
+        if (!curves.isFinite())
+            return false;
         if (i == 0)
             addBands(curves, m);
         else
             addCurve(curves);
     }
+    return true;
 }
 
 void pkPdPlots::addMarkers(const QVector<double> &times)

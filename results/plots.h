@@ -18,6 +18,10 @@ class experimentDesign;
 class predictedCurves
 {
 public:
+    // Every concentration and effect is a number: a prediction that is not finite cannot be drawn, and tells that
+    // the model could not be simulated with these values.
+    bool isFinite() const;
+
     QVector<double> times;
     QVector<double> concentrations;
     QVector<double> effects;
@@ -55,8 +59,9 @@ public:
     void addBands(const predictedCurves &curves, const model &residualErrors);
     // One thin graph on each plot, without band.
     void addCurve(const predictedCurves &curves);
-    // The guesses (set 0) with bands and every further set as a thin curve, all simulated for `preview`.
-    void addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview);
+    // The guesses (set 0) with bands and every further set as a thin curve, all simulated for `preview`. False, after
+    // the sets before it are drawn, at the first set whose predictions are not finite.
+    bool addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview);
     // Red discs at `times`, a fortieth of the drawn span below the lowest curve of each plot.
     void addMarkers(const QVector<double> &times);
     // Axis labels, ranges with margin over everything drawn (the PD plot takes the PK plot's time range), replot.

@@ -89,6 +89,17 @@ QString debugText(const T &value)
     return text;
 }
 
+// A time limit (ms) that the optimised build keeps, as users run it; a debug build (the sanitizer build) steps the
+// ODE solvers a hundred times slower and gets twenty times as long.
+inline qint64 optimisedBuildLimit(qint64 ms)
+{
+#ifdef QT_NO_DEBUG
+    return ms;
+#else
+    return ms * 20;
+#endif
+}
+
 // Collects the debug lines written while it lives instead of printing them; other messages go on as before.
 // One at a time, on the test's thread.
 class DebugLines

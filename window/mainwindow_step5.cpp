@@ -198,8 +198,7 @@ void MainWindow::simulationFailed()
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
     plots.replot();
-    showCheckMessage("The model could not be simulated with these values.  Check the model and its parameter values, or "
-                "choose the other ODE solver in Step 4.");
+    showCheckMessage(simulationFailedMessage());
 }
 
 void MainWindow::plotPkPdCurves(experimentDesign design)
@@ -212,13 +211,19 @@ void MainWindow::plotPkPdCurves(experimentDesign design)
         return;
     }
     const designRecord &record = designs[currentDesign];
+    bool simulated = true;
     try {
-        for (int i = 0; i < std::min(record.models.size(), record.parameterSets.size()); ++i) {
+        for (int i = 0; simulated && i < std::min(record.models.size(), record.parameterSets.size()); ++i) {
             const predictedCurves curves = predictCurves(record.models[i], record.parameterSets[i], design);
             qDebug() << curves.effects;
-            plots.addBands(curves, record.models[i]);
+            simulated = curves.isFinite();
+            if (simulated)
+                plots.addBands(curves, record.models[i]);
         }
     } catch (const std::exception &) {
+        simulated = false;
+    }
+    if (!simulated) {
         simulationFailed();
         return;
     }
@@ -239,9 +244,13 @@ void MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign des
         return;
     }
     const designRecord &record = designs[currentDesign];
+    bool simulated = true;
     try {
-        plots.addPredictions(record.models.value(0), record.parameterSets, preview);
+        simulated = plots.addPredictions(record.models.value(0), record.parameterSets, preview);
     } catch (const std::exception &) {
+        simulated = false;
+    }
+    if (!simulated) {
         simulationFailed();
         return;
     }

@@ -280,14 +280,9 @@ void MainWindow::runOnEnteringStepFive()
 
 bool MainWindow::storeRunResult(int record, const designOptimizer &optimizer, const QString &failure)
 {
-    if (!failure.isEmpty()) {
-        showCheckMessage(QStringLiteral("The design could not be evaluated: ") + failure
-                    + QStringLiteral("\nIt keeps its previous schedule and results."));
-        return false;
-    }
-    if (doseSearchFoundNothing(optimizer)) {
-        showCheckMessage(QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check "
-                                   "the dose bounds in Step 3 and the Dose Discretization in Step 4."));
+    const QString message = runFailureMessage(optimizer, failure);
+    if (!message.isEmpty()) {
+        showCheckMessage(message);
         return false;
     }
     experimentDesign &design = designs[record].constraints.design;

@@ -29,6 +29,14 @@ optimizerRunFunction &installedRunFunction()
 // Above this share of the total the optimizer is taken to be summarising; Cancel no longer shortens anything.
 constexpr double summarisingShare = 0.99;
 
+// After Cancel the best design found so far is evaluated. An evaluation still under way this long (ms) after Cancel,
+// or after its own start when the search ended later, is given up: a stiff model takes minutes to evaluate, and
+// Cancel is answered within a second whatever the model.
+constexpr qint64 abandonAfterMs = 500;
+
+// The closing line of every message of a run that leaves the record as it was.
+const QString recordKept = QStringLiteral("\nIt keeps its previous schedule and results.");
+
 // The formula's parameter names: its variable names without time, concentration and effect.
 QStringList parameterNames(formulaParser &formula)
 {
@@ -134,6 +142,7 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     dialog.show();
 
     bool stopping = false;
+    QElapsedTimer stoppedEvaluation;
     while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
         QCoreApplication::processEvents();
         if (cancelled && !stopping) {
@@ -142,6 +151,11 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
             dialog.setCancelButton(nullptr);
             dialog.setLabelText(stoppingLabel());
         }
+        // A search iteration that ends after Cancel takes nothing from the evaluation's half second.
+        if (stopping && !stoppedEvaluation.isValid() && optimizer.evaluationStarted.load(std::memory_order_relaxed))
+            stoppedEvaluation.start();
+        if (stoppedEvaluation.isValid() && stoppedEvaluation.elapsed() >= abandonAfterMs)
+            optimizer.abandonRequested.store(true, std::memory_order_relaxed);
         if (dialog.isHidden())
             dialog.show();
         if (!stopping) {
@@ -164,6 +178,26 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 bool doseSearchFoundNothing(const designOptimizer &optimizer)
 {
     return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
+}
+
+QString simulationFailedMessage()
+{
+    return QStringLiteral("The model could not be simulated with these values.  Check the model and its parameter "
+                          "values, or choose the other ODE solver in Step 4.");
+}
+
+QString runFailureMessage(const designOptimizer &optimizer, const QString &failure)
+{
+    if (!failure.isEmpty())
+        return QStringLiteral("The design could not be evaluated: ") + failure + recordKept;
+    if (optimizer.evaluationStopped)
+        return QStringLiteral("The optimisation was stopped before a design could be evaluated.") + recordKept;
+    if (optimizer.predictionsNotFinite)
+        return simulationFailedMessage() + recordKept;
+    if (doseSearchFoundNothing(optimizer))
+        return QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check the dose "
+                              "bounds in Step 3 and the Dose Discretization in Step 4.");
+    return QString();
 }
 
 int observationCount(const opt_constrains &c)

@@ -48,7 +48,8 @@ progressDisplay progressAt(int count, double total, qint64 elapsedMs);
 QString stoppingLabel();
 
 // Polls the run of `optimizer` on copies of m, sets and c in a worker thread of its own, every 10 ms: shows the
-// progress in `dialog`, turns its Cancel into a stop request, and returns when the worker has returned.
+// progress in `dialog`, turns its Cancel into a stop request, gives up the evaluation of the best design when it has
+// not ended half a second after Cancel or after its start, and returns when the worker has returned.
 class runOutcome
 {
 public:
@@ -60,6 +61,14 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 
 // A dose search that scored no pattern leaves the result without dose amounts (every pattern sets them all).
 bool doseSearchFoundNothing(const designOptimizer &optimizer);
+
+// What the preview and a run say when the model's predictions could not be computed or are not finite.
+QString simulationFailedMessage();
+
+// Why the finished run of `optimizer` leaves the record as it was (`failure` the worker's text, empty when it
+// completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a dose search
+// that found no pattern. Empty when the result is to be stored.
+QString runFailureMessage(const designOptimizer &optimizer, const QString &failure);
 
 // The number of observations a design will have: the count asked for when times are optimised, else its own.
 int observationCount(const opt_constrains &c);

@@ -67,4 +67,20 @@ inline double log10Det2(const QVector<QVector<double>> &M)
     return std::log10(M[0][0] * M[1][1] - M[0][1] * M[1][0]);
 }
 
+// The optimizer whose stop stopOnSimulation requests.
+inline designOptimizer *&optimizerToStop()
+{
+    static designOptimizer *optimizer = nullptr;
+    return optimizer;
+}
+
+// A direct effect of 0 that requests optimizerToStop's stop whenever it is simulated: as a PD function it makes the
+// stop arrive while the first grid tables are being computed, which a serial search completes all the same.
+inline QVector<double> stopOnSimulation(double, double, double, QVector<double>)
+{
+    if (optimizerToStop())
+        optimizerToStop()->stopRequested = true;
+    return {0.0};
+}
+
 } // namespace searchfixtures

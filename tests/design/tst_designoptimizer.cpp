@@ -110,6 +110,8 @@ private slots:
     void summary_data();
     void summary();
     void runWithoutSearch();
+    void runWithoutAUsableEvaluation_data();
+    void runWithoutAUsableEvaluation();
     void evaluateTimesWithDosesScoresTheBestDose();
     void simultaneousRunEnds();
     void evaluateFimTaskWorksOnCopies();
@@ -404,6 +406,55 @@ void tst_designoptimizer::runRepeatsExactly_data()
 
 // The sequential dose search at the candidate's times, put in ascending order for the simulation: level 0 is scored but never chosen, so the criterion is the
 // better of the doses 50 and 100, each the mean log10 det over the parameter sets at those times.
+// A run stopped before its search scored anything, or whose evaluation was given up, says so instead of summarising;
+// a stop alone still evaluates. Predictions that are not finite for one set are flagged. A later run on the same
+// optimizer starts with neither flag.
+void tst_designoptimizer::runWithoutAUsableEvaluation_data()
+{
+    QTest::addColumn<bool>("optimizeTimes");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("abandon");
+    QTest::addColumn<bool>("slopeNotANumber");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("notFinite");
+
+    QTest::newRow("stopped before the search scored") << true << true << false << false << true << false;
+    QTest::newRow("evaluation given up") << false << true << true << false << true << false;
+    QTest::newRow("stopped evaluation still summarised") << false << true << false << false << false << false;
+    QTest::newRow("predictions not finite") << false << false << false << true << false << true;
+}
+
+void tst_designoptimizer::runWithoutAUsableEvaluation()
+{
+    QFETCH(bool, optimizeTimes);
+    QFETCH(bool, stop);
+    QFETCH(bool, abandon);
+    QFETCH(bool, slopeNotANumber);
+    QFETCH(bool, stopped);
+    QFETCH(bool, notFinite);
+
+    const oralStudy study;
+    oralStudy asked;
+    asked.constraints.optimizeTimes = optimizeTimes;
+    if (slopeNotANumber)
+        asked.sets[1].pd.values = {notANumber};
+    designOptimizer o;
+    o.stopRequested = stop;
+    o.abandonRequested = abandon;
+    o.run(asked.m, asked.sets, asked.constraints);
+
+    QVERIFY(o.finished.load(std::memory_order_acquire));
+    QCOMPARE(o.evaluationStopped, stopped);
+    QCOMPARE(o.predictionsNotFinite, notFinite);
+    if (!stopped)
+        QCOMPARE(o.result.setRelativeErrors.size(), 3);
+
+    o.stopRequested = false;
+    o.abandonRequested = false;
+    o.run(study.m, study.sets, study.constraints);
+    QVERIFY(!o.evaluationStopped && !o.predictionsNotFinite);
+}
+
 void tst_designoptimizer::evaluateTimesWithDosesScoresTheBestDose()
 {
     oralStudy study;

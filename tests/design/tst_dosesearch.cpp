@@ -279,31 +279,44 @@ void tst_doseSearch::noDoses()
 void tst_doseSearch::stopRequest_data()
 {
     QTest::addColumn<int>("algorithm");
+    QTest::addColumn<bool>("whileSimulating");
     QTest::addColumn<int>("expectedSearches");
-    QTest::addColumn<QVector<double>>("expectedAmounts");
 
-    // Sequential: every dose still tries its levels 0 and 1 and compares them.
-    QTest::newRow("sequential") << int(sequentialDoseSearch) << 4 << QVector<double>{10, 10};
-    QTest::newRow("random: after the first pattern") << int(randomDoseSearch) << 1 << QVector<double>();
+    // Stopped before the first pattern, no pattern's tables are computed and none is scored. Stopped while the first
+    // pattern is simulated, that pattern's tables are completed and scored, and no later pattern is: the random
+    // search keeps the first, the sequential one never chooses level 0.
+    QTest::newRow("sequential, before the first pattern") << int(sequentialDoseSearch) << false << 0;
+    QTest::newRow("random, before the first pattern") << int(randomDoseSearch) << false << 0;
+    QTest::newRow("sequential, during the first pattern") << int(sequentialDoseSearch) << true << 1;
+    QTest::newRow("random, during the first pattern") << int(randomDoseSearch) << true << 1;
 }
 
 void tst_doseSearch::stopRequest()
 {
     QFETCH(int, algorithm);
+    QFETCH(bool, whileSimulating);
     QFETCH(int, expectedSearches);
-    QFETCH(QVector<double>, expectedAmounts);
 
     designOptimizer optimizer;
     const opt_constrains c = doseConstraints({{0, 10, 20}, {0, 10, 20}});
-    prepare(optimizer, bolusModel(0.0, sigma), c, algorithm);
-    optimizer.stopRequested = true;
+    ::model m = bolusModel(0.0, sigma);
+    if (whileSimulating) {
+        m.pdFunction = stopOnSimulation;
+        optimizerToStop() = &optimizer;
+    } else {
+        optimizer.stopRequested = true;
+    }
+    prepare(optimizer, m, c, algorithm);
     const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+    optimizerToStop() = nullptr;
 
     QCOMPARE(optimizer.progressCount.load(), expectedSearches);
-    if (!expectedAmounts.isEmpty())
-        QCOMPARE(found.doseAmounts, expectedAmounts);
-    else if (std::isfinite(found.criterion))
+    if (whileSimulating && algorithm == randomDoseSearch) {
+        QCOMPARE(found.doseAmounts.size(), 2);
         QVERIFY(near(found.criterion, patternValue(found.doseAmounts)));
+    } else {
+        QVERIFY(found.doseAmounts.isEmpty());
+    }
 }
 
 void tst_doseSearch::timesAreOptimisedForEveryPattern()

@@ -114,6 +114,10 @@ private slots:
     void runsRepeatExactlySeriallyAndInParallel();
     void odeFailureInThePoolReachesTheCaller();
     void stopDuringALongRunReturnsPromptly();
+    void stopBeforeTheTablesScoresNothing_data();
+    void stopBeforeTheTablesScoresNothing();
+    void stopInsideTheIntegrationsOfTheTables_data();
+    void stopInsideTheIntegrationsOfTheTables();
 };
 
 void tst_samplingTimeSearch::initTestCase()
@@ -165,7 +169,6 @@ void tst_samplingTimeSearch::fixedTimesAreScoredOnce()
     c.optimizeTimes = false;
     c.design.observationTimes = {0.5, 2.0, 8.0};
     prepare(optimizer, c);
-    optimizer.stopRequested = true;   // not looked at when the times are fixed
 
     DebugLines debug;
     const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
@@ -225,7 +228,8 @@ void tst_samplingTimeSearch::reinforcement_data()
 
     QTest::newRow("random sampling leaves the weights at 1") << int(randomSampling) << false << 6 << 0;
     QTest::newRow("weighted walk reinforces every iteration") << int(weightedRandomWalk) << false << 6 << 6;
-    QTest::newRow("stop: one iteration, reinforced") << int(weightedRandomWalk) << true << 1 << 1;
+    QTest::newRow("stop while the tables are computed: one iteration, reinforced")
+            << int(weightedRandomWalk) << true << 1 << 1;
 }
 
 void tst_samplingTimeSearch::reinforcement()
@@ -242,8 +246,12 @@ void tst_samplingTimeSearch::reinforcement()
     optimizer.samplingAlgorithm = algorithm;
     optimizer.maxIterations = 6;
     optimizer.samplesPerIteration = 20;
-    optimizer.stopRequested = stop;
+    if (stop) {
+        optimizer.model.pdFunction = stopOnSimulation;
+        optimizerToStop() = &optimizer;
+    }
     const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
+    optimizerToStop() = nullptr;
 
     QCOMPARE(optimizer.progressCount.load(), expectedIterations);
     const QVector<QVector<double>> &w = optimizer.transitionWeights;
@@ -377,6 +385,67 @@ void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()
     QCOMPARE(result.relativeErrors.size(), 2);
     QCOMPARE(result.setRelativeErrors.size(), sets.size());
     QVERIFY(std::isfinite(result.logDetFim));
+}
+
+// The tables are not begun once the stop is requested: the design comes back as it was, unscored, nothing counted.
+void tst_samplingTimeSearch::stopBeforeTheTablesScoresNothing_data()
+{
+    QTest::addColumn<bool>("optimizeTimes");
+    QTest::newRow("times optimised") << true;
+    QTest::newRow("times fixed") << false;
+}
+
+void tst_samplingTimeSearch::stopBeforeTheTablesScoresNothing()
+{
+    QFETCH(bool, optimizeTimes);
+    designOptimizer optimizer;
+    opt_constrains c = gridConstraints(3);
+    c.optimizeTimes = optimizeTimes;
+    prepare(optimizer, c);
+    optimizer.stopRequested = true;
+    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(found.observationTimes, c.design.observationTimes);
+    QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
+    QCOMPARE(optimizer.progressCount.load(), 0);
+}
+
+// Receptor occupancy with KON 1e5 L/mg/h on the explicit stepper takes seconds per simulation: a stop gets through
+// the integrations under way, on the pool's threads too, and the search returns unscored at once.
+void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables_data()
+{
+    QTest::addColumn<bool>("parallel");
+    QTest::newRow("serial") << false;
+    QTest::newRow("parallel") << true;
+}
+
+void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables()
+{
+    QFETCH(bool, parallel);
+    ::model stiff = bolusModel(0.1, sigma);
+    makeReceptorOccupancy(stiff);
+    setResidualError(stiff, 0.1, sigma, 0.0, 2.0);
+    QVector<parameters> sets = spreadSets();
+    for (parameters &set : sets)
+        set.pd = group({1e5, 0.3});
+    const opt_constrains c = runConstraints();
+    designOptimizer optimizer;
+    prepare(optimizer, c);
+    optimizer.model = stiff;
+    optimizer.parallel = parallel;
+
+    experimentDesign found;
+    std::thread worker([&] { found = optimizer.optimizeSamplingTimes(c.design, c, sets); });
+    QTest::qWait(200);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    optimizer.stopRequested = true;
+    worker.join();
+
+    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(found.observationTimes, c.design.observationTimes);
+    QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
+    QCOMPARE(optimizer.progressCount.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_samplingTimeSearch)

@@ -80,7 +80,7 @@ public:
     {
         QString text;
         double value;
-        int priority; // 5 for operands, functions and parenthesised expressions
+        int priority; // 5 for operands, functions and parenthesised expressions; signs rank with the power
     };
 
     explicit formulaGenerator(std::mt19937 &random) : random(random) {}
@@ -91,8 +91,10 @@ public:
         const double draw = uniform();
         if (depth == 0 || draw < 0.25)
             result = operand();
-        else if (draw < 0.8)
+        else if (draw < 0.7)
             result = binary(depth);
+        else if (draw < 0.8)
+            result = sign(depth);
         else
             result = function(depth);
         if (uniform() < 0.1)
@@ -147,6 +149,18 @@ private:
         return {left.text + space() + QLatin1Char(op) + space() + right.text, value, priority};
     }
 
+    // A sign binds what follows more loosely than "^" and more tightly than "*": its operand needs parentheses
+    // when it is a product or a sum. As an operand itself it ranks like a power: parenthesised before "^", bare
+    // after any operator, as in 2*-3 and 2^-1.
+    expression sign(int depth)
+    {
+        const bool minus = uniform() < 0.7;
+        expression operand = generate(depth - 1);
+        if (operand.priority < 4)
+            operand.text = "(" + operand.text + ")";
+        return {QLatin1String(minus ? "-" : "+") + space() + operand.text, minus ? -operand.value : operand.value, 4};
+    }
+
     expression function(int depth)
     {
         const functionDefinition &f = functions[pick(int(std::size(functions)))];
@@ -169,6 +183,8 @@ class tst_formulaevaluation : public QObject
 private slots:
     void values_data();
     void values();
+    void signs_data();
+    void signs();
     void debugLines_data();
     void debugLines();
     void modelValues();
@@ -192,9 +208,6 @@ void tst_formulaevaluation::values_data()
     QTest::newRow("quotient then product") << "7/2*2" << tce << 7.0;
     QTest::newRow("blanks and line feeds removed") << "1 + 2\n3" << tce << 24.0;
     QTest::newRow("lower case") << "t*c+e" << QVector<double>{3, 2, 1} << 7.0;
-    QTest::newRow("leading minus") << "-C" << tce << 0.0;
-    QTest::newRow("minus after product") << "2*-C" << tce << 0.0;
-    QTest::newRow("minus inside a function") << "EXP(-C)" << tce << 0.0;
     QTest::newRow("zero minus") << "0-C" << tce << -2.0;
     QTest::newRow("function of zero minus") << "EXP(0-C)" << tce << std::exp(-2.0);
     QTest::newRow("no implicit product") << "K(C)" << QVector<double>{0, 2, 0, 3} << 0.0;
@@ -244,6 +257,46 @@ void tst_formulaevaluation::values()
              qPrintable(QStringLiteral("got %1, expected %2").arg(result, 0, 'g', 17).arg(expected)));
 }
 
+// A "-" or "+" with no operand before it negates, or keeps, what follows, binding more loosely than "^" and more
+// tightly than "*" and "/". Values [t, C, E, K] = [2, 2, 3, 0.5] where a row names no others.
+void tst_formulaevaluation::signs_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("leading minus") << "-C" << -2.0;
+    QTest::newRow("leading plus") << "+C" << 2.0;
+    QTest::newRow("minus before a power") << "-2^2" << -4.0;
+    QTest::newRow("minus in an exponent") << "2^-1" << 0.5;
+    QTest::newRow("minus in a right-associative exponent") << "2^-1^2" << 0.5;
+    QTest::newRow("parenthesised minus under a power") << "(-2)^2" << 4.0;
+    QTest::newRow("minus before a product") << "-2*3" << -6.0;
+    QTest::newRow("minus after a product") << "2*-C" << -4.0;
+    QTest::newRow("minus after a quotient") << "1/-4*2" << -0.5;
+    QTest::newRow("minus before a sum") << "-2+3" << 1.0;
+    QTest::newRow("minus after a difference") << "3--C" << 5.0;
+    QTest::newRow("plus after a difference") << "3-+C" << 1.0;
+    QTest::newRow("two signs") << "--C" << 2.0;
+    QTest::newRow("minus after an open parenthesis") << "(-C)" << -2.0;
+    QTest::newRow("minus of a parenthesis") << "-(C+1)*2" << -6.0;
+    QTest::newRow("minus inside a function") << "EXP(-K*T)" << std::exp(-1.0);
+    QTest::newRow("ABS of a negative number") << "ABS(-3)" << 3.0;
+    QTest::newRow("minus before a signed exponent") << "-1E-5*2" << -2e-5;
+    QTest::newRow("first-order loss") << "-K*E" << -1.5;
+    QTest::newRow("loss towards C") << "-K*(E-C)" << -0.5;
+    QTest::newRow("binary minus after a parenthesis") << "(C)-1" << 1.0;
+}
+
+void tst_formulaevaluation::signs()
+{
+    QFETCH(QString, formula);
+    QFETCH(double, expected);
+
+    messageRecorder recorder(false);
+    QCOMPARE(evaluateText(formula, {2, 2, 3, 0.5}), expected);
+    QVERIFY2(messageRecorder::lines.isEmpty(), qPrintable(messageRecorder::lines.join('\n')));
+}
+
 void tst_formulaevaluation::debugLines_data()
 {
     QTest::addColumn<QString>("formula");
@@ -271,8 +324,10 @@ void tst_formulaevaluation::debugLines_data()
                                                << QStringList{notEnough} << 1.0;
     QTest::newRow("well-formed, silent") << "EMAX*C/(EC50+C)" << true << QVector<double>{0, 2, 0, 100, 2}
                                          << QStringList{} << 50.0;
-    QTest::newRow("binary without operands, silent") << "-C" << true << QVector<double>{0, 2, 0}
-                                                     << QStringList{} << 0.0;
+    QTest::newRow("binary without left operand, silent") << "*C" << true << QVector<double>{0, 2, 0}
+                                                         << QStringList{} << 0.0;
+    QTest::newRow("sign without operand, silent") << "2*-" << true << QVector<double>{0, 2, 0}
+                                                  << QStringList{} << 0.0;
 }
 
 void tst_formulaevaluation::debugLines()
@@ -336,7 +391,7 @@ void tst_formulaevaluation::matchesRecursiveEvaluation()
         messageRecorder recorder(false);
         const double result = parser.evaluate(values);
         QVERIFY2(messageRecorder::lines.isEmpty(), qPrintable(text));
-        QVERIFY2(sameValue(result, expected.value, relative(1e-12)),
+        QVERIFY2(sameValue(result, expected.value),
                  qPrintable(QStringLiteral("%1: got %2, expected %3")
                                 .arg(text).arg(result, 0, 'g', 17).arg(expected.value, 0, 'g', 17)));
 

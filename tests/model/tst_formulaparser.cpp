@@ -5,13 +5,20 @@
 
 namespace {
 
-// One token as "kind:text" (n number, v variable, o operator, u unresolved, x error), tokens joined by blanks.
+bool isSign(const formulaToken &token)
+{
+    return token.type == tokenOperator && (token.value == negationCode || token.value == plusSignCode);
+}
+
+// One token as "kind:text" (n number, v variable, o operator, s sign, u unresolved, x error), tokens joined by
+// blanks.
 QString render(const QVector<formulaToken> &tokens)
 {
     QStringList parts;
     for (const formulaToken &token : tokens) {
         const char *kind = token.type == tokenNumber ? "n"
                            : token.type == tokenVariable ? "v"
+                           : isSign(token) ? "s"
                            : token.type == tokenOperator ? "o"
                            : token.type == tokenUnresolved ? "u" : "x";
         parts << QStringLiteral("%1:%2").arg(QLatin1String(kind), token.text);
@@ -94,7 +101,16 @@ void tst_formulaparser::postfixOrder_data()
     QTest::newRow("stray close after operators") << "A+B)" << "v:A v:B o:+";
     QTest::newRow("stray close on empty stack") << "A)" << "v:A o:)";
     QTest::newRow("unclosed open") << "(A+B" << "v:A v:B o:+ o:(";
-    QTest::newRow("leading minus") << "-C" << "v:C o:-";
+    QTest::newRow("leading minus") << "-C" << "v:C s:-";
+    QTest::newRow("leading plus") << "+C" << "v:C s:+";
+    QTest::newRow("sign below a power") << "-2^2" << "n:2 n:2 o:^ s:-";
+    QTest::newRow("sign in an exponent") << "2^-1" << "n:2 n:1 s:- o:^";
+    QTest::newRow("sign above a product") << "-2*3" << "n:2 s:- n:3 o:*";
+    QTest::newRow("sign after an operator") << "A*-B+C" << "v:A v:B s:- o:* v:C o:+";
+    QTest::newRow("sign after an open parenthesis") << "(-C)" << "v:C s:- o:(";
+    QTest::newRow("sign in a function") << "EXP(-C)" << "v:C s:- o:EXP(";
+    QTest::newRow("minus after a close parenthesis") << "(A)-B" << "v:A o:( v:B o:-";
+    QTest::newRow("sign before a signed exponent") << "-1E-5" << "n:1E-5 s:-";
     QTest::newRow("signed exponent") << "1E-5*K" << "n:1E-5 v:K o:*";
     QTest::newRow("plus-signed exponent") << "2.5E+3+K" << "n:2.5E+3 v:K o:+";
     QTest::newRow("name ending in E before a sign") << "K1E-5" << "v:K1E n:5 o:-";
@@ -114,6 +130,10 @@ void tst_formulaparser::postfixOrder()
     for (const formulaToken &token : qAsConst(parser.postfix)) {
         if (token.type == tokenVariable) {
             QCOMPARE(parser.variables.at(int(token.value)), token.text);
+        } else if (isSign(token)) {
+            QCOMPARE(token.value, token.text == QLatin1String("-") ? negationCode : plusSignCode);
+            QCOMPARE(token.priority, parser.operatorPriorities.at(parser.operatorStrings.indexOf("^")));
+            QVERIFY(!token.leftAssoc);
         } else if (token.type == tokenOperator) {
             const int row = parser.operatorStrings.indexOf(token.text);
             QVERIFY(row >= 0);

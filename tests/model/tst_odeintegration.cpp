@@ -5,6 +5,7 @@
 #include "model/model.h"
 #include "model/odeintegration.h"
 #include "model/pdfunctions.h"
+#include "tests/commontest.h"
 #include "tests/fixtures.h"
 #include "tests/model/rungekutta.h"
 
@@ -12,6 +13,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -149,6 +151,9 @@ private slots:
     void denseOutputServesAllTimesInOneIntegration();
     void recoversAfterStepSizeFailure_data();
     void recoversAfterStepSizeFailure();
+    void solutionThatBlowsUpEndsWithStall_data();
+    void solutionThatBlowsUpEndsWithStall();
+    void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
 };
@@ -566,6 +571,69 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 
     goodModel.simulate(design, good);
     QCOMPARE(goodModel.trajectory, before);
+}
+
+// dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K. Near the pole both steppers' steps shrink below
+// the resolution of t (1e-16 h at t = 1) and the time stops moving: the integration ends there with odeStalled,
+// where rosenbrock4 would step for ever and dopri5 would go on into NaN.
+void tst_odeintegration::solutionThatBlowsUpEndsWithStall_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<double>("k");
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, K 1 /h", solverNames[solver]) << solver << 1.0;
+        QTest::addRow("%s, K 0.25 /h", solverNames[solver]) << solver << 0.25;
+    }
+}
+
+void tst_odeintegration::solutionThatBlowsUpEndsWithStall()
+{
+    QFETCH(int, solver);
+    QFETCH(double, k);
+    const parameters p = parameterSet(1.2, {10, 2}, 0.0, {k});
+    model m = modelFor(pkOneCompartment, p);
+    setPd(m, nullptr, nullptr, true);
+    m.userFormula = true;
+    m.pdKind = "UserDefined_ODE";
+    m.pdFormula = formulaParser("K*E*E");
+    m.pdFormula.parse();
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        integrate(solver, p, m, 0.0, {100, 0, 0, 1}, {0.5 / k, 2 / k, 24});
+        QFAIL("the integration went past the pole");
+    } catch (const odeStalled &stall) {
+        QVERIFY2(std::abs(stall.time - 1 / k) < 1e-3 / k, qPrintable(QString::number(stall.time, 'g', 17)));
+        QVERIFY(QString(stall.what()).startsWith("the ODE solver could not advance beyond"));
+    }
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+}
+
+// Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a
+// request lifts it, and leaving each scope restores the request that was in force before.
+void tst_odeintegration::stopRequestEndsTheIntegration()
+{
+    const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
+    model m = modelFor(4, p);
+    makeReceptorOccupancy(m);
+    const QVector<double> x0 = {100, 0, 0, 10};
+    const QVector<QVector<double>> free = integrate(0, p, m, 0.0, x0, {1.0, 5.0});
+
+    std::atomic<bool> stop{true};
+    {
+        const odeStopScope stopped(&stop);
+        QVERIFY_EXCEPTION_THROWN(integrate(0, p, m, 0.0, x0, {1.0, 5.0}), odeStopped);
+        {
+            const odeStopScope lifted(nullptr);
+            QCOMPARE(integrate(0, p, m, 0.0, x0, {1.0, 5.0}), free);
+        }
+        QVERIFY_EXCEPTION_THROWN(integrate(1, p, m, 0.0, x0, {1.0, 5.0}), odeStopped);
+        stop = false;
+        QCOMPARE(integrate(0, p, m, 0.0, x0, {1.0, 5.0}), free);
+        stop = true;
+    }
+    QCOMPARE(integrate(0, p, m, 0.0, x0, {1.0, 5.0}), free);
 }
 
 // Several doses through model::simulate: every interval starts from the state the previous one reached.

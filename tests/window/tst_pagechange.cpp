@@ -188,6 +188,8 @@ private slots:
     void evaluationMatchesTheEngine();
     void cancelEndsALongOptimisation();
     void workerFailureKeepsTheRecord();
+    void modelThatCannotBeSimulated_data();
+    void modelThatCannotBeSimulated();
     void doseSearchWithoutPatternKeepsTheSchedule();
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
@@ -737,6 +739,63 @@ void tst_pagechange::workerFailureKeepsTheRecord()
     QCOMPARE(copy.observationTimes, before.observationTimes);
     QVERIFY(window->designs[0].constraints.design.evaluated);
     QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
+// A user ODE whose solution has a pole (dE/dt = K·E², E(0) = 1: at t = 1 h for K 1 /h) or whose rate is not a number,
+// in a study sampled to 12 h: leaving step 3 draws no preview but says why, and the evaluation on entering step 5
+// fails with its message and stores nothing; each within seconds, on either solver.
+void tst_pagechange::modelThatCannotBeSimulated_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<QString>("runMessage");
+
+    const QString stalled = QStringLiteral("The design could not be evaluated: the ODE solver could not advance beyond");
+    QTest::newRow("pole, dopri5") << "K*E*E" << 0 << stalled;
+    QTest::newRow("pole, rosenbrock4") << "K*E*E" << 1 << stalled;
+    QTest::newRow("rate not a number, dopri5")
+            << "SQRT(0-K)" << 0 << simulationFailedMessage() + "\nIt keeps its previous schedule and results.";
+}
+
+void tst_pagechange::modelThatCannotBeSimulated()
+{
+    QFETCH(QString, rate);
+    QFETCH(int, solver);
+    QFETCH(QString, runMessage);
+
+    runAnswers answers;
+    studyInput::chooseRoute(window, 2);
+    studyInput::choosePkModel(window, 1);
+    studyInput::choosePdModel(window, QStringLiteral("PD model given by an ODE with an Initial Condition"));
+    studyInput::typePdFormula(window, rate);
+    studyInput::typeInitialEffect(window, QStringLiteral("1"));
+    setCombo(window, "_4_6_cb_odeSolver", solver);
+    goToPage(window, 1);
+    studyInput::typeGuesses(window, {"1", "10", "2", "1"});
+    studyInput::chooseConfidence(window, 0, 0);
+    studyInput::chooseParametersOfInterest(window, 0);
+    const studyInput::measurementError pd{"1", "2", false};
+    studyInput::enterResidualErrors(window, {"0.05", "10", true}, &pd);
+    QElapsedTimer clock;
+    clock.start();
+    // Leaving step 2 draws the preview of the design the window started with, leaving step 3 that of the schedule.
+    goToPage(window, 2);
+    enterSchedule(window, evaluateOnly);
+    QCOMPARE(answers.texts, QStringList{simulationFailedMessage()});
+    answers.texts.clear();
+    goToPage(window, 3);
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(answers.texts, QStringList{simulationFailedMessage()});
+    QCOMPARE(widget<QCustomPlot>(window, "PK_plot")->graphCount(), 0);
+    QCOMPARE(widget<QCustomPlot>(window, "PD_plot")->graphCount(), 0);
+
+    clock.restart();
+    goToPage(window, 4);
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(answers.questions(), 1);
+    QVERIFY2(answers.texts.last().startsWith(runMessage), qPrintable(answers.texts.last()));
+    QVERIFY(!current(window).constraints.design.evaluated);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList());
 }
 
 void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()

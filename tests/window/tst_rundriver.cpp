@@ -91,7 +91,13 @@ private slots:
     void workerExceptionEndsTheRun_data();
     void workerExceptionEndsTheRun();
     void cancelledRealSearchKeepsItsBestDesign();
+    void cancelAnswersAStiffRunWithinASecond_data();
+    void cancelAnswersAStiffRunWithinASecond();
+    void evaluationGivenUpHalfASecondAfterItsStart_data();
+    void evaluationGivenUpHalfASecondAfterItsStart();
     void doseSearchWithoutPatternFoundNothing();
+    void runFailureMessages_data();
+    void runFailureMessages();
 
     void refusalsAndObservationCount_data();
     void refusalsAndObservationCount();
@@ -378,6 +384,96 @@ void tst_rundriver::cancelledRealSearchKeepsItsBestDesign()
     QVERIFY(!doseSearchFoundNothing(o));
 }
 
+// Receptor occupancy with KON 1e5 L/mg/h on the default (explicit) solver after 100 mg by mouth, over 10 parameter
+// sets: one set's FIM takes seconds. Cancelled while the search computes its grid tables, the run has nothing to
+// evaluate; cancelled during an evaluation, the run gives that up half a second later. Either way the driver returns
+// within a second of the click and the record is left as it was.
+void tst_rundriver::cancelAnswersAStiffRunWithinASecond_data()
+{
+    QTest::addColumn<bool>("optimizeTimes");
+    QTest::newRow("sampling-time search") << true;
+    QTest::newRow("evaluation only") << false;
+}
+
+void tst_rundriver::cancelAnswersAStiffRunWithinASecond()
+{
+    QFETCH(bool, optimizeTimes);
+    ::model m = pkPdModel(routeExtravascular, pkOneCompartment, false, nullptr);
+    makeReceptorOccupancy(m);
+    setResidualError(m, 0.1, 0.05, 0.0, 2.0);
+    QVector<parameters> sets;
+    for (int i = 0; i < 10; ++i)
+        sets.append(parameterSet(1.0 + 0.02 * i, {10.0 - 0.1 * i, 2.0 + 0.05 * i}, 0.0, {1e5, 0.2}));
+    opt_constrains c;
+    c.design = singleDose(100.0, {1.0, 4.0, 12.0});
+    if (optimizeTimes)
+        searchTimes(c, 24.0, 48, 3);
+    designOptimizer o;
+    o.parallel = true;
+
+    QProgressDialog dialog;
+    QElapsedTimer sinceCancel;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer user;
+    user.setInterval(5);
+    connect(&user, &QTimer::timeout, [&] {
+        if (!sinceCancel.isValid() && sinceStart.elapsed() > 300 && cancelButton(dialog)) {
+            cancelButton(dialog)->click();
+            sinceCancel.start();
+        }
+    });
+    user.start();
+    const runOutcome outcome = runWithProgress(o, m, sets, c, dialog);
+
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+    QVERIFY(outcome.failure.isEmpty());
+    QVERIFY(o.evaluationStopped);
+    QVERIFY(runFailureMessage(o, outcome.failure).startsWith(
+            QStringLiteral("The optimisation was stopped before a design could be evaluated.")));
+}
+
+// After Cancel the search ends its iteration, however long that takes, and the evaluation that follows has half a
+// second before it is given up: a quick one is kept, a slow one is given up in time.
+void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart_data()
+{
+    QTest::addColumn<int>("iterationMs");
+    QTest::addColumn<int>("evaluationMs");
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("slow iteration, quick evaluation") << 800 << 100 << false;
+    QTest::newRow("quick iteration, slow evaluation") << 0 << 5000 << true;
+}
+
+void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart()
+{
+    QFETCH(int, iterationMs);
+    QFETCH(int, evaluationMs);
+    QFETCH(bool, givenUp);
+
+    qint64 evaluated = -1;
+    installedRun run([&](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+        while (!o.stopRequested.load())
+            QThread::msleep(2);
+        QThread::msleep(iterationMs);
+        o.evaluationStarted = true;
+        QElapsedTimer evaluation;
+        evaluation.start();
+        while (!o.abandonRequested.load() && evaluation.elapsed() < evaluationMs)
+            QThread::msleep(2);
+        evaluated = evaluation.elapsed();
+        o.finished.store(true, std::memory_order_release);
+    });
+    designOptimizer o;
+    QProgressDialog dialog;
+    QTimer::singleShot(50, [&] { cancelButton(dialog)->click(); });
+    runWithProgress(o, model(), {parameters()}, opt_constrains(), dialog);
+
+    QCOMPARE(o.abandonRequested.load(), givenUp);
+    if (givenUp)
+        QVERIFY2(evaluated >= 500 && evaluated < 1000, qPrintable(QString::number(evaluated)));
+}
+
 void tst_rundriver::doseSearchWithoutPatternFoundNothing()
 {
     bolusStudy study;
@@ -395,6 +491,47 @@ void tst_rundriver::doseSearchWithoutPatternFoundNothing()
     nothing.maxDosePatterns = 4;
     nothing.run(study.m, study.sets, study.c);
     QVERIFY(doseSearchFoundNothing(nothing));
+}
+
+// What a finished run that stores nothing says, the worker's failure first; a run with a usable result says nothing.
+void tst_rundriver::runFailureMessages_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("notFinite");
+    QTest::addColumn<bool>("noDose");
+    QTest::addColumn<QString>("message");
+
+    const QString kept = QStringLiteral("\nIt keeps its previous schedule and results.");
+    const QString stopped = QStringLiteral("The optimisation was stopped before a design could be evaluated.") + kept;
+    QTest::newRow("completed") << QString() << false << false << false << QString();
+    QTest::newRow("worker failure, before everything")
+            << "the ODE solver could not advance beyond 1 h into a dosing interval." << true << true << true
+            << "The design could not be evaluated: the ODE solver could not advance beyond 1 h into a dosing "
+               "interval." + kept;
+    QTest::newRow("stopped before an evaluation") << QString() << true << true << true << stopped;
+    QTest::newRow("predictions not finite") << QString() << false << true << false
+                                            << simulationFailedMessage() + kept;
+    QTest::newRow("no dose pattern") << QString() << false << false << true
+                                     << "No dose pattern could be evaluated, so the design keeps its schedule.  "
+                                        "Check the dose bounds in Step 3 and the Dose Discretization in Step 4.";
+}
+
+void tst_rundriver::runFailureMessages()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, stopped);
+    QFETCH(bool, notFinite);
+    QFETCH(bool, noDose);
+    QFETCH(QString, message);
+
+    designOptimizer o;
+    o.evaluationStopped = stopped;
+    o.predictionsNotFinite = notFinite;
+    o.constraints.optimizeDoses = true;
+    if (!noDose)
+        o.result.doseAmounts = {100.0};
+    QCOMPARE(runFailureMessage(o, failure), message);
 }
 
 void tst_rundriver::refusalsAndObservationCount_data()
