@@ -93,13 +93,13 @@ struct searchSize
     int maxIterations = 25;
 };
 
-// Arguments: 0 serial, 1 parallel; then 1 when the serial scorer's debug line of every candidate is formatted (and
-// dropped), 0 when the logging rules turn debug lines off.
+// Arguments: 0 serial, 1 parallel; then 1 when the engine's debug lines are turned on (formatted, then dropped), 0
+// under the default logging rules, which leave them off.
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
                   const opt_constrains &c, searchSize size = {})
 {
     dropDebugLines();
-    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QString() : QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QStringLiteral("vuviz.*.debug=true") : QString());
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
     for (auto _ : state) {
         designOptimizer optimizer;

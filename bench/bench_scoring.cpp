@@ -97,7 +97,8 @@ BENCHMARK(iterationParallel)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    // The serial scorer's debug lines are still formatted and timed, but not written to the terminal.
+    // The serial scorer's debug lines are off under the default logging rules; turned on (QT_LOGGING_RULES), they
+    // are formatted and timed, but not written to the terminal.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,9 +4,8 @@
 #include "design/fimkernel.h"
 #include "design/foreachindex.h"
 #include "model/decimallog.h"
+#include "model/enginelog.h"
 
-#include <QDebug>
-#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -121,8 +120,6 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
                 s < item.interestedIndices.size() ? item.interestedIndices[s] : none, item.focusCriterion);
         }
     }
-    // Formatting the line costs several times the scoring; it is skipped where the logging rules drop debug lines.
-    const bool log = logValues && QLoggingCategory::defaultCategory()->isDebugEnabled();
     for (int i = 0; i < count; ++i) {
         const parallelFIMCalcData &item = items[i];
         if (item.indices.isEmpty()) {
@@ -134,8 +131,10 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
         for (int s = 0; s < item.sigma->size(); ++s)
             if (!std::isnan(row[s]))
                 row[collected++] = row[s];
-        if (log)
-            qDebug() << QVector<double>(row, row + collected);
+        // Formatting the line costs several times the scoring: qCDebug formats nothing while the search's
+        // category is off.
+        if (logValues)
+            qCDebug(searchLog) << QVector<double>(row, row + collected);
         out[i] = aggregateOverParameterSets(row, collected, item.robustCriterion);
     }
 }

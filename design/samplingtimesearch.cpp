@@ -4,8 +4,7 @@
 #include "design/foreachindex.h"
 #include "design/random.h"
 #include "design/samplingwalk.h"
-
-#include <QDebug>
+#include "model/enginelog.h"
 
 #include <algorithm>
 #include <limits>
@@ -104,7 +103,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
             if (replaces(scores[i], best)) {
                 best = scores[i];
                 bestIndices = candidates[i];
-                qDebug() << best;
+                qCDebug(searchLog) << best;
             }
         }
 
@@ -119,9 +118,9 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
 
     const QString line = QStringLiteral("above is the best design at Dosage ");
     if (c.design.doseAmounts.isEmpty())
-        qDebug().noquote() << line;
+        qCDebug(searchLog).noquote() << line;
     else
-        qDebug().noquote() << line + QString::number(c.design.doseAmounts.first(), 'g', 6);
+        qCDebug(searchLog).noquote() << line + QString::number(c.design.doseAmounts.first(), 'g', 6);
 
     std::sort(bestIndices.begin(), bestIndices.end());
     c.design.observationTimes.resize(n);

@@ -102,7 +102,6 @@ class tst_samplingTimeSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void findsTheDOptimalDesign_data();
     void findsTheDOptimalDesign();
     void fixedTimesAreScoredOnce();
@@ -115,12 +114,6 @@ private slots:
     void odeFailureInThePoolReachesTheCaller();
     void stopDuringALongRunReturnsPromptly();
 };
-
-void tst_samplingTimeSearch::initTestCase()
-{
-    // The tests that read debug lines capture them.
-    dropDebugLines();
-}
 
 void tst_samplingTimeSearch::findsTheDOptimalDesign_data()
 {
