@@ -61,7 +61,7 @@ void iterationOneThread(benchmark::State &state)
             benchmark::DoNotOptimize(fimWorker(item));
 }
 
-// One iteration by the optimizer's serial scorer, which also formats one debug line per candidate.
+// One iteration by the optimizer's serial scorer, its debug lines off as the default logging rules leave them.
 void iterationSerialScorer(benchmark::State &state)
 {
     scoringCase c(100, 0);

@@ -202,13 +202,17 @@ parallelFIMCalcData designOptimizer::workItem(const QVector<int> &indices) const
 
 void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
                                       const QVector<parallelFIMCalcData> &items, const opt_constrains &c,
-                                      const QVector<parameters> &sets, QVector<double> &scores)
+                                      const QVector<parameters> &sets, QVector<double> &scores,
+                                      const candidateFiller &fill)
 {
     scores.resize(candidates.size());
+    const bool inPool = parallel && !simultaneous;
+    if (fill && !inPool)
+        fill(0, candidates.size());
     if (simultaneous) {
         for (int i = 0; i < candidates.size(); ++i)
             scores[i] = evaluateTimesWithDoses(candidates[i], c, sets);
-    } else if (parallel) {
+    } else if (inPool) {
         Q_ASSERT(items.size() == candidates.size());
         // The calling thread takes part, so a worker that is itself a pool thread costs no slot. A score of exactly
         // 0 is kept: serial and parallel scoring give every candidate the same value.
@@ -217,7 +221,12 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
         double *out = scores.data();
         forEachIndex(blocks, true, [&](int b) {
             const int first = b * N / blocks;
-            scoreBlock(items.constData() + first, (b + 1) * N / blocks - first, out + first, false);
+            const int count = (b + 1) * N / blocks - first;
+            // Drawing the candidates here, beside their scoring, leaves nothing of the iteration serial but its
+            // bookkeeping.
+            if (fill)
+                fill(first, count);
+            scoreBlock(items.constData() + first, count, out + first, false);
         });
     } else {
         for (int i = 0; i < candidates.size(); ++i)

@@ -7,6 +7,7 @@
 #include "model/enginelog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -72,27 +73,40 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
         return c.design;
     }
 
+    // The rows share one vector of ones until a reinforcement writes to them (implicit sharing): the table holds a
+    // row of its own only for every destination reinforced, and the walk a running-sum table only for every origin.
     transitionWeights = QVector<QVector<double>>(G, QVector<double>(G, 1.0));
-    samplingWalk walk(transitionWeights, allowRepeatedTimes);
+    samplingWalk walk(transitionWeights, allowRepeatedTimes, samplingWalk::allOnes);
+    randomSequence &numbers = threadRandomSequence();
     const int N = std::max(samplesPerIteration, 0);
     // The first draw of every slot only advances the generator.
     for (int i = 0; i < N; ++i)
-        walk.firstIndex();
+        walk.firstIndex(numbers);
 
     QVector<QVector<int>> candidates(N);
     QVector<parallelFIMCalcData> items(parallel && !simultaneous ? N : 0);
+    QVector<int> *drawn = candidates.data();
+    // An empty vector's data() is not null: the items are filled only when there are any.
+    parallelFIMCalcData *item = items.isEmpty() ? nullptr : items.data();
     QVector<double> scores;
     double best = minusInfinity;
     QVector<int> bestIndices;
     QVector<int> iterationBestIndices;
     for (int t = 0; t < maxIterations; ++t) {
         progressCount.fetch_add(1, std::memory_order_relaxed);
-        for (int i = 0; i < N; ++i) {
-            walk.draw(n, candidates[i]);
-            if (!items.isEmpty())
-                items[i] = workItem(candidates[i]);
-        }
-        scoreCandidates(candidates, items, c, sets, scores);
+        // Every candidate takes n numbers, so candidate i starts i·n numbers after the iteration's first: drawn in
+        // any order or on any thread, the candidates are those of drawing them one after the other.
+        const randomSequence iterationStart = numbers;
+        const auto fill = [&](int first, int count) {
+            randomSequence blockNumbers = iterationStart.skipped(std::uint64_t(first) * std::uint64_t(n));
+            for (int i = first; i < first + count; ++i) {
+                walk.draw(n, drawn[i], blockNumbers);
+                if (item)
+                    item[i] = workItem(drawn[i]);
+            }
+        };
+        scoreCandidates(candidates, items, c, sets, scores, fill);
+        numbers = iterationStart.skipped(std::uint64_t(N) * std::uint64_t(n));
 
         double iterationBest = minusInfinity;
         for (int i = 0; i < N; ++i) {
