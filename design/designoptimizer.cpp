@@ -3,6 +3,7 @@
 
 #include "design/foreachindex.h"
 #include "design/random.h"
+#include "design/searchmemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,11 @@ double upperMedian(QVector<double> values)
 
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
 {
+    // A search past the machine's memory would be ended by the kernel, and the window with it.
+    const searchMemory need(*this, sets, c);
+    if (!need.fits())
+        throw searchMemoryError(need);
+
     progressCount.store(0, std::memory_order_relaxed);
     model = m;
     constraints = c;

@@ -62,6 +62,7 @@ void evaluateFimTask(fimTask &task);
 class designOptimizer
 {
 public:
+    // Throws searchMemoryError, before anything of the search is allocated, when the search does not fit in memory.
     void run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c);
     void summarizeResults(QVector<fimResult> r);
 

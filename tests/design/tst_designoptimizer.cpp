@@ -1,6 +1,7 @@
 // Tests of the design optimizer: candidate scoring and its aggregation, serial against parallel, summary and run.
 #include "design/designoptimizer.h"
 #include "design/random.h"
+#include "design/searchmemory.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
 
@@ -110,6 +111,7 @@ private slots:
     void summary_data();
     void summary();
     void runWithoutSearch();
+    void searchPastTheMemoryRefused();
     void evaluateTimesWithDosesScoresTheBestDose();
     void simultaneousRunEnds();
     void evaluateFimTaskWorksOnCopies();
@@ -404,6 +406,42 @@ void tst_designoptimizer::runRepeatsExactly_data()
 
 // The sequential dose search at the candidate's times, put in ascending order for the simulation: level 0 is scored but never chosen, so the criterion is the
 // better of the doses 50 and 100, each the mean log10 det over the parameter sets at those times.
+// A weighted walk of 100 observations over 1000 iterations may reinforce every point of an 80,000-point grid, a row
+// of weights and a column of running sums each: some 100 GB. The run refuses before it allocates, and names the
+// largest grid whose search fits.
+void tst_designoptimizer::searchPastTheMemoryRefused()
+{
+    const oralStudy study;
+    opt_constrains c = study.constraints;
+    searchTimes(c, 24.0, 80000, 100);
+    designOptimizer o;
+    o.maxIterations = 1000;
+    const searchMemory need(o, study.sets, c);
+    if (need.fits())
+        QSKIP("this computer has the memory for the search");
+
+    try {
+        o.run(study.m, study.sets, c);
+        QFAIL("the search started");
+    } catch (const searchMemoryError &e) {
+        QVERIFY2(QString::fromLatin1(e.what()).startsWith(QStringLiteral(
+                         "a search over a candidate time grid of 80000 points needs ")),
+                 e.what());
+        QCOMPARE(e.need.largestGrid, need.largestGrid);
+    }
+    QVERIFY(o.transitionWeights.isEmpty());
+    QVERIFY(o.gridSensitivities.isEmpty());
+
+    QVERIFY(need.largestGrid > 0 && need.largestGrid < 80000);
+    c.timeGrid.resize(need.largestGrid);
+    QVERIFY(searchMemory(o, study.sets, c).fits());
+    c.timeGrid.append(c.timeGrid.last());
+    QVERIFY(!searchMemory(o, study.sets, c).fits());
+    // Random sampling reinforces nothing: the same grid needs only its tables.
+    o.samplingAlgorithm = randomSampling;
+    QVERIFY(searchMemory(o, study.sets, c).fits());
+}
+
 void tst_designoptimizer::evaluateTimesWithDosesScoresTheBestDose()
 {
     oralStudy study;

@@ -317,6 +317,8 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
     for (designOptimizer *o : {&second, &parallel}) {
         QCOMPARE(o->gridSensitivities, first.gridSensitivities);
         QCOMPARE(o->gridSigma, first.gridSigma);
+        // The weights carry every iteration's best: the candidates drawn in the pool are those drawn serially.
+        QCOMPARE(o->transitionWeights, first.transitionWeights);
         QCOMPARE(o->result.observationTimes, first.result.observationTimes);
         QCOMPARE(o->result.criterion, first.result.criterion);
         QCOMPARE(o->result.relativeErrors, first.result.relativeErrors);
