@@ -95,8 +95,10 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     for (int t = 0; t < maxIterations; ++t) {
         progressCount.fetch_add(1, std::memory_order_relaxed);
         // Every candidate takes n numbers, so candidate i starts i·n numbers after the iteration's first: drawn in
-        // any order or on any thread, the candidates are those of drawing them one after the other.
+        // any order or on any thread, the candidates are those of drawing them one after the other. The thread's
+        // sequence moves past them before the scoring, whose dose searches (simultaneous mode) reseed it.
         const randomSequence iterationStart = numbers;
+        numbers = iterationStart.skipped(std::uint64_t(N) * std::uint64_t(n));
         const auto fill = [&](int first, int count) {
             randomSequence blockNumbers = iterationStart.skipped(std::uint64_t(first) * std::uint64_t(n));
             for (int i = first; i < first + count; ++i) {
@@ -106,7 +108,6 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
             }
         };
         scoreCandidates(candidates, items, c, sets, scores, fill);
-        numbers = iterationStart.skipped(std::uint64_t(N) * std::uint64_t(n));
 
         double iterationBest = minusInfinity;
         for (int i = 0; i < N; ++i) {
