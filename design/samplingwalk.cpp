@@ -27,11 +27,11 @@ struct exclusions
     std::vector<double> weight;
 };
 
-thread_local exclusions excluded;
+thread_local exclusions drawingScratch;
 
 // The first row r whose running sum in the column, without the excluded rows, passes the threshold (above it, or at
 // least it when inclusive); G when none does.
-int firstRowPassing(const columnSums &column, int G, double threshold, bool inclusive)
+int firstRowPassing(const columnSums &column, int G, const exclusions &excluded, double threshold, bool inclusive)
 {
     const auto passes = [threshold, inclusive](double sum) { return inclusive ? sum >= threshold : sum > threshold; };
     // The excluded rows cut the column into segments; within segment j the running sum lacks the weights of the
@@ -119,6 +119,7 @@ int samplingWalk::firstIndex(randomSequence &numbers) const
 void samplingWalk::draw(int n, QVector<int> &candidate, randomSequence &numbers) const
 {
     const QVector<QVector<double>> &w = weights;
+    exclusions &excluded = drawingScratch;
     candidate.resize(n);
     int *indices = candidate.data();
     indices[0] = firstIndex(numbers);
@@ -139,13 +140,13 @@ void samplingWalk::draw(int n, QVector<int> &candidate, randomSequence &numbers)
         }
         const columnSums column(cumulative[std::size_t(last)]);
         const double total = column[G - 1] - without;
-        const int next = firstRowPassing(column, G, numbers.uniform() * total, false);
+        const int next = firstRowPassing(column, G, excluded, numbers.uniform() * total, false);
         // u = 1 puts the draw at the column's total, past every running sum: it belongs to the last index that
         // adds weight, so that an index already in the candidate is not drawn again when repeats are not allowed.
         if (next < G)
             indices[k] = next;
         else
-            indices[k] = total > 0.0 ? firstRowPassing(column, G, total, true) : G - 1;
+            indices[k] = total > 0.0 ? firstRowPassing(column, G, excluded, total, true) : G - 1;
     }
 }
 
