@@ -84,7 +84,9 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
         walk.firstIndex(numbers);
 
     QVector<QVector<int>> candidates(N);
-    QVector<parallelFIMCalcData> items(parallel && !simultaneous ? N : 0);
+    // The index lists and modes of the items stay as they are for the whole search; a drawn candidate sets only the
+    // indices of its item.
+    QVector<parallelFIMCalcData> items(parallel && !simultaneous ? N : 0, workItem(QVector<int>()));
     QVector<int> *drawn = candidates.data();
     // An empty vector's data() is not null: the items are filled only when there are any.
     parallelFIMCalcData *item = items.isEmpty() ? nullptr : items.data();
@@ -104,7 +106,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
             for (int i = first; i < first + count; ++i) {
                 walk.draw(n, drawn[i], blockNumbers);
                 if (item)
-                    item[i] = workItem(drawn[i]);
+                    item[i].indices = drawn[i];
             }
         };
         scoreCandidates(candidates, items, c, sets, scores, fill);
