@@ -56,51 +56,78 @@ struct indexLoop
     std::condition_variable finished;
 };
 
-// The latest loop posted, where helpers that linger after their own loop find it. The counts are sequentially
-// consistent: a helper that gives up lingering either sees a loop posted meanwhile or is not counted by its poster.
+// A lock held for a few instructions only, so that the helpers joining a loop together wait by spinning instead of
+// being put to sleep and woken by the system, which would cost them tens of microseconds.
+class spinLock
+{
+public:
+    void lock()
+    {
+        while (taken.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { taken.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> taken{false};
+};
+
+// The latest loop posted, where the helpers find it when they have finished their own. A helper counts from the
+// moment it is started until it gives up waiting: it takes part in every loop posted meanwhile, so a poster starts
+// only the helpers that the count lacks. The count and the loop number are sequentially consistent: a helper that
+// gives up either sees a loop posted meanwhile or is not counted by its poster.
 class loopBoard
 {
 public:
-    // Makes the loop the latest; tells how many helpers are lingering, which will take part, and the loop's number.
+    // Makes the loop the latest; tells how many helpers will take part, and the loop's number.
     int post(const std::shared_ptr<indexLoop> &loop, unsigned &number)
     {
         {
-            const std::lock_guard<std::mutex> lock(mutex);
+            const std::lock_guard<spinLock> lock(latestLock);
             latest = loop;
             number = generation.fetch_add(1) + 1;
         }
-        return lingering.load();
+        return helpers.load();
     }
+
+    // Counts a helper about to be started.
+    void addHelper() { helpers.fetch_add(1); }
 
     // Forgets the loop once it is done, so that it is freed with its last helper.
     void withdraw(const std::shared_ptr<indexLoop> &loop)
     {
-        const std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<spinLock> lock(latestLock);
         if (latest == loop)
             latest.reset();
     }
 
-    // The latest loop when one was posted after the loop numbered `seen`, waited for a moment; null when none came.
-    // `seen` becomes the number of the loop returned.
+    // The latest loop when one was posted after the loop numbered `seen`, waited for a moment; `seen` becomes its
+    // number. Null when none came: the helper is then no longer counted and ends.
     std::shared_ptr<indexLoop> nextAfter(unsigned &seen)
     {
-        lingering.fetch_add(1);
-        const auto until = std::chrono::steady_clock::now() + linger;
-        while (generation.load() == seen && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        lingering.fetch_sub(1);
-        if (generation.load() == seen)
-            return nullptr;
-        const std::lock_guard<std::mutex> lock(mutex);
-        seen = generation.load();
-        return latest;
+        for (;;) {
+            const auto until = std::chrono::steady_clock::now() + linger;
+            while (generation.load() == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (generation.load() == seen) {
+                helpers.fetch_sub(1);
+                if (generation.load() == seen)
+                    return nullptr;
+                helpers.fetch_add(1);
+            }
+            const std::lock_guard<spinLock> lock(latestLock);
+            seen = generation.load();
+            // A loop already done and withdrawn leaves nothing to take: the helper waits for the next one.
+            if (latest)
+                return latest;
+        }
     }
 
 private:
-    std::mutex mutex;
+    spinLock latestLock;
     std::shared_ptr<indexLoop> latest;
     std::atomic<unsigned> generation{0};
-    std::atomic<int> lingering{0};
+    std::atomic<int> helpers{0};
 };
 
 // Never destroyed: a helper may still linger on it while the program exits.
@@ -150,8 +177,10 @@ void forEachIndex(int count, bool inPool, const std::function<void(int)> &task)
     const int wanted = std::min(count - 1, pool->maxThreadCount() - 1);
     unsigned number = 0;
     const int joining = board().post(loop, number);
-    for (int h = joining; h < wanted; ++h)
+    for (int h = joining; h < wanted; ++h) {
+        board().addHelper();
         pool->start(new loopHelper(loop, number));
+    }
     loop->work();
     const auto until = std::chrono::steady_clock::now() + watchFinish;
     while (!loop->allDone() && std::chrono::steady_clock::now() < until)

@@ -155,9 +155,26 @@ void samplingWalk::reinforce(const QVector<int> &indices)
     for (int a : indices)
         for (int b : indices)
             weights[a][b] += 1.0;
-    std::vector<int> columns(indices.cbegin(), indices.cend());
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    for (int k : columns)
-        sumColumn(k);
+    // Column k gains m·c(r) in the running sum of row r, m the positions holding k and c(r) those holding an index up
+    // to r: whole numbers added to whole numbers, so the sums are exactly those of summing the column anew, without
+    // reading a row of the weights for every entry.
+    std::vector<int> sorted(indices.cbegin(), indices.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (auto first = sorted.cbegin(); first != sorted.cend();) {
+        const auto last = std::upper_bound(first, sorted.cend(), *first);
+        std::vector<double> &column = cumulative[std::size_t(*first)];
+        const double m = double(last - first);
+        if (column.empty()) {
+            column.resize(std::size_t(G));
+            for (int r = 0; r < G; ++r)
+                column[std::size_t(r)] = r + 1.0;
+        }
+        auto upTo = sorted.cbegin();
+        for (int r = 0; r < G; ++r) {
+            while (upTo != sorted.cend() && *upTo <= r)
+                ++upTo;
+            column[std::size_t(r)] += m * double(upTo - sorted.cbegin());
+        }
+        first = last;
+    }
 }
