@@ -104,6 +104,9 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
         const auto fill = [&](int first, int count) {
             randomSequence blockNumbers = iterationStart.skipped(std::uint64_t(first) * std::uint64_t(n));
             for (int i = first; i < first + count; ++i) {
+                // Letting go of the item's share of last iteration's candidate lets the walk draw into it in place.
+                if (item)
+                    item[i].indices = QVector<int>();
                 walk.draw(n, drawn[i], blockNumbers);
                 if (item)
                     item[i].indices = drawn[i];
