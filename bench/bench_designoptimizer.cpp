@@ -93,13 +93,13 @@ struct searchSize
     int maxIterations = 25;
 };
 
-// Arguments: 0 serial, 1 parallel; then 1 when the serial scorer's debug line of every candidate is formatted (and
-// dropped), 0 when the logging rules turn debug lines off.
+// Arguments: 0 serial, 1 parallel; then 1 when the engine's debug lines are turned on (formatted, then dropped), 0
+// under the default logging rules, which leave them off.
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
                   const opt_constrains &c, searchSize size = {})
 {
     dropDebugLines();
-    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QString() : QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(state.range(1) != 0 ? QStringLiteral("vuviz.*.debug=true") : QString());
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
     for (auto _ : state) {
         designOptimizer optimizer;
@@ -168,7 +168,17 @@ void localDesignFineGrid(benchmark::State &state)
     runOptimizer(state, oralOneCompartmentModel(), {oralOneCompartmentGuesses()}, fineGrid(), {5000, 100});
 }
 
-// A robust design over 25 parameter sets on the same grid, 200 candidates in each of 60 iterations.
+// Three observations chosen from 4800 grid times over 0 to 48 h (one every 0.01 h), 100 candidates in each of 25
+// iterations: the walk's set-up would cost more than the search if it summed every column first.
+void localDesignFinerGrid(benchmark::State &state)
+{
+    opt_constrains c;
+    c.design = singleDose(100.0, {1, 2, 4});
+    searchTimes(c, 48.0, 4800, 3);
+    runOptimizer(state, oralOneCompartmentModel(), {oralOneCompartmentGuesses()}, c, {100, 25});
+}
+
+// A robust design over 25 parameter sets on the 960-point grid, 200 candidates in each of 60 iterations.
 void robustDesignFineGrid(benchmark::State &state)
 {
     runOptimizer(state, oralOneCompartmentModel(), setsAround(oralOneCompartmentGuesses(), 25), fineGrid(),
@@ -200,6 +210,7 @@ BENCHMARK(timesAndDosesRun)->Args({0, 1})->Args({1, 1})->Apply(once);
 BENCHMARK(odeRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
 BENCHMARK(michaelisMentenRobustRun)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
 BENCHMARK(localDesignFineGrid)->Args({0, 1})->Args({0, 0})->Apply(fastestOfThree);
+BENCHMARK(localDesignFinerGrid)->ArgsProduct({{0, 1}, {0}})->Apply(fastestOfThree);
 BENCHMARK(robustDesignFineGrid)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
 
 BENCHMARK_MAIN();

@@ -61,7 +61,7 @@ void iterationOneThread(benchmark::State &state)
             benchmark::DoNotOptimize(fimWorker(item));
 }
 
-// One iteration by the optimizer's serial scorer, which also formats one debug line per candidate.
+// One iteration by the optimizer's serial scorer, its debug lines off as the default logging rules leave them.
 void iterationSerialScorer(benchmark::State &state)
 {
     scoringCase c(100, 0);
@@ -97,7 +97,8 @@ BENCHMARK(iterationParallel)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    // The serial scorer's debug lines are still formatted and timed, but not written to the terminal.
+    // The serial scorer's debug lines are off under the default logging rules; turned on (QT_LOGGING_RULES), they
+    // are formatted and timed, but not written to the terminal.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

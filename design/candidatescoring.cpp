@@ -4,9 +4,8 @@
 #include "design/fimkernel.h"
 #include "design/foreachindex.h"
 #include "model/decimallog.h"
+#include "model/enginelog.h"
 
-#include <QDebug>
-#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -61,29 +60,30 @@ void pickCandidateColumns(const int *indices, int n, const QVector<QVector<doubl
 
 // log10 det of the FIM block at the given (truncated) indices. The block of the full FIM is exactly the FIM of
 // the selected rows of J′: every entry is the same sum of the same products.
-double blockLogDet10(const double *fim, int p, const QVector<double> &selected)
+double blockLogDet10(scoringScratch &work, const double *fim, int p, const QVector<double> &selected)
 {
     const int q = selected.size();
-    double *block = scoringScratch::sized(scratch.block, std::size_t(q) * q);
+    double *block = scoringScratch::sized(work.block, std::size_t(q) * q);
     for (int a = 0; a < q; ++a) {
         const int i = int(selected[a]);
         Q_ASSERT(i >= 0 && i < p);
         for (int b = 0; b < q; ++b)
             block[a * q + b] = fim[i * p + int(selected[b])];
     }
-    return logDetCholeskyInPlace(block, scoringScratch::sized(scratch.factorRows, std::size_t(q)), q) / ln10;
+    return logDetCholeskyInPlace(block, scoringScratch::sized(work.factorRows, std::size_t(q)), q) / ln10;
 }
 
 // The criterion value of one parameter set: D, Ds (focus 0) or fixed uninterested parameters (focus 1).
-double setCriterion(const int *indices, int n, const QVector<QVector<double>> &J, const QVector<double> &sigma,
-                    const QVector<double> &uninterested, const QVector<double> &interested, int focusCriterion)
+double setCriterion(scoringScratch &work, const int *indices, int n, const QVector<QVector<double>> &J,
+                    const QVector<double> &sigma, const QVector<double> &uninterested,
+                    const QVector<double> &interested, int focusCriterion)
 {
     const int p = J.size();
     const int m = 2 * n;
-    double *columns = scoringScratch::sized(scratch.columns, std::size_t(p) * m);
-    double *sigmaOut = scoringScratch::sized(scratch.sigma, std::size_t(m));
-    const double **rows = scoringScratch::sized(scratch.rows, std::size_t(p));
-    double *fim = scoringScratch::sized(scratch.fim, std::size_t(p) * p);
+    double *columns = scoringScratch::sized(work.columns, std::size_t(p) * m);
+    double *sigmaOut = scoringScratch::sized(work.sigma, std::size_t(m));
+    const double **rows = scoringScratch::sized(work.rows, std::size_t(p));
+    double *fim = scoringScratch::sized(work.fim, std::size_t(p) * p);
 
     pickCandidateColumns(indices, n, J, sigma, columns, sigmaOut);
     for (int r = 0; r < p; ++r)
@@ -91,11 +91,11 @@ double setCriterion(const int *indices, int n, const QVector<QVector<double>> &J
     accumulateFim(rows, p, sigmaOut, m, fim);
 
     if (focusCriterion == focusFixUninterested && !uninterested.isEmpty())
-        return blockLogDet10(fim, p, interested);
+        return blockLogDet10(work, fim, p, interested);
     const bool ds = focusCriterion == focusDs && !uninterested.isEmpty();
-    const double nuisance = ds ? blockLogDet10(fim, p, uninterested) : 0.0;
+    const double nuisance = ds ? blockLogDet10(work, fim, p, uninterested) : 0.0;
     // The factor overwrites fim, so the block above is taken first.
-    const double K = logDetCholeskyInPlace(fim, scoringScratch::sized(scratch.factorRows, std::size_t(p)), p) / ln10;
+    const double K = logDetCholeskyInPlace(fim, scoringScratch::sized(work.factorRows, std::size_t(p)), p) / ln10;
     return ds ? K - nuisance : K;
 }
 
@@ -108,7 +108,10 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
     int sets = 0;
     for (int i = 0; i < count; ++i)
         sets = std::max(sets, items[i].sigma->size());
-    double *values = scoringScratch::sized(scratch.values, std::size_t(count) * std::size_t(sets));
+    // The thread's scratch is reached once here: every access to a thread_local with a constructor goes through a
+    // call.
+    scoringScratch &work = scratch;
+    double *values = scoringScratch::sized(work.values, std::size_t(count) * std::size_t(sets));
     const QVector<double> none;
     for (int s = 0; s < sets; ++s) {
         for (int i = 0; i < count; ++i) {
@@ -116,13 +119,11 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
             if (item.indices.isEmpty() || s >= item.sigma->size())
                 continue;
             values[i * sets + s] = setCriterion(
-                item.indices.constData(), item.indices.size(), (*item.sensitivities)[s], (*item.sigma)[s],
+                work, item.indices.constData(), item.indices.size(), (*item.sensitivities)[s], (*item.sigma)[s],
                 s < item.uninterestedIndices.size() ? item.uninterestedIndices[s] : none,
                 s < item.interestedIndices.size() ? item.interestedIndices[s] : none, item.focusCriterion);
         }
     }
-    // Formatting the line costs several times the scoring; it is skipped where the logging rules drop debug lines.
-    const bool log = logValues && QLoggingCategory::defaultCategory()->isDebugEnabled();
     for (int i = 0; i < count; ++i) {
         const parallelFIMCalcData &item = items[i];
         if (item.indices.isEmpty()) {
@@ -134,8 +135,10 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
         for (int s = 0; s < item.sigma->size(); ++s)
             if (!std::isnan(row[s]))
                 row[collected++] = row[s];
-        if (log)
-            qDebug() << QVector<double>(row, row + collected);
+        // Formatting the line costs several times the scoring: qCDebug formats nothing while the search's
+        // category is off.
+        if (logValues)
+            qCDebug(searchLog) << QVector<double>(row, row + collected);
         out[i] = aggregateOverParameterSets(row, collected, item.robustCriterion);
     }
 }
@@ -203,13 +206,17 @@ parallelFIMCalcData designOptimizer::workItem(const QVector<int> &indices) const
 
 void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
                                       const QVector<parallelFIMCalcData> &items, const opt_constrains &c,
-                                      const QVector<parameters> &sets, QVector<double> &scores)
+                                      const QVector<parameters> &sets, QVector<double> &scores,
+                                      const candidateFiller &fill)
 {
     scores.resize(candidates.size());
+    const bool inPool = parallel && !simultaneous;
+    if (fill && !inPool)
+        fill(0, candidates.size());
     if (simultaneous) {
         for (int i = 0; i < candidates.size(); ++i)
             scores[i] = evaluateTimesWithDoses(candidates[i], c, sets);
-    } else if (parallel) {
+    } else if (inPool) {
         Q_ASSERT(items.size() == candidates.size());
         // The calling thread takes part, so a worker that is itself a pool thread costs no slot. A score of exactly
         // 0 is kept: serial and parallel scoring give every candidate the same value.
@@ -218,7 +225,12 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
         double *out = scores.data();
         forEachIndex(blocks, true, [&](int b) {
             const int first = b * N / blocks;
-            scoreBlock(items.constData() + first, (b + 1) * N / blocks - first, out + first, false);
+            const int count = (b + 1) * N / blocks - first;
+            // Drawing the candidates here, beside their scoring, leaves nothing of the iteration serial but its
+            // bookkeeping.
+            if (fill)
+                fill(first, count);
+            scoreBlock(items.constData() + first, count, out + first, false);
         });
     } else {
         for (int i = 0; i < candidates.size(); ++i)

@@ -3,6 +3,7 @@
 
 #include "design/foreachindex.h"
 #include "design/random.h"
+#include "design/searchmemory.h"
 #include "model/odeintegration.h"
 
 #include <algorithm>
@@ -44,6 +45,11 @@ double upperMedian(QVector<double> values)
 
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
 {
+    // A search past the machine's memory would be ended by the kernel, and the window with it.
+    const searchMemory need(*this, sets, c);
+    if (!need.fits())
+        throw searchMemoryError(need);
+
     progressCount.store(0, std::memory_order_relaxed);
     evaluationStarted.store(false, std::memory_order_relaxed);
     evaluationStopped = false;

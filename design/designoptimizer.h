@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 // Item indices of the step-4 combo boxes.
 enum robustCriterionMode { robustMean = 0, robustMinimum = 1, robustMedian = 2 };
@@ -61,6 +62,7 @@ void evaluateFimTask(fimTask &task);
 class designOptimizer
 {
 public:
+    // Throws searchMemoryError, before anything of the search is allocated, when the search does not fit in memory.
     void run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c);
     void summarizeResults(QVector<fimResult> r);
 
@@ -77,10 +79,16 @@ public:
 
     // The work item of a candidate: its indices, the grid tables and copies of the lists and modes.
     parallelFIMCalcData workItem(const QVector<int> &indices) const;
+    // Writes the candidates (and work items, when parallel) first … first + count − 1 of an iteration; called for
+    // disjoint ranges, possibly on several threads at once.
+    using candidateFiller = std::function<void(int first, int count)>;
     // Scores one iteration's candidates into scores (candidate order): by a dose search each when simultaneous,
-    // as fimWorker does, over blocks of items handed to the global thread pool, when parallel, else serially.
+    // as fimWorker does, over blocks of items handed to the global thread pool, when parallel, else serially. A
+    // filler, when given, writes the candidates and items before they are scored: block by block in the threads
+    // that score them when parallel, all at once on the calling thread otherwise.
     void scoreCandidates(const QVector<QVector<int>> &candidates, const QVector<parallelFIMCalcData> &items,
-                         const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores);
+                         const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores,
+                         const candidateFiller &fill = candidateFiller());
 
     QVector<QVector<QVector<double>>> gridSensitivities;
     QVector<QVector<double>> transitionWeights;

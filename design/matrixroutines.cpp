@@ -2,6 +2,7 @@
 #include "design/fimresult.h"
 
 #include "design/choleskyfactor.h"
+#include "model/enginelog.h"
 
 #include <QVarLengthArray>
 #include <QtGlobal>
@@ -36,7 +37,7 @@ bool rowsReachDiagonal(const Matrix &L, const char *failure)
     bool ok = true;
     for (int i = 0; i < L.size(); ++i) {
         if (L[i].size() <= i) {
-            qDebug("%s", failure);
+            qCDebug(engineLog, "%s", failure);
             ok = false;
         }
     }
@@ -170,7 +171,7 @@ Matrix fimResult::matrixSubtract(const Matrix &A, const Matrix &B)
     for (int i = 0; shapesMatch && i < A.size(); ++i)
         shapesMatch = A[i].size() == B[i].size();
     if (!shapesMatch) {
-        qDebug("matrix subtraction failed");
+        qCDebug(engineLog, "matrix subtraction failed");
         return {};
     }
     Matrix D = A;
@@ -191,7 +192,7 @@ Matrix fimResult::matrixMultiply(const Matrix &A, const Matrix &B)
     for (int k = 1; shapesMatch && k < B.size(); ++k)
         shapesMatch = B[k].size() == B[0].size();
     if (!shapesMatch) {
-        qDebug("matrix multiplication failed");
+        qCDebug(engineLog, "matrix multiplication failed");
         return {};
     }
     const int columns = B[0].size();

@@ -3,8 +3,7 @@
 
 #include "design/choleskyfactor.h"
 #include "design/random.h"
-
-#include <QDebug>
+#include "model/enginelog.h"
 
 #include <cmath>
 
@@ -22,10 +21,10 @@ QVector<QVector<double>> normalSampler::cholesky(const QVector<QVector<double>> 
 {
     // No absolute value here: a negative radicand gives NaN, unlike the Fisher information's factor.
     const QVector<QVector<double>> L = choleskyFactor(A, [](double radicand) {
-        qDebug() << radicand;
+        qCDebug(engineLog) << radicand;
         return std::sqrt(radicand);
     });
-    qDebug() << L;
+    qCDebug(engineLog) << L;
     return L;
 }
 

@@ -1,8 +1,7 @@
 // Candidate observation-time grid and candidate dose levels built from the step-3 constraints.
 #include "design/optconstrains.h"
 #include "model/decimallog.h"
-
-#include <QDebug>
+#include "model/enginelog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +131,7 @@ void opt_constrains::buildDoseLevels(int count, int sigDigits, bool linear)
     if (!optimizeDoses)
         return;
     if (minDoses.size() != design.doseTimes.size() || maxDoses.size() != minDoses.size()) {
-        qDebug("number of max dose and min dose does not match up");
+        qCDebug(engineLog, "number of max dose and min dose does not match up");
         return;
     }
     doseLevels.resize(maxDoses.size());

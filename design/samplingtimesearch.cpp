@@ -4,12 +4,12 @@
 #include "design/foreachindex.h"
 #include "design/random.h"
 #include "design/samplingwalk.h"
+#include "model/enginelog.h"
 #include "model/odeintegration.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -91,27 +91,46 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
         return c.design;
     }
 
+    // The rows share one vector of ones until a reinforcement writes to them (implicit sharing): the table holds a
+    // row of its own only for every destination reinforced, and the walk a running-sum table only for every origin.
     transitionWeights = QVector<QVector<double>>(G, QVector<double>(G, 1.0));
-    samplingWalk walk(transitionWeights, allowRepeatedTimes);
+    samplingWalk walk(transitionWeights, allowRepeatedTimes, samplingWalk::allOnes);
+    randomSequence &numbers = threadRandomSequence();
     const int N = std::max(samplesPerIteration, 0);
     // The first draw of every slot only advances the generator.
     for (int i = 0; i < N; ++i)
-        walk.firstIndex();
+        walk.firstIndex(numbers);
 
     QVector<QVector<int>> candidates(N);
-    QVector<parallelFIMCalcData> items(parallel && !simultaneous ? N : 0);
+    // The index lists and modes of the items stay as they are for the whole search; a drawn candidate sets only the
+    // indices of its item.
+    QVector<parallelFIMCalcData> items(parallel && !simultaneous ? N : 0, workItem(QVector<int>()));
+    QVector<int> *drawn = candidates.data();
+    // An empty vector's data() is not null: the items are filled only when there are any.
+    parallelFIMCalcData *item = items.isEmpty() ? nullptr : items.data();
     QVector<double> scores;
     double best = minusInfinity;
     QVector<int> bestIndices;
     QVector<int> iterationBestIndices;
     for (int t = 0; t < maxIterations; ++t) {
         progressCount.fetch_add(1, std::memory_order_relaxed);
-        for (int i = 0; i < N; ++i) {
-            walk.draw(n, candidates[i]);
-            if (!items.isEmpty())
-                items[i] = workItem(candidates[i]);
-        }
-        scoreCandidates(candidates, items, c, sets, scores);
+        // Every candidate takes n numbers, so candidate i starts i·n numbers after the iteration's first: drawn in
+        // any order or on any thread, the candidates are those of drawing them one after the other. The thread's
+        // sequence moves past them before the scoring, whose dose searches (simultaneous mode) reseed it.
+        const randomSequence iterationStart = numbers;
+        numbers = iterationStart.skipped(std::uint64_t(N) * std::uint64_t(n));
+        const auto fill = [&](int first, int count) {
+            randomSequence blockNumbers = iterationStart.skipped(std::uint64_t(first) * std::uint64_t(n));
+            for (int i = first; i < first + count; ++i) {
+                // Letting go of the item's share of last iteration's candidate lets the walk draw into it in place.
+                if (item)
+                    item[i].indices = QVector<int>();
+                walk.draw(n, drawn[i], blockNumbers);
+                if (item)
+                    item[i].indices = drawn[i];
+            }
+        };
+        scoreCandidates(candidates, items, c, sets, scores, fill);
         // Simultaneous scores come from dose searches, which a stop leaves unscored: such an iteration ranks nothing.
         if (simultaneous && stopRequested.load(std::memory_order_relaxed))
             break;
@@ -125,7 +144,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
             if (replaces(scores[i], best)) {
                 best = scores[i];
                 bestIndices = candidates[i];
-                qDebug() << best;
+                qCDebug(searchLog) << best;
             }
         }
 
@@ -140,9 +159,9 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
 
     const QString line = QStringLiteral("above is the best design at Dosage ");
     if (c.design.doseAmounts.isEmpty())
-        qDebug().noquote() << line;
+        qCDebug(searchLog).noquote() << line;
     else
-        qDebug().noquote() << line + QString::number(c.design.doseAmounts.first(), 'g', 6);
+        qCDebug(searchLog).noquote() << line + QString::number(c.design.doseAmounts.first(), 'g', 6);
 
     std::sort(bestIndices.begin(), bestIndices.end());
     c.design.observationTimes.resize(n);

@@ -6,35 +6,42 @@
 #include <algorithm>
 #include <cmath>
 
-samplingWalk::samplingWalk(QVector<QVector<double>> &weights, bool allowRepeatedTimes)
-    : weights(weights), allowRepeatedTimes(allowRepeatedTimes), G(weights.size()),
-      cumulative(std::size_t(G) * std::size_t(G))
-{
-    for (int k = 0; k < G; ++k)
-        sumColumn(k);
-}
+namespace {
 
-void samplingWalk::sumColumn(int k)
+// The running sums of one column: its table, or r + 1 in row r for a column of ones.
+class columnSums
 {
-    double *column = cumulative.data() + std::size_t(k) * std::size_t(G);
-    double sum = 0.0;
-    for (int r = 0; r < G; ++r) {
-        sum += weights[r].constData()[k];
-        column[r] = sum;
-    }
-}
+public:
+    explicit columnSums(const std::vector<double> &table) : table(table.empty() ? nullptr : table.data()) {}
+    double operator[](int r) const { return table ? table[r] : r + 1.0; }
 
-int samplingWalk::firstRowPassing(int k, double threshold, bool inclusive) const
+private:
+    const double *table;
+};
+
+// The indices already in the candidate being drawn when repeats are not allowed, ascending, and the running sums of
+// their weights in the current column. Scratch of the drawing thread, reused from candidate to candidate.
+struct exclusions
 {
-    const double *column = cumulative.data() + std::size_t(k) * std::size_t(G);
+    std::vector<int> rows;
+    std::vector<double> weight;
+};
+
+thread_local exclusions drawingScratch;
+
+// The first row r whose running sum in the column, without the excluded rows, passes the threshold (above it, or at
+// least it when inclusive); G when none does.
+int firstRowPassing(const columnSums &column, int G, const exclusions &excluded, double threshold, bool inclusive)
+{
     const auto passes = [threshold, inclusive](double sum) { return inclusive ? sum >= threshold : sum > threshold; };
     // The excluded rows cut the column into segments; within segment j the running sum lacks the weights of the
     // first j excluded rows, a constant. An excluded row adds nothing, so it is never the first to pass.
     double before = 0.0;   // the running sum ahead of the segment
-    for (std::size_t j = 0; j <= excluded.size(); ++j) {
-        const int from = j == 0 ? 0 : excluded[j - 1];
-        const int to = j == excluded.size() ? G : excluded[j];
-        const double without = j == 0 ? 0.0 : excludedWeight[j - 1];
+    const std::size_t segments = excluded.rows.size() + 1;
+    for (std::size_t j = 0; j < segments; ++j) {
+        const int from = j == 0 ? 0 : excluded.rows[j - 1];
+        const int to = j + 1 == segments ? G : excluded.rows[j];
+        const double without = j == 0 ? 0.0 : excluded.weight[j - 1];
         if (from == to)
             continue;
         const double last = column[to - 1] - without;
@@ -45,17 +52,17 @@ int samplingWalk::firstRowPassing(int k, double threshold, bool inclusive) const
         // The first passing row lies where the threshold falls between the sums at the segment's ends, exactly so
         // when the weights are even; a search outwards from there with doubling steps reads the few cache lines
         // around it instead of the whole span of a bisection.
-        const auto fails = [&](double sum) { return !passes(sum - without); };
+        const auto fails = [&](int r) { return !passes(column[r] - without); };
         const double fraction = (threshold - before) / (last - before);
         const double within = fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;
         const int guess = std::min(from + int(within * (to - from)), to - 1);
         // The first passing row lies in [low, high], and the row high passes.
         int low = from;
         int high = to - 1;
-        if (fails(column[guess])) {
+        if (fails(guess)) {
             low = guess + 1;
             for (int step = 1; low + step - 1 < high; step *= 2) {
-                if (!fails(column[low + step - 1])) {
+                if (!fails(low + step - 1)) {
                     high = low + step - 1;
                     break;
                 }
@@ -64,51 +71,82 @@ int samplingWalk::firstRowPassing(int k, double threshold, bool inclusive) const
         } else {
             high = guess;
             for (int step = 1; high - step >= low; step *= 2) {
-                if (fails(column[high - step])) {
+                if (fails(high - step)) {
                     low = high - step + 1;
                     break;
                 }
                 high -= step;
             }
         }
-        return int(std::partition_point(column + low, column + high, fails) - column);
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (fails(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
     }
     return G;
 }
 
-int samplingWalk::firstIndex()
+} // namespace
+
+samplingWalk::samplingWalk(QVector<QVector<double>> &weights, bool allowRepeatedTimes, startingWeights start)
+    : weights(weights), allowRepeatedTimes(allowRepeatedTimes), G(weights.size()), cumulative(std::size_t(G))
 {
-    return std::min(int(std::floor(G * vuvizUniform())), G - 1);
+    if (start == anyWeights)
+        for (int k = 0; k < G; ++k)
+            sumColumn(k);
 }
 
-void samplingWalk::draw(int n, QVector<int> &candidate)
+void samplingWalk::sumColumn(int k)
 {
+    std::vector<double> &column = cumulative[std::size_t(k)];
+    column.resize(std::size_t(G));
+    double sum = 0.0;
+    for (int r = 0; r < G; ++r) {
+        sum += weights[r].constData()[k];
+        column[std::size_t(r)] = sum;
+    }
+}
+
+int samplingWalk::firstIndex(randomSequence &numbers) const
+{
+    return std::min(int(std::floor(G * numbers.uniform())), G - 1);
+}
+
+void samplingWalk::draw(int n, QVector<int> &candidate, randomSequence &numbers) const
+{
+    const QVector<QVector<double>> &w = weights;
+    exclusions &excluded = drawingScratch;
     candidate.resize(n);
     int *indices = candidate.data();
-    indices[0] = firstIndex();
-    excluded.clear();
+    indices[0] = firstIndex(numbers);
+    excluded.rows.clear();
     for (int k = 1; k < n; ++k) {
         const int last = indices[k - 1];
         if (!allowRepeatedTimes) {
             // A column without weight gives G − 1 even when it is in the candidate already; it is excluded once.
-            const auto at = std::lower_bound(excluded.begin(), excluded.end(), last);
-            if (at == excluded.end() || *at != last)
-                excluded.insert(at, last);
+            const auto at = std::lower_bound(excluded.rows.begin(), excluded.rows.end(), last);
+            if (at == excluded.rows.end() || *at != last)
+                excluded.rows.insert(at, last);
         }
-        excludedWeight.resize(excluded.size());
+        excluded.weight.resize(excluded.rows.size());
         double without = 0.0;
-        for (std::size_t j = 0; j < excluded.size(); ++j) {
-            without += weights[excluded[j]].constData()[last];
-            excludedWeight[j] = without;
+        for (std::size_t j = 0; j < excluded.rows.size(); ++j) {
+            without += w[excluded.rows[j]].constData()[last];
+            excluded.weight[j] = without;
         }
-        const double total = cumulative[std::size_t(last) * std::size_t(G) + std::size_t(G - 1)] - without;
-        const int next = firstRowPassing(last, vuvizUniform() * total, false);
+        const columnSums column(cumulative[std::size_t(last)]);
+        const double total = column[G - 1] - without;
+        const int next = firstRowPassing(column, G, excluded, numbers.uniform() * total, false);
         // u = 1 puts the draw at the column's total, past every running sum: it belongs to the last index that
         // adds weight, so that an index already in the candidate is not drawn again when repeats are not allowed.
         if (next < G)
             indices[k] = next;
         else
-            indices[k] = total > 0.0 ? firstRowPassing(last, total, true) : G - 1;
+            indices[k] = total > 0.0 ? firstRowPassing(column, G, excluded, total, true) : G - 1;
     }
 }
 
@@ -117,9 +155,26 @@ void samplingWalk::reinforce(const QVector<int> &indices)
     for (int a : indices)
         for (int b : indices)
             weights[a][b] += 1.0;
-    std::vector<int> columns(indices.cbegin(), indices.cend());
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    for (int k : columns)
-        sumColumn(k);
+    // Column k gains m·c(r) in the running sum of row r, m the positions holding k and c(r) those holding an index up
+    // to r: whole numbers added to whole numbers, so the sums are exactly those of summing the column anew, without
+    // reading a row of the weights for every entry.
+    std::vector<int> sorted(indices.cbegin(), indices.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (auto first = sorted.cbegin(); first != sorted.cend();) {
+        const auto last = std::upper_bound(first, sorted.cend(), *first);
+        std::vector<double> &column = cumulative[std::size_t(*first)];
+        const double m = double(last - first);
+        if (column.empty()) {
+            column.resize(std::size_t(G));
+            for (int r = 0; r < G; ++r)
+                column[std::size_t(r)] = r + 1.0;
+        }
+        auto upTo = sorted.cbegin();
+        for (int r = 0; r < G; ++r) {
+            while (upTo != sorted.cend() && *upTo <= r)
+                ++upTo;
+            column[std::size_t(r)] += m * double(upTo - sorted.cbegin());
+        }
+        first = last;
+    }
 }

@@ -1,7 +1,7 @@
 // Values, removal and random draws of the weighted search tree.
 #include "design/weighttreenode.h"
 
-#include <QDebug>
+#include "model/enginelog.h"
 
 double weightTreeNode::value()
 {
@@ -107,7 +107,7 @@ void weightTreeNode::samplePathFrom(const QVector<double> &u, const QVector<QVec
     if (children.isEmpty() || level >= u.size())
         return;
     const double total = recomputeChildValues();
-    qDebug() << total;
+    qCDebug(searchLog) << total;
     const int c = chooseChild(total, u[level]);
     path.append(c);
     children[c].samplePathFrom(u, P, level + 1, path);

@@ -2,9 +2,9 @@
 #include "model/formulaparser.h"
 
 #include "model/decimallog.h"
+#include "model/enginelog.h"
 #include "model/model.h"
 
-#include <QDebug>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -27,7 +27,7 @@ double variableValue(const formulaToken &token, const formulaValues &values)
         return values.head[static_cast<int>(k)];
     if (k >= values.headCount && k < values.headCount + values.tailCount)
         return values.tail[static_cast<int>(k) - values.headCount];
-    qDebug("not enough variable values");
+    qCDebug(engineLog, "not enough variable values");
     return 0.0;
 }
 
@@ -78,12 +78,12 @@ void formulaToken::applyBinary(const formulaToken &left, const formulaToken &rig
 void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &values)
 {
     if (type != tokenOperator || value < 100 || value == 101) {
-        qDebug("This token is not an operator");
+        qCDebug(engineLog, "This token is not an operator");
         type = tokenError;
         return;
     }
     if (!isOperand(operand)) {
-        qDebug("Cannot operate on operator");
+        qCDebug(engineLog, "Cannot operate on operator");
         type = tokenError;
         return;
     }
@@ -115,12 +115,12 @@ void formulaToken::applyUnary(const formulaToken &operand, const formulaValues &
 void formulaToken::applyBinary(const formulaToken &left, const formulaToken &right, const formulaValues &values)
 {
     if (type != tokenOperator || value > 100) {
-        qDebug("This token is not an operator");
+        qCDebug(engineLog, "This token is not an operator");
         type = tokenError;
         return;
     }
     if (!isOperand(left) || !isOperand(right)) {
-        qDebug("Cannot operate on operator");
+        qCDebug(engineLog, "Cannot operate on operator");
         type = tokenError;
         return;
     }
@@ -162,7 +162,7 @@ double formulaParser::evaluateModelCopy(double t, double C, const parameters &p)
 double formulaParser::evaluateValues(const formulaValues &values) const
 {
     if (postfix.isEmpty()) {
-        qDebug("the parser tree does not exist");
+        qCDebug(engineLog, "the parser tree does not exist");
         return 0.0;
     }
     const int count = postfix.size();

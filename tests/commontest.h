@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 // How far a value may lie from the expected one: a plain number is absolute; relative(t) allows
 // t · max(1, |expected|). Zero asks for equal values.
@@ -100,13 +102,27 @@ inline qint64 optimisedBuildLimit(qint64 ms)
 #endif
 }
 
-// Collects the debug lines written while it lives instead of printing them; other messages go on as before.
-// One at a time, on the test's thread.
+// Turns the program's debug lines (categories "vuviz.*", off by default) on while it lives.
+class EngineDebugOn
+{
+public:
+    EngineDebugOn() { QLoggingCategory::setFilterRules(QStringLiteral("vuviz.*.debug=true")); }
+    ~EngineDebugOn() { QLoggingCategory::setFilterRules(QString()); }
+    EngineDebugOn(const EngineDebugOn &) = delete;
+    EngineDebugOn &operator=(const EngineDebugOn &) = delete;
+};
+
+// Collects the debug lines written while it lives instead of printing them, the engine's included unless the
+// default rules are asked for; other messages go on as before. One at a time, on the test's thread.
 class DebugLines
 {
 public:
-    DebugLines()
+    enum engineLines { engineLinesOn, defaultRules };
+
+    explicit DebugLines(engineLines engine = engineLinesOn)
     {
+        if (engine == engineLinesOn)
+            engineOn.emplace();
         collected().clear();
         previous() = qInstallMessageHandler(collect);
     }
@@ -117,6 +133,8 @@ public:
     QStringList lines() const { return collected(); }
 
 private:
+    std::optional<EngineDebugOn> engineOn;
+
     static QStringList &collected()
     {
         static QStringList lines;
@@ -136,7 +154,7 @@ private:
     }
 };
 
-// The searches write one debug line per scored candidate: from here on those are dropped and other messages printed.
+// The window writes debug lines of its own: from here on those are dropped and other messages printed.
 inline void dropDebugLines()
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {

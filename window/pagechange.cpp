@@ -251,6 +251,13 @@ void MainWindow::runOnEnteringStepFive()
     generateParameterSets();
     designOptimizer optimizer;
     readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
+    // Known only now: the sets are drawn and the optimizer is configured.
+    const QString tooLarge =
+            searchMemoryRefusal(searchMemory(optimizer, designs[record].parameterSets, designs[record].constraints));
+    if (!tooLarge.isEmpty()) {
+        showCheckMessage(tooLarge);
+        return;
+    }
 
     runOutcome outcome;
     {

@@ -219,6 +219,17 @@ QString runRefusal(const opt_constrains &c)
     return QString();
 }
 
+QString searchMemoryRefusal(const searchMemory &need)
+{
+    if (need.fits())
+        return QString();
+    return QStringLiteral("The candidate time grid has %1 points; a search over it needs %2 GB of memory, more than "
+                          "this computer can give it. Use at most %3 points: Step 4 => Time Discretization.")
+            .arg(need.gridPoints)
+            .arg(need.bytes / 1e9, 0, 'f', 1)
+            .arg(need.largestGrid);
+}
+
 QString scheduleTableMessage(const opt_constrains &c, bool timesStored, bool dosesStored)
 {
     if (!timesStored)

@@ -4,6 +4,7 @@
 
 #include "design/designoptimizer.h"
 #include "design/optconstrains.h"
+#include "design/searchmemory.h"
 #include "model/experimentdesign.h"
 #include "model/model.h"
 
@@ -76,6 +77,9 @@ int observationCount(const opt_constrains &c);
 // Why a run that optimises the observation times cannot start (no observation to place, no candidate time);
 // empty when it can.
 QString runRefusal(const opt_constrains &c);
+
+// Why a run whose search needs more memory than the machine can give cannot start; empty when it fits.
+QString searchMemoryRefusal(const searchMemory &need);
 
 // The message shown when a step-3 table could not be stored: the schedule check's text for the table that failed
 // (the observation table's when both did).

@@ -1,6 +1,7 @@
 // Tests of the design optimizer: candidate scoring and its aggregation, serial against parallel, summary and run.
 #include "design/designoptimizer.h"
 #include "design/random.h"
+#include "design/searchmemory.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
 
@@ -112,6 +113,7 @@ private slots:
     void runWithoutSearch();
     void runWithoutAUsableEvaluation_data();
     void runWithoutAUsableEvaluation();
+    void searchPastTheMemoryRefused();
     void evaluateTimesWithDosesScoresTheBestDose();
     void simultaneousRunEnds();
     void evaluateFimTaskWorksOnCopies();
@@ -404,8 +406,6 @@ void tst_designoptimizer::runRepeatsExactly_data()
     QTest::newRow("times optimised, second run scored in the pool") << true << true;
 }
 
-// The sequential dose search at the candidate's times, put in ascending order for the simulation: level 0 is scored but never chosen, so the criterion is the
-// better of the doses 50 and 100, each the mean log10 det over the parameter sets at those times.
 // A run stopped before its search scored anything, or whose evaluation was given up, says so instead of summarising;
 // a stop alone still evaluates. Predictions that are not finite for one set are flagged. A later run on the same
 // optimizer starts with neither flag.
@@ -455,6 +455,44 @@ void tst_designoptimizer::runWithoutAUsableEvaluation()
     QVERIFY(!o.evaluationStopped && !o.predictionsNotFinite);
 }
 
+// A weighted walk of 100 observations over 1000 iterations may reinforce every point of an 80,000-point grid, a row
+// of weights and a column of running sums each: some 100 GB. The run refuses before it allocates, and names the
+// largest grid whose search fits.
+void tst_designoptimizer::searchPastTheMemoryRefused()
+{
+    const oralStudy study;
+    opt_constrains c = study.constraints;
+    searchTimes(c, 24.0, 80000, 100);
+    designOptimizer o;
+    o.maxIterations = 1000;
+    const searchMemory need(o, study.sets, c);
+    if (need.fits())
+        QSKIP("this computer has the memory for the search");
+
+    try {
+        o.run(study.m, study.sets, c);
+        QFAIL("the search started");
+    } catch (const searchMemoryError &e) {
+        QVERIFY2(QString::fromLatin1(e.what()).startsWith(QStringLiteral(
+                         "a search over a candidate time grid of 80000 points needs ")),
+                 e.what());
+        QCOMPARE(e.need.largestGrid, need.largestGrid);
+    }
+    QVERIFY(o.transitionWeights.isEmpty());
+    QVERIFY(o.gridSensitivities.isEmpty());
+
+    QVERIFY(need.largestGrid > 0 && need.largestGrid < 80000);
+    c.timeGrid.resize(need.largestGrid);
+    QVERIFY(searchMemory(o, study.sets, c).fits());
+    c.timeGrid.append(c.timeGrid.last());
+    QVERIFY(!searchMemory(o, study.sets, c).fits());
+    // Random sampling reinforces nothing: the same grid needs only its tables.
+    o.samplingAlgorithm = randomSampling;
+    QVERIFY(searchMemory(o, study.sets, c).fits());
+}
+
+// The sequential dose search at the candidate's times, put in ascending order for the simulation: level 0 is scored but never chosen, so the criterion is the
+// better of the doses 50 and 100, each the mean log10 det over the parameter sets at those times.
 void tst_designoptimizer::evaluateTimesWithDosesScoresTheBestDose()
 {
     oralStudy study;

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,7 +92,6 @@ class tst_doseSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void sequentialOrderOfPatterns();
     void singleLevels_data();
     void singleLevels();
@@ -99,6 +99,7 @@ private slots:
     void equalScoresKeepTheEarlierPattern();
     void randomSearchDrawsEachPatternOnce_data();
     void randomSearchDrawsEachPatternOnce();
+    void debugLinesOnlyWhenAskedFor();
     void noDoses_data();
     void noDoses();
     void stopRequest_data();
@@ -106,11 +107,6 @@ private slots:
     void timesAreOptimisedForEveryPattern();
     void simultaneousModeNestsOneLevel();
 };
-
-void tst_doseSearch::initTestCase()
-{
-    dropDebugLines();
-}
 
 void tst_doseSearch::sequentialOrderOfPatterns()
 {
@@ -256,6 +252,40 @@ void tst_doseSearch::randomSearchDrawsEachPatternOnce()
     }
     if (expectedTried == 6)
         QCOMPARE(found.doseAmounts, (QVector<double>{20, 5}));
+}
+
+// Under the default logging rules a search writes no line; with the engine's lines on, it writes the tree's totals,
+// a value list per scored candidate, its new bests and its closing line.
+void tst_doseSearch::debugLinesOnlyWhenAskedFor()
+{
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QSKIP("the environment sets logging rules of its own");
+    opt_constrains c = doseConstraints({{0, 10, 20}, {0, 5}});
+    c.timeGrid = {1.0, 2.0, 4.0, 8.0, 13.0, 16.0};
+    c.numObs = 2;
+    c.optimizeTimes = true;
+    const auto search = [&c] {
+        designOptimizer optimizer;
+        prepare(optimizer, bolusModel(0.0, sigma), c, randomDoseSearch);
+        optimizer.samplesPerIteration = 3;
+        optimizer.maxIterations = 2;
+        optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+    };
+
+    {
+        DebugLines quiet(DebugLines::defaultRules);
+        search();
+        QCOMPARE(quiet.lines(), QStringList());
+    }
+    DebugLines debug;
+    search();
+    const QStringList lines = debug.lines();
+    // Six patterns, each a search of 2 iterations of 3 candidates.
+    QCOMPARE(lines.first(), QStringLiteral("1"));
+    QCOMPARE(scoredValues(lines).size(), 6 * 2 * 3);
+    QVector<double> closing = closingDoses(lines);
+    std::sort(closing.begin(), closing.end());
+    QCOMPARE(closing, (QVector<double>{0, 0, 10, 10, 20, 20}));
 }
 
 void tst_doseSearch::noDoses_data()

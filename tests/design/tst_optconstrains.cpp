@@ -1,5 +1,6 @@
 // Tests of the candidate grids of opt_constrains: observation-time grids from windows and dose levels from bounds.
 #include "design/optconstrains.h"
+#include "tests/commontest.h"
 
 #include <QtTest>
 
@@ -141,6 +142,7 @@ void tst_optconstrains::mismatchedDoseBoundsLeaveLevels()
     c.minDoses = {1, 1};
     c.maxDoses = {2};
     c.doseLevels = {{7}};
+    const EngineDebugOn engineOn;
     QTest::ignoreMessage(QtDebugMsg, "number of max dose and min dose does not match up");
     c.buildDoseLevels(5, 3, true);
     QCOMPARE(c.doseLevels, (QVector<QVector<double>>{{7}}));

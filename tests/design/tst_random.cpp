@@ -1,4 +1,4 @@
-// Tests of the program's generator: known sequences, the 15-bit range and one independent state per thread.
+// Tests of the program's generator: known sequences, the 15-bit range, a state per thread and the jump ahead.
 #include "design/random.h"
 
 #include <QSemaphore>
@@ -31,6 +31,8 @@ private slots:
     void coversTheWholeRange();
     void threadsKeepTheirOwnState();
     void concurrentThreadsSeededAlikeAgree();
+    void skippingAheadLandsWhereDrawingDoes_data();
+    void skippingAheadLandsWhereDrawingDoes();
 };
 
 void tst_random::knownSequence_data()
@@ -139,6 +141,32 @@ void tst_random::concurrentThreadsSeededAlikeAgree()
     two->wait();
     QCOMPARE(first, expected);
     QCOMPARE(second, expected);
+}
+
+void tst_random::skippingAheadLandsWhereDrawingDoes_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<qulonglong>("count");
+
+    QTest::newRow("nothing skipped") << 0u << 0ull;
+    QTest::newRow("one number") << 0u << 1ull;
+    QTest::newRow("an odd count") << 42u << 12345ull;
+    QTest::newRow("a power of two") << 7u << 65536ull;
+    QTest::newRow("a whole period and three") << 1u << (1ull << 32) + 3;
+}
+
+void tst_random::skippingAheadLandsWhereDrawingDoes()
+{
+    QFETCH(unsigned, seed);
+    QFETCH(qulonglong, count);
+
+    randomSequence drawn(seed);
+    // The state has 32 bits, so the sequence repeats after 2³² numbers.
+    for (qulonglong i = 0; i < count % (1ull << 32); ++i)
+        drawn.next();
+    randomSequence skipped = randomSequence(seed).skipped(count);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(skipped.next(), drawn.next());
 }
 
 QTEST_APPLESS_MAIN(tst_random)

@@ -102,7 +102,6 @@ class tst_samplingTimeSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void findsTheDOptimalDesign_data();
     void findsTheDOptimalDesign();
     void fixedTimesAreScoredOnce();
@@ -119,12 +118,6 @@ private slots:
     void stopInsideTheIntegrationsOfTheTables_data();
     void stopInsideTheIntegrationsOfTheTables();
 };
-
-void tst_samplingTimeSearch::initTestCase()
-{
-    // The tests that read debug lines capture them.
-    dropDebugLines();
-}
 
 void tst_samplingTimeSearch::findsTheDOptimalDesign_data()
 {
@@ -332,6 +325,8 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
     for (designOptimizer *o : {&second, &parallel}) {
         QCOMPARE(o->gridSensitivities, first.gridSensitivities);
         QCOMPARE(o->gridSigma, first.gridSigma);
+        // The weights carry every iteration's best: the candidates drawn in the pool are those drawn serially.
+        QCOMPARE(o->transitionWeights, first.transitionWeights);
         QCOMPARE(o->result.observationTimes, first.result.observationTimes);
         QCOMPARE(o->result.criterion, first.result.criterion);
         QCOMPARE(o->result.relativeErrors, first.result.relativeErrors);

@@ -104,7 +104,7 @@ void tst_samplingWalk::firstIndexIsUniformAndReachesTheLastPoint()
     QVector<int> counts(G, 0);
     const int draws = 30000;
     for (int i = 0; i < draws; ++i)
-        ++counts[walk.firstIndex()];
+        ++counts[walk.firstIndex(threadRandomSequence())];
     for (int c : counts)
         QVERIFY2(qAbs(c - draws / G) < 500, qPrintable(QString::number(c)));
 
@@ -116,7 +116,7 @@ void tst_samplingWalk::firstIndexIsUniformAndReachesTheLastPoint()
     vuvizSrand(0);
     for (int i = 0; i < skip; ++i)
         vuvizRand();
-    QCOMPARE(walk.firstIndex(), G - 1);
+    QCOMPARE(walk.firstIndex(threadRandomSequence()), G - 1);
 }
 
 void tst_samplingWalk::draw_data()
@@ -150,7 +150,7 @@ void tst_samplingWalk::draw()
     QVector<int> candidate;
     bool sawRepeat = false;
     for (int i = 0; i < 2000; ++i) {
-        walk.draw(n, candidate);
+        walk.draw(n, candidate, threadRandomSequence());
         QCOMPARE(candidate.size(), n);
         for (int index : candidate)
             QVERIFY(index >= 0 && index < G);
@@ -188,7 +188,7 @@ void tst_samplingWalk::stepsFollowTheWeightsOfTheColumn()
     int fromZero = 0;
     int toOne = 0;
     for (int i = 0; i < 40000; ++i) {
-        walk.draw(2, candidate);
+        walk.draw(2, candidate, threadRandomSequence());
         if (candidate[0] == 0) {
             ++fromZero;
             toOne += candidate[1] == 1;
@@ -203,7 +203,7 @@ void tst_samplingWalk::stepsFollowTheWeightsOfTheColumn()
     QCOMPARE(w[1][1], 1.0);
     int stays = 0;
     for (int i = 0; i < 200; ++i) {
-        walk.draw(2, candidate);
+        walk.draw(2, candidate, threadRandomSequence());
         stays += candidate == QVector<int>{1, 1};
     }
     QVERIFY2(stays > 20, qPrintable(QString::number(stays)));
@@ -215,7 +215,7 @@ void tst_samplingWalk::takesOneNumberPerIndex()
     samplingWalk walk(w, false);
     vuvizSrand(0);
     QVector<int> candidate;
-    walk.draw(4, candidate);
+    walk.draw(4, candidate, threadRandomSequence());
     const int afterDraw = vuvizRand();
     vuvizSrand(0);
     for (int i = 0; i < 4; ++i)
@@ -239,26 +239,33 @@ void tst_samplingWalk::topOfTheColumnSkipsAUsedLastIndex()
     for (int i = 0; i < skip; ++i)
         vuvizRand();
     QVector<int> candidate;
-    walk.draw(2, candidate);
+    walk.draw(2, candidate, threadRandomSequence());
     QCOMPARE(candidate, (QVector<int>{1, 0}));
 }
 
 // Both drawers on the same numbers pick the same indices, candidate after candidate, while the weights are reinforced
-// between the candidates as the search does, from many seeds.
+// between the candidates as the search does, from many seeds. A walk told that it starts from all ones sums no column
+// until it reinforces one.
 void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws_data()
 {
     QTest::addColumn<QVector<QVector<double>>>("weights");
     QTest::addColumn<bool>("allowRepeatedTimes");
     QTest::addColumn<int>("n");
+    QTest::addColumn<int>("start");
 
-    QTest::newRow("uniform, no repeats, n = G") << uniformWeights(7) << false << 7;
-    QTest::newRow("uniform, repeats allowed") << uniformWeights(12) << true << 6;
-    QTest::newRow("whole numbers 0 to 3, no repeats") << wholeWeights(40, 3, 1) << false << 5;
-    QTest::newRow("whole numbers 0 to 3, repeats allowed") << wholeWeights(40, 3, 2) << true << 5;
-    QTest::newRow("mostly empty columns, no repeats") << wholeWeights(30, 1, 3) << false << 12;
-    QTest::newRow("diagonal, no repeats: empty columns") << diagonal(6) << false << 4;
-    QTest::newRow("one destination row, no repeats") << pointingTo(9, 4) << false << 3;
-    QTest::newRow("fine grid, three times") << uniformWeights(960) << false << 3;
+    const int any = samplingWalk::anyWeights;
+    const int ones = samplingWalk::allOnes;
+    QTest::newRow("uniform, no repeats, n = G") << uniformWeights(7) << false << 7 << any;
+    QTest::newRow("uniform, repeats allowed") << uniformWeights(12) << true << 6 << any;
+    QTest::newRow("whole numbers 0 to 3, no repeats") << wholeWeights(40, 3, 1) << false << 5 << any;
+    QTest::newRow("whole numbers 0 to 3, repeats allowed") << wholeWeights(40, 3, 2) << true << 5 << any;
+    QTest::newRow("mostly empty columns, no repeats") << wholeWeights(30, 1, 3) << false << 12 << any;
+    QTest::newRow("diagonal, no repeats: empty columns") << diagonal(6) << false << 4 << any;
+    QTest::newRow("one destination row, no repeats") << pointingTo(9, 4) << false << 3 << any;
+    QTest::newRow("fine grid, three times") << uniformWeights(960) << false << 3 << any;
+    QTest::newRow("all ones without tables, no repeats, n = G") << uniformWeights(7) << false << 7 << ones;
+    QTest::newRow("all ones without tables, repeats allowed") << uniformWeights(12) << true << 6 << ones;
+    QTest::newRow("all ones without tables, fine grid") << uniformWeights(4800) << false << 3 << ones;
 }
 
 void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
@@ -266,8 +273,9 @@ void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
     QFETCH(QVector<QVector<double>>, weights);
     QFETCH(bool, allowRepeatedTimes);
     QFETCH(int, n);
+    QFETCH(int, start);
 
-    samplingWalk walk(weights, allowRepeatedTimes);
+    samplingWalk walk(weights, allowRepeatedTimes, samplingWalk::startingWeights(start));
     QVector<int> candidate;
     for (unsigned seed = 0; seed < 40; ++seed) {
         for (int block = 0; block < 5; ++block) {
@@ -278,7 +286,7 @@ void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
             const int nextNumber = vuvizRand();
             vuvizSrand(seed * 5 + block);
             for (int i = 0; i < 20; ++i) {
-                walk.draw(n, candidate);
+                walk.draw(n, candidate, threadRandomSequence());
                 if (candidate != scanned[i])
                     QFAIL(qPrintable(QStringLiteral("seed %1, candidate %2: %3, the scan draws %4")
                                          .arg(seed * 5 + block)

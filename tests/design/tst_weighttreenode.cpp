@@ -1,5 +1,6 @@
 // Tests of the weighted search tree: values, shapes, removal, and drawing paths without repetition.
 #include "design/weighttreenode.h"
+#include "tests/commontest.h"
 
 #include <QSet>
 #include <QStringList>
@@ -8,25 +9,6 @@
 #include <functional>
 
 namespace {
-
-// Collects the debug lines written while it lives; the draws log one total per level.
-class DebugCapture
-{
-public:
-    DebugCapture() { previous = qInstallMessageHandler(&DebugCapture::handle); }
-    ~DebugCapture() { qInstallMessageHandler(previous); }
-    QStringList lines() const { return captured; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtDebugMsg)
-            captured.append(message);
-    }
-    static QStringList captured;
-    QtMessageHandler previous;
-};
-QStringList DebugCapture::captured;
 
 // The root the dose search starts from.
 weightTreeNode freshRoot()
@@ -104,7 +86,7 @@ void tst_weightTreeNode::firstDrawGrowsAlongThePath()
     QVector<int> path;
     QStringList lines;
     {
-        DebugCapture capture;
+        DebugLines capture;
         path = root.samplePath({0.5, 0.5}, uniformTable({3, 3}));
         lines = capture.lines();
     }
@@ -122,7 +104,6 @@ void tst_weightTreeNode::firstDrawGrowsAlongThePath()
 void tst_weightTreeNode::removalLowersTheValuesAlongThePath()
 {
     weightTreeNode root = freshRoot();
-    const DebugCapture quiet;
     const QVector<int> path = root.samplePath({0.5, 0.5}, uniformTable({3, 3}));
 
     root.removePath(path);
@@ -184,7 +165,6 @@ void tst_weightTreeNode::choiceFollowsCumulativeValues()
     QCOMPARE(root.sampleExistingPath({u}), QVector<int>({expected}));
 
     weightTreeNode growing = freshRoot();
-    const DebugCapture quiet;
     QCOMPARE(growing.samplePath({u}, {weights}), QVector<int>({expected}));
 }
 
@@ -222,7 +202,6 @@ void tst_weightTreeNode::choiceFollowsLeavesLeft()
     weightTreeNode root = grownTree(counts);
     for (const QVector<int> &path : removed)
         removeAndUpdate(root, path);
-    const DebugCapture quiet;
     QCOMPARE(root.samplePath(u, uniformTable(counts)), expected);
 }
 
@@ -252,7 +231,6 @@ void tst_weightTreeNode::drawsEveryPathOnceThenEmpties()
     const QVector<QVector<double>> table = uniformTable(counts);
     weightTreeNode root = freshRoot();
     QSet<QVector<int>> drawn;
-    const DebugCapture quiet;
     while (root.cachedValue > 0 && drawn.size() <= total) {
         const QVector<int> path = root.samplePath(u, table);
         QCOMPARE(path.size(), counts.size());

@@ -23,7 +23,8 @@ double evaluateText(const QString &formula, const QVector<double> &values)
     return parser.evaluate(values);
 }
 
-// Records every message; when forwarding, hands it on to Qt Test's handler, which honours ignoreMessage.
+// Records every message, the engine's debug lines turned on; when forwarding, hands it on to Qt Test's handler, which
+// honours ignoreMessage.
 class messageRecorder
 {
 public:
@@ -38,6 +39,9 @@ public:
     static inline QStringList lines;
 
 private:
+    EngineDebugOn engineOn;
+
+
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         lines << message;
@@ -366,6 +370,7 @@ void tst_formulaevaluation::modelValues()
     // The formula's third parameter has no value in the PD group.
     formulaParser tooMany(QStringLiteral("EMAX+EC50+K"));
     tooMany.parse();
+    const EngineDebugOn engineOn;
     QTest::ignoreMessage(QtDebugMsg, "not enough variable values");
     QCOMPARE(tooMany.evaluateModel(0, 0, {0}, p), 102.0);
 }

@@ -181,6 +181,7 @@ private slots:
     void questionOrIdentifiabilityMessage_data();
     void questionOrIdentifiabilityMessage();
     void runWithoutObservationsRefused();
+    void searchPastTheMemoryRefused();
 
     void runsThroughTheWindow_data();
     void runsThroughTheWindow();
@@ -545,6 +546,34 @@ void tst_pagechange::runWithoutObservationsRefused()
 
     QCOMPARE(answers.texts.size(), 1);
     QVERIFY(answers.texts[0].contains(QStringLiteral("0 observations")));
+    QCOMPARE(run.runs.load(), 0);
+    QVERIFY(!current(window).constraints.design.evaluated);
+}
+
+// 100 observations placed by a weighted walk of 1000 iterations on a grid of 0.0003 h over 24 h (80,000 points) could
+// reinforce every point: the run is refused with the largest grid that fits, and nothing starts.
+void tst_pagechange::searchPastTheMemoryRefused()
+{
+    countedRun run;
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, optimiseTimes, 100);
+    setSpin(window, "_4_5_sb_numMaxIter", 1000);
+    widget<QPlainTextEdit>(window, "_4_te_discreteTimeScale")->setPlainText(QStringLiteral("0.0003"));
+    goToPage(window, 3);
+    QCOMPARE(current(window).constraints.timeGrid.size(), 80000);
+    answers.texts.clear();
+    goToPage(window, 4);
+
+    if (answers.texts.size() == 1 && answers.questions() == 1)
+        QSKIP("this computer has the memory for the search");
+    QCOMPARE(answers.texts.size(), 2);
+    const QRegularExpression refusal(QStringLiteral(
+            "^The candidate time grid has 80000 points; a search over it needs [0-9.]+ GB of memory, more than this "
+            "computer can give it\\. Use at most ([0-9]+) points: Step 4 => Time Discretization\\.$"));
+    const QRegularExpressionMatch match = refusal.match(answers.texts[1]);
+    QVERIFY2(match.hasMatch(), qPrintable(answers.texts[1]));
+    QVERIFY(match.captured(1).toInt() < 80000);
     QCOMPARE(run.runs.load(), 0);
     QVERIFY(!current(window).constraints.design.evaluated);
 }
