@@ -143,11 +143,12 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
     }
 }
 
-// Candidates per task of the pool: a few tasks per thread keep every thread busy to the end, and a block of
-// candidates rather than one amortises what a task costs the pool and lets a set's tables serve many candidates.
+// Candidates per task of the pool: several tasks per thread keep every thread busy to the end, the slower cores of a
+// shared machine included (eight measured about 9 % faster than four on a robust search), and a block of candidates
+// rather than one amortises what a task costs the pool and lets a set's tables serve many candidates.
 int blockCount(int candidates)
 {
-    return std::min(candidates, 4 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    return std::min(candidates, 8 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
 }
 
 } // namespace
