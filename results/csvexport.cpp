@@ -1,7 +1,8 @@
 // Writers of a matrix as a comma-separated file.
 #include "results/csvexport.h"
 
-#include <QDebug>
+#include "results/guilog.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -36,7 +37,7 @@ bool writeFile(const QString &fileName, const std::function<bool(QIODevice &)> &
     QFile file(fileName);
     const bool written = file.open(QIODevice::WriteOnly) && write(file) && file.flush();
     if (!written)
-        qDebug() << "Error, unable to save";
+        qCDebug(guiLog) << "Error, unable to save";
     return written;
 }
 

@@ -1,10 +1,10 @@
 // The step-5 report printed to PDF with the plots embedded.
 #include "results/pdfreport.h"
 
+#include "results/guilog.h"
 #include "results/reporthtml.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDebug>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -57,7 +57,7 @@ QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int, const QTextForm
 {
     const QPicture picture = pictureOf(format);
     if (picture.isNull()) {
-        qDebug() << Q_FUNC_INFO << "Plot object is empty";
+        qCDebug(guiLog) << Q_FUNC_INFO << "Plot object is empty";
         return QSizeF(10, 10);
     }
     const QPaintDevice *device = doc ? doc->documentLayout()->paintDevice() : nullptr;

@@ -1,8 +1,8 @@
 // The report text, built afresh from a design record and the two units chosen on the report tab.
 #include "results/reporthtml.h"
 
-#include "results/resultvalues.h"
 #include "design/designrecord.h"
+#include "results/resultvalues.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // The step-5 result tables, written from design records; every cell is a fresh item of the default type.
 #include "results/step5tables.h"
 
-#include "results/resultvalues.h"
 #include "design/designrecord.h"
+#include "results/guilog.h"
+#include "results/resultvalues.h"
 
 #include <QColor>
-#include <QDebug>
 #include <QFont>
 #include <QTableWidget>
 
@@ -71,8 +71,8 @@ void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, con
                 if (group->names.value(k) != columns[c])
                     continue;
                 if (group == groups.back()) {
-                    qDebug() << errors.size();
-                    qDebug() << offset;
+                    qCDebug(guiLog) << errors.size();
+                    qCDebug(guiLog) << offset;
                 }
                 const int j = offset + k;
                 if (j >= errors.size())

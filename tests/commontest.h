@@ -103,26 +103,26 @@ inline qint64 optimisedBuildLimit(qint64 ms)
 }
 
 // Turns the program's debug lines (categories "vuviz.*", off by default) on while it lives.
-class EngineDebugOn
+class ProgramDebugOn
 {
 public:
-    EngineDebugOn() { QLoggingCategory::setFilterRules(QStringLiteral("vuviz.*.debug=true")); }
-    ~EngineDebugOn() { QLoggingCategory::setFilterRules(QString()); }
-    EngineDebugOn(const EngineDebugOn &) = delete;
-    EngineDebugOn &operator=(const EngineDebugOn &) = delete;
+    ProgramDebugOn() { QLoggingCategory::setFilterRules(QStringLiteral("vuviz.*.debug=true")); }
+    ~ProgramDebugOn() { QLoggingCategory::setFilterRules(QString()); }
+    ProgramDebugOn(const ProgramDebugOn &) = delete;
+    ProgramDebugOn &operator=(const ProgramDebugOn &) = delete;
 };
 
-// Collects the debug lines written while it lives instead of printing them, the engine's included unless the
-// default rules are asked for; other messages go on as before. One at a time, on the test's thread.
+// Collects the debug lines written while it lives instead of printing them, the program's categories included unless
+// the default rules are asked for; other messages go on as before. One at a time, on the test's thread.
 class DebugLines
 {
 public:
-    enum engineLines { engineLinesOn, defaultRules };
+    enum programLines { programLinesOn, defaultRules };
 
-    explicit DebugLines(engineLines engine = engineLinesOn)
+    explicit DebugLines(programLines lines = programLinesOn)
     {
-        if (engine == engineLinesOn)
-            engineOn.emplace();
+        if (lines == programLinesOn)
+            programOn.emplace();
         collected().clear();
         previous() = qInstallMessageHandler(collect);
     }
@@ -133,7 +133,7 @@ public:
     QStringList lines() const { return collected(); }
 
 private:
-    std::optional<EngineDebugOn> engineOn;
+    std::optional<ProgramDebugOn> programOn;
 
     static QStringList &collected()
     {

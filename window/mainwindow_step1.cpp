@@ -2,13 +2,12 @@
 #include "window/mainwindow.h"
 
 #include "design/random.h"
+#include "results/guilog.h"
 #include "window/modelcatalogue.h"
 #include "window/numbertext.h"
 #include "window/parametergroups.h"
 
 #include "ui_mainwindow.h"
-
-#include <QDebug>
 
 #include <initializer_list>
 
@@ -134,7 +133,7 @@ void MainWindow::PD_model_changed(const QString &text)
         arrangePdEditors(*ui, entry->ode, entry->kind == pdChoiceKind::userModel);
         ui->_1_frame_4->setHidden(onlyPk);
     }
-    qDebug() << firstModel().pdModel;
+    qCDebug(guiLog) << firstModel().pdModel;
 }
 
 // Steps 1 and 2 ask for PD inputs only when there are PD measurements. Without them the PD confidence and the

@@ -1,13 +1,13 @@
 // Step 2 of the main window: parameter guesses, confidence levels, parameters of interest and residual errors.
 #include "window/mainwindow.h"
 
+#include "results/guilog.h"
 #include "window/numbertext.h"
 #include "window/parametergroups.h"
 #include "window/residualerror.h"
 
 #include "ui_mainwindow.h"
 
-#include <QDebug>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -131,7 +131,7 @@ void MainWindow::resizeParameterTables()
 {
     const parameters &set = designs[currentDesign].parameterSets[0];
     const int n = parameterCount(set);
-    qDebug() << n;
+    qCDebug(guiLog) << n;
 
     QTableWidget *guesses = ui->_2_0_tw_paraGuess;
     QTableWidget *estimates = ui->_2_1_tw_paraEst;

@@ -5,11 +5,11 @@
 #include "design/matrixtext.h"
 #include "design/random.h"
 #include "design/robustparametersets.h"
+#include "results/guilog.h"
 #include "window/numbertext.h"
 
 #include "ui_mainwindow.h"
 
-#include <QDebug>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -145,7 +145,7 @@ void MainWindow::generateParameterSets()
     if (confidenceLevelAt(pdLevel).distribution == guessDistribution::normal)
         for (int i = 1; i < sets.size(); ++i)
             for (double value : sets.at(i).pd.values)
-                qDebug() << value;
+                qCDebug(guiLog) << value;
 }
 
 // A text that is not a finite number is ignored: the models keep their values.

@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 
 #include "design/fimresult.h"
+#include "results/guilog.h"
 #include "results/plots.h"
 #include "results/reporthtml.h"
 #include "results/resultvalues.h"
@@ -11,7 +12,6 @@
 
 #include "ui_mainwindow.h"
 
-#include <QDebug>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -215,7 +215,7 @@ void MainWindow::plotPkPdCurves(experimentDesign design)
     try {
         for (int i = 0; simulated && i < std::min(record.models.size(), record.parameterSets.size()); ++i) {
             const predictedCurves curves = predictCurves(record.models[i], record.parameterSets[i], design);
-            qDebug() << curves.effects;
+            qCDebug(guiLog) << curves.effects;
             simulated = curves.isFinite();
             if (simulated)
                 plots.addBands(curves, record.models[i]);

@@ -1,13 +1,13 @@
 // The page change of the tool box: the work of leaving steps 1 to 3 and 5, of entering steps 3 and 5, and the runs.
 #include "window/mainwindow.h"
 
+#include "results/guilog.h"
 #include "window/checkmessage.h"
 #include "window/parametergroups.h"
 #include "window/rundriver.h"
 
 #include "ui_mainwindow.h"
 
-#include <QDebug>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -281,7 +281,7 @@ void MainWindow::runOnEnteringStepFive()
     if (optimizer.singular)
         showCheckMessage(QStringLiteral(
                 "Some of the parameters may not be identifiable.  The FIM appears to be numerically singular."));
-    qDebug() << "optimisation finished";
+    qCDebug(guiLog) << "optimisation finished";
     showDesignList();
 }
 

@@ -1,9 +1,10 @@
 // Keyboard copy and paste for QTableWidgetWithCopyPaste, and the key handling of the dose tables.
 #include "window/tablewidgets.h"
 
+#include "results/guilog.h"
+
 #include <QApplication>
 #include <QClipboard>
-#include <QDebug>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -75,7 +76,7 @@ void QTableWidgetWithColDelete::deleteColumn()
     const QModelIndexList cells = selectionModel()->selectedIndexes();
     if (cells.isEmpty())
         return;
-    qDebug("index %d", cells.first().row());
+    qCDebug(guiLog, "index %d", cells.first().row());
 }
 
 void QTableWidgetWithColDelete::keyPressEvent(QKeyEvent *event)

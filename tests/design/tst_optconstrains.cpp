@@ -142,7 +142,7 @@ void tst_optconstrains::mismatchedDoseBoundsLeaveLevels()
     c.minDoses = {1, 1};
     c.maxDoses = {2};
     c.doseLevels = {{7}};
-    const EngineDebugOn engineOn;
+    const ProgramDebugOn programOn;
     QTest::ignoreMessage(QtDebugMsg, "number of max dose and min dose does not match up");
     c.buildDoseLevels(5, 3, true);
     QCOMPARE(c.doseLevels, (QVector<QVector<double>>{{7}}));

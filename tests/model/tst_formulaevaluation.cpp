@@ -39,7 +39,7 @@ public:
     static inline QStringList lines;
 
 private:
-    EngineDebugOn engineOn;
+    ProgramDebugOn programOn;
 
 
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -370,7 +370,7 @@ void tst_formulaevaluation::modelValues()
     // The formula's third parameter has no value in the PD group.
     formulaParser tooMany(QStringLiteral("EMAX+EC50+K"));
     tooMany.parse();
-    const EngineDebugOn engineOn;
+    const ProgramDebugOn programOn;
     QTest::ignoreMessage(QtDebugMsg, "not enough variable values");
     QCOMPARE(tooMany.evaluateModel(0, 0, {0}, p), 102.0);
 }

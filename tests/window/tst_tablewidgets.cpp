@@ -2,6 +2,7 @@
 #include "window/tablewidgets.h"
 
 #include "modalboxes.h"
+#include "tests/commontest.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -26,15 +27,6 @@ void fill(QTableWidget &table)
         for (int c = 0; c < 3; ++c)
             table.setItem(r, c, new QTableWidgetItem(QStringLiteral("%1,%2").arg(r).arg(c)));
 }
-
-struct debugLines
-{
-    debugLines() { previous = qInstallMessageHandler(&debugLines::record); lines().clear(); }
-    ~debugLines() { qInstallMessageHandler(previous); }
-    static QStringList &lines() { static QStringList l; return l; }
-    static void record(QtMsgType, const QMessageLogContext &, const QString &text) { lines() << text; }
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -160,14 +152,14 @@ void tst_tablewidgets::controlBackspaceLogsFirstSelectedRow()
     fill(table);
     const QStringList before = cellTexts(table);
 
-    debugLines log;
+    const DebugLines log;
     QTest::keyClick(&table, Qt::Key_Backspace, Qt::ControlModifier);
-    QVERIFY2(debugLines::lines().isEmpty(), "an empty selection has no row to log");
+    QVERIFY2(log.lines().isEmpty(), "an empty selection has no row to log");
 
     table.selectionModel()->select(table.model()->index(2, 1), QItemSelectionModel::Select);
     table.selectionModel()->select(table.model()->index(0, 1), QItemSelectionModel::Select);
     QTest::keyClick(&table, Qt::Key_Backspace, Qt::ControlModifier);
-    QCOMPARE(debugLines::lines(), QStringList{"index 2"});
+    QCOMPARE(log.lines(), QStringList{"index 2"});
     QCOMPARE(table.columnCount(), 3);
     QCOMPARE(cellTexts(table), before);
 }
@@ -179,10 +171,10 @@ void tst_tablewidgets::otherKeysGoToTheView()
     table.setCurrentCell(0, 0);
     table.selectionModel()->select(table.model()->index(1, 1), QItemSelectionModel::Select);
 
-    debugLines log;
+    const DebugLines log;
     QTest::keyClick(&table, Qt::Key_Backspace);
     QTest::keyClick(&table, Qt::Key_Down);
-    QVERIFY(debugLines::lines().isEmpty());
+    QVERIFY(log.lines().isEmpty());
     QCOMPARE(table.currentRow(), 1);
 }
 
