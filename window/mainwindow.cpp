@@ -5,6 +5,9 @@
 
 #include "ui_mainwindow.h"
 
+#include <QComboBox>
+#include <QHeaderView>
+
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -71,6 +74,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->PK_plot, SIGNAL(mouseWheel(QWheelEvent *)), this, SLOT(mouseWheelPK()));
     connect(ui->PD_plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(mousePressPD()));
     connect(ui->PD_plot, SIGNAL(mouseWheel(QWheelEvent *)), this, SLOT(mouseWheelPD()));
+    // A summary row's header names its design and selects the row: it shows that design, as a click on one of the
+    // row's cells does, so that the row highlighted is the design "Delete this Design" removes.
+    connect(ui->_4_3_tb_numSummary->verticalHeader(), &QHeaderView::sectionClicked, ui->_5_cb_designNumber,
+            &QComboBox::setCurrentIndex);
 
     // Step 2 shows only its parameter tab; the data tab's widgets stay children of the window.
     ui->_2_0_tw_data->removeTab(1);

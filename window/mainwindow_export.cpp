@@ -4,6 +4,7 @@
 #include "results/csvexport.h"
 #include "results/pdfreport.h"
 #include "results/resultvalues.h"
+#include "window/checkmessage.h"
 
 #include "ui_mainwindow.h"
 
@@ -24,6 +25,12 @@ void warnUnwritten(QWidget *parent, const QString &path)
 // files have fixed names, so an export of another design would silently take the place of an earlier one.
 void MainWindow::on__5_3_writeCSV_clicked()
 {
+    const experimentDesign design = displayedDesign(designs.value(step5Design()).constraints.design);
+    // A design that was not evaluated has no matrix: an empty file would pass for an export.
+    if (design.fim.isEmpty()) {
+        showCheckMessage(tr("This design has not been evaluated, so it has no Fisher information matrix to write."));
+        return;
+    }
     const QString directory = QFileDialog::getExistingDirectory(this, tr("Select the saving directory."), QString(),
                                                                 QFileDialog::ShowDirsOnly);
     if (directory.isEmpty())
@@ -36,7 +43,6 @@ void MainWindow::on__5_3_writeCSV_clicked()
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                    != QMessageBox::Yes)
         return;
-    const experimentDesign design = displayedDesign(designs.value(step5Design()).constraints.design);
     if (!writeCsv(path, inverse ? design.covariance : design.fim))
         warnUnwritten(this, path);
 }

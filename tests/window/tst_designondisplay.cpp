@@ -257,14 +257,18 @@ void tst_designondisplay::refusedRunThenASuccessfulOne()
     QCOMPARE(rowTexts(widget<QTableWidget>(window, "_4_1_tb_cv"), 0), emptyCells(5));
     QCOMPARE(widget<QTextEdit>(window, "_4_2_te_detFIM")->toPlainText(), QString());
     QVERIFY(report().contains("<tr><td>Predicted CV</td>\n</tr></table>"));
-    // Its export is empty, not design 1's FIM.
+    // Its export writes nothing, neither design 1's FIM nor an empty file, and says why.
     const QString copyDirectory = scratch->filePath("copy");
     QVERIFY(QDir().mkpath(copyDirectory));
     {
         fileDialogs dialogs(copyDirectory);
+        answers->texts.clear();
         widget<QPushButton>(window, "_5_3_writeCSV")->click();
+        QVERIFY(dialogs.captions.isEmpty());
+        QCOMPARE(answers->texts, QStringList{"This design has not been evaluated, so it has no Fisher information "
+                                             "matrix to write."});
     }
-    QCOMPARE(fileContent(copyDirectory + "/FIM.csv"), QByteArray());
+    QVERIFY(!QFileInfo::exists(copyDirectory + "/FIM.csv"));
 }
 
 QTEST_MAIN(tst_designondisplay)

@@ -146,6 +146,7 @@ private slots:
     void deleteShowsThePreviousDesign_data();
     void deleteShowsThePreviousDesign();
     void deleteAndRenameActOnTheShownDesign();
+    void summaryRowHeaderShowsItsDesign();
     void curvesBandsAndMarkers_data();
     void curvesBandsAndMarkers();
     void curvesSpanTheShownDesign();
@@ -506,6 +507,21 @@ void tst_step5::deleteAndRenameActOnTheShownDesign()
     QCOMPARE(widget<QTextEdit>("_5_te_designName")->toPlainText(), QString("B"));
     QCOMPARE(report->toPlainText(), reportHtml(window->designs[0], timeUnitless, "mg"));
     QVERIFY(report->toPlainText().contains("iv infusion"));
+}
+
+// A row's header selects the whole row: the design shown, and so the one "Delete this Design" removes, follow it.
+void tst_step5::summaryRowHeaderShowsItsDesign()
+{
+    showResults({named(oral[1], "A"), named(infusion, "B")}, 1);
+    QHeaderView *rows = widget<QTableWidget>("_4_3_tb_numSummary")->verticalHeader();
+    const QPoint firstRow(rows->width() / 2, rows->sectionViewportPosition(0) + rows->sectionSize(0) / 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, firstRow);
+    QCOMPARE(widget<QComboBox>("_5_cb_designNumber")->currentIndex(), 0);
+    QCOMPARE(widget<QTextEdit>("_5_te_designName")->toPlainText(), QString("A"));
+
+    widget<QPushButton>("_5_pb_delete")->click();
+    QCOMPARE(window->designs.size(), 1);
+    QCOMPARE(window->designs[0].name, QString("B"));
 }
 
 void tst_step5::curvesBandsAndMarkers_data()
