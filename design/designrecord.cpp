@@ -2,7 +2,6 @@
 #include "design/designrecord.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
@@ -26,17 +25,17 @@ public:
 // One per-dose test: the dose's entry of `values` must pass `passes`, else `text`.
 struct doseValueTest
 {
-    const QVector<double> &values;
+    const QVector<double> *values;
     bool (*passes)(double);
     const char *text;
 };
 
 // The count test (every vector as long as the first, the first not empty), then the doses from index 0.
 // The first failing value ends the test, unless every dose and every test is to run.
-void testDoses(std::initializer_list<const QVector<double> *> sameLength, const char *countText,
-               std::initializer_list<doseValueTest> valueTests, bool scanEveryDose, problems &found)
+void testDoses(const QVector<const QVector<double> *> &sameLength, const char *countText,
+               const QVector<doseValueTest> &valueTests, bool scanEveryDose, problems &found)
 {
-    const int doses = (*sameLength.begin())->size();
+    const int doses = sameLength.first()->size();
     bool countHolds = doses > 0;
     for (const QVector<double> *v : sameLength)
         countHolds = countHolds && v->size() == doses;
@@ -46,7 +45,7 @@ void testDoses(std::initializer_list<const QVector<double> *> sameLength, const 
     }
     for (int i = 0; i < doses; ++i) {
         for (const doseValueTest &test : valueTests) {
-            if (test.passes(test.values[i]))
+            if (test.passes(test.values->at(i)))
                 continue;
             found.report(QString::fromLatin1(test.text));
             if (!scanEveryDose)
@@ -122,33 +121,29 @@ void testSchedule(bool infusion, opt_constrains &c, problems &found)
     const char *boundsText = "The upper and lower bounds of the dosing amoount has not been set properly.";
     const char *scheduleText = "The dosing schedule has not been set properly.";
 
-    if (c.optimizeDoses && infusion) {
-        testDoses({&c.maxDoses, &c.minDoses, &d.infusionDurations, &d.doseTimes}, boundsText,
-                  {{c.maxDoses, aboveZero, maxDoseText}, {c.minDoses, atLeastZero, minDoseText},
-                   {d.infusionDurations, atLeastZero, durationText}, {d.doseTimes, atLeastZero, boundDoseTimeText}},
-                  c.optimizeTimes, found);
-    } else if (c.optimizeDoses) {
-        testDoses({&c.maxDoses, &c.minDoses, &d.doseTimes}, boundsText,
-                  {{c.maxDoses, aboveZero, maxDoseText}, {c.minDoses, atLeastZero, minDoseText},
-                   {d.doseTimes, atLeastZero, boundDoseTimeText}},
-                  false, found);
-    } else if (infusion && c.optimizeTimes) {
-        testDoses({&d.doseTimes, &d.doseAmounts, &d.infusionDurations}, scheduleText,
-                  {{d.doseTimes, atLeastZero, doseTimeText}, {d.infusionDurations, atLeastZero, durationText},
-                   {d.doseAmounts, atLeastZero, amountText}},
-                  false, found);
-    } else if (infusion) {
-        testDoses({&d.doseTimes, &d.doseAmounts, &d.infusionDurations}, scheduleText,
-                  {{d.doseTimes, atLeastZero, doseTimeText}, {d.infusionDurations, atLeastZero, durationText}},
-                  false, found);
-    } else if (c.optimizeTimes) {
-        testDoses({&d.doseTimes, &d.doseAmounts}, scheduleText,
-                  {{d.doseTimes, atLeastZero, doseTimeText}, {d.doseAmounts, atLeastZero, amountText}},
-                  false, found);
+    // Every mode tests each dose vector it uses with the same test and text: the amounts or, in a dose search, their
+    // bounds, the durations on the infusion route, and the dose times. Only the texts of the count and of the dose
+    // times tell a search from a given schedule.
+    QVector<const QVector<double> *> sameLength;
+    QVector<doseValueTest> valueTests;
+    if (c.optimizeDoses) {
+        sameLength = {&c.maxDoses, &c.minDoses, &d.doseTimes};
+        valueTests = {{&c.maxDoses, aboveZero, maxDoseText}, {&c.minDoses, atLeastZero, minDoseText}};
     } else {
-        testDoses({&d.doseTimes, &d.doseAmounts}, scheduleText, {{d.doseTimes, atLeastZero, doseTimeText}},
-                  true, found);
+        sameLength = {&d.doseTimes, &d.doseAmounts};
+        valueTests = {{&d.doseTimes, atLeastZero, doseTimeText}};
     }
+    if (infusion) {
+        sameLength << &d.infusionDurations;
+        valueTests << doseValueTest{&d.infusionDurations, atLeastZero, durationText};
+    }
+    if (c.optimizeDoses)
+        valueTests << doseValueTest{&d.doseTimes, atLeastZero, boundDoseTimeText};
+    else
+        valueTests << doseValueTest{&d.doseAmounts, atLeastZero, amountText};
+    // Two modes report the last failure among all doses rather than the first.
+    const bool scanEveryDose = c.optimizeDoses ? infusion && c.optimizeTimes : !infusion && !c.optimizeTimes;
+    testDoses(sameLength, c.optimizeDoses ? boundsText : scheduleText, valueTests, scanEveryDose, found);
 
     if (c.optimizeTimes)
         testWindows(c, found);

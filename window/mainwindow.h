@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QVector>
 
@@ -177,6 +178,9 @@ private:
 
     // Step 3
     bool observationTableComplete() const;
+    // The dose table's rows as last filled from or stored into the record, entry k in row k, each followed by Qt
+    // through the rows removed and added since: a save finds the values of the modes not shown that belong to a row.
+    QVector<QPersistentModelIndex> doseRowIdentities;
 
     // Step 4
     // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.

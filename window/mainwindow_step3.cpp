@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -56,21 +57,52 @@ scheduleLayout doseLayout(opt_constrains &c, bool infusion)
     return layout;
 }
 
-// The record's vectors with one entry per observation row: the layout's columns.
-QVector<QVector<double> *> observationRowVectors(const scheduleLayout &layout)
-{
-    QVector<QVector<double> *> vectors;
-    for (const scheduleColumn &column : layout)
-        vectors << column.values;
-    return vectors;
-}
-
-// The record's vectors with one entry per dose, shown in the table or kept from another mode: a dose's duration,
-// amount and bounds belong to its row.
-QVector<QVector<double> *> doseRowVectors(opt_constrains &c)
+// The record's vectors with one entry per dose that the layout does not show: kept from another mode or route, a
+// dose's duration, amount and bounds belong to its row.
+QVector<QVector<double> *> keptDoseVectors(opt_constrains &c, const scheduleLayout &layout)
 {
     experimentDesign &d = c.design;
-    return {&d.doseTimes, &d.infusionDurations, &c.auxVector, &d.doseAmounts, &c.minDoses, &c.maxDoses};
+    QVector<QVector<double> *> kept = {&d.infusionDurations, &c.auxVector, &d.doseAmounts, &c.minDoses, &c.maxDoses};
+    for (const scheduleColumn &column : layout) {
+        kept.removeAll(column.values);
+        kept.removeAll(column.copy);
+    }
+    return kept;
+}
+
+// The first cell of every row above the entry row, record entry k in row k. The table's model moves each index
+// with its row as rows are removed and appended.
+QVector<QPersistentModelIndex> rowIdentities(const QTableWidget *table)
+{
+    QVector<QPersistentModelIndex> rows;
+    for (int r = 0; r + 1 < table->rowCount(); ++r)
+        rows << QPersistentModelIndex(table->model()->index(r, 0));
+    return rows;
+}
+
+// For every row above the entry row, the record entry it shows; -1 for a row added since the identities were taken.
+QVector<int> recordEntries(const QTableWidget *table, const QVector<QPersistentModelIndex> &identities)
+{
+    QVector<int> entries(table->rowCount() - 1, -1);
+    for (int k = 0; k < identities.size(); ++k) {
+        const int row = identities[k].row();
+        if (row >= 0 && row < entries.size())
+            entries[row] = k;
+    }
+    return entries;
+}
+
+// A kept vector rearranged to the rows: row r takes the value of its record entry, NaN (shown as an empty cell) where
+// it has none. A vector that holds nothing stays empty.
+QVector<double> carriedWithRows(const QVector<double> &values, const QVector<int> &entries)
+{
+    if (values.isEmpty())
+        return values;
+    QVector<double> carried(entries.size(), qQNaN());
+    for (int r = 0; r < entries.size(); ++r)
+        if (entries[r] >= 0 && entries[r] < values.size())
+            carried[r] = values[entries[r]];
+    return carried;
 }
 
 bool infusionRoute(const designRecord &record)
@@ -162,23 +194,30 @@ void showRowsInOrder(QTableWidget *table, const QVector<int> &order)
 }
 
 // Reads every row but the entry row into the layout's vectors when all cells are numbers and the table has the
-// layout's columns; otherwise stores nothing. The rows are stored in the order of the first column's times, the
-// record's other `rowVectors` reordered with them, and the table shows them in that order.
-bool saveTable(QTableWidget *table, const scheduleLayout &layout, const QVector<QVector<double> *> &rowVectors,
-               experimentDesign &design)
+// layout's columns; otherwise stores nothing. The `kept` vectors, which the layout does not show, follow the rows
+// from their record `entries`, so that a row removed, added or moved takes its values of every mode with it. The
+// rows are stored in the order of the first column's times, and the table shows them in that order.
+bool saveTable(QTableWidget *table, const scheduleLayout &layout, const QVector<QVector<double> *> &kept,
+               const QVector<int> &entries, experimentDesign &design)
 {
     const bool cellsValid = markInvalidCells(table);
     if (!cellsValid || !layoutMatches(table, layout))
         return false;
     design.evaluated = false;
+    QVector<QVector<double> *> rowVectors = kept;
+    for (QVector<double> *values : kept)
+        *values = carriedWithRows(*values, entries);
     const int rows = table->rowCount() - 1;
     for (int c = 0; c < layout.size(); ++c) {
         QVector<double> &values = *layout[c].values;
         values.resize(rows);
         for (int r = 0; r < rows; ++r)
             values[r] = *finiteNumber(cellText(table, r, c));
-        if (layout[c].copy)
+        rowVectors << &values;
+        if (layout[c].copy) {
             *layout[c].copy = values;
+            rowVectors << layout[c].copy;
+        }
     }
     if (!inTimeOrder(*layout.first().values)) {
         const QVector<int> order = timeOrder(*layout.first().values);
@@ -210,8 +249,8 @@ void resetTable(QTableWidget *table, const scheduleLayout &layout)
 
 // Writes every column as far as its vector reaches, within the rows of the first column's values, so the entry
 // row stays empty; labels the rows that every column reaches. A time kept without an amount or a bound is shown
-// rather than left as an empty row. Each cell set runs the table's cell slot; a filled cell never empties a row,
-// so no row goes away meanwhile.
+// rather than left as an empty row, and a NaN (a row added under another mode) as an empty cell. Each cell set runs
+// the table's cell slot; a filled cell never empties a row, so no row goes away meanwhile.
 void fillTable(QTableWidget *table, const scheduleLayout &layout, const QString &label)
 {
     const int rows = layout[0].values->size();
@@ -220,7 +259,7 @@ void fillTable(QTableWidget *table, const scheduleLayout &layout, const QString 
         complete = std::min(complete, column.values->size());
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < layout.size(); ++c)
-            if (r < layout[c].values->size())
+            if (r < layout[c].values->size() && !std::isnan(layout[c].values->at(r)))
                 table->setItem(r, c, new QTableWidgetItem(QString::number(layout[c].values->at(r), 'g', 6)));
         if (r < complete)
             table->setVerticalHeaderItem(r, new QTableWidgetItem(label + QString::number(r + 1)));
@@ -329,6 +368,7 @@ void MainWindow::setupDoseTable()
         resetTable(table, layout);
         fillTable(table, layout, doseLabel);
         labelEntryRow(table, doseLabel);
+        doseRowIdentities = rowIdentities(table);
     }
     if (c.optimizeDoses) {
         rebuildDoseLevels();
@@ -340,13 +380,18 @@ void MainWindow::setupDoseTable()
 bool MainWindow::saveTimeOptConTables()
 {
     opt_constrains &c = designs[currentDesign].constraints;
-    const scheduleLayout layout = observationLayout(c);
-    return saveTable(ui->_3_0_tb_obs_time, layout, observationRowVectors(layout), c.design);
+    // Observation times and windows are lists of their own: no column of one mode belongs to a row of the other.
+    return saveTable(ui->_3_0_tb_obs_time, observationLayout(c), {}, {}, c.design);
 }
 
 bool MainWindow::saveDoseOptConTables()
 {
     designRecord &record = designs[currentDesign];
     opt_constrains &c = record.constraints;
-    return saveTable(ui->_3_0_tb_doseAmount, doseLayout(c, infusionRoute(record)), doseRowVectors(c), c.design);
+    QTableWidget *table = ui->_3_0_tb_doseAmount;
+    const scheduleLayout layout = doseLayout(c, infusionRoute(record));
+    if (!saveTable(table, layout, keptDoseVectors(c, layout), recordEntries(table, doseRowIdentities), c.design))
+        return false;
+    doseRowIdentities = rowIdentities(table);
+    return true;
 }

@@ -9,6 +9,8 @@
 
 #include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -19,60 +21,89 @@ bool blank(const QString &piece)
     return piece.trimmed().isEmpty();
 }
 
+// The longest part of a line that a refusal quotes; a whole sheet pasted as one line would fill the screen.
+constexpr int quotedLineLength = 40;
+
+QString lineRefusal(int number, const QString &line)
+{
+    const QString quoted =
+            line.size() > quotedLineLength ? line.left(quotedLineLength) + QChar(0x2026) : line;
+    return QObject::tr("Line %1 of the clipboard, \"%2\", is not one number, so nothing was pasted. Copy a column "
+                       "with one number per line, written with a decimal point.")
+            .arg(number)
+            .arg(quoted);
+}
+
+// One line cut into cells: the first cut that gives more than one piece, at commas, then at tabs, each place
+// counted, so that "5," is one value and not the text "5,"; aligned text pads with several blanks, so runs of blanks
+// are one separator.
+QStringList lineCells(const QString &line)
+{
+    QStringList pieces;
+    for (QChar separator : {QChar(','), QChar('\t')}) {
+        pieces = line.split(separator);
+        if (pieces.size() != 1)
+            return pieces;
+    }
+    return line.split(' ', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
-QStringList pastePieces(const QString &clipboardText)
+pastedValues pastePieces(const QString &clipboardText)
 {
-    const QString firstLine = clipboardText.section('\n', 0, 0);
-    // The first line is a row of cells, each place counted, so that "5," is one value and not the text "5,". The
-    // whole text is cut into lines or words, and only those holding something count: a line end closing the only
-    // line makes no second value. Aligned text pads with several blanks, so runs of blanks are one separator.
-    struct cut
-    {
-        const QString &text;
-        QChar separator;
-        bool row;
-    };
-    const cut cuts[] = {{firstLine, ',', true},        {firstLine, '\t', true},
-                        {clipboardText, '\n', false}, {clipboardText, QChar(11), false},
-                        {clipboardText, '\r', false}, {clipboardText, ' ', false}};
-    QStringList pieces;
-    for (const cut &c : cuts) {
-        pieces = c.text.split(c.separator, c.separator == ' ' ? Qt::SkipEmptyParts : Qt::KeepEmptyParts);
-        const int counted = c.row ? pieces.size()
-                                  : int(std::count_if(pieces.cbegin(), pieces.cend(),
-                                                      [](const QString &p) { return !blank(p); }));
-        if (counted != 1)
-            break;
+    QStringList lines = clipboardText.split(QRegularExpression(QStringLiteral("\r\n|[\n\r\v]")));
+    while (!lines.isEmpty() && blank(lines.last()))
+        lines.removeLast();
+
+    pastedValues pasted;
+    if (lines.size() > 1) {
+        // A line holding two values, a name beside its value, or a decimal comma would put values into the rows of
+        // others: refused whole, so that nothing lands beside the parameter or time it belongs to.
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            if (!line.isEmpty() && !finiteNumber(line))
+                return {{}, lineRefusal(i + 1, lines[i])};
+            pasted.pieces << line;
+        }
+        return pasted;
     }
-    for (QString &piece : pieces) {
+
+    pasted.pieces = lineCells(lines.value(0));
+    for (QString &piece : pasted.pieces) {
         if (blank(piece))
             piece.clear();
     }
-    const bool holdsNumber =
-        std::any_of(pieces.cbegin(), pieces.cend(), [](const QString &p) { return finiteNumber(p).has_value(); });
-    return holdsNumber ? pieces : QStringList();
+    const bool holdsNumber = std::any_of(pasted.pieces.cbegin(), pasted.pieces.cend(),
+                                         [](const QString &p) { return finiteNumber(p).has_value(); });
+    if (!holdsNumber)
+        pasted.pieces.clear();
+    return pasted;
 }
 
-QStringList pastedList(const QString &clipboardText)
+pastedValues pastedList(const QString &clipboardText)
 {
-    QStringList pieces = pastePieces(clipboardText);
-    pieces.removeAll(QString());
-    return pieces;
+    pastedValues pasted = pastePieces(clipboardText);
+    pasted.pieces.removeAll(QString());
+    return pasted;
 }
 
 namespace {
 
 // Shows the table's one-entry menu at `pos` (viewport coordinates) and returns the clipboard cut into the pieces to
-// paste by `cutText`: none when the menu was dismissed or the clipboard holds no number.
+// paste by `cutText`: none when the menu was dismissed, the clipboard holds no number, or the cut refused it, which
+// the user is told over the window.
 QStringList chosenPieces(QTableWidget *table, const QPoint &pos, const QString &entry,
-                         QStringList (*cutText)(const QString &))
+                         pastedValues (*cutText)(const QString &))
 {
     QMenu menu;
     const QAction *paste = menu.addAction(entry);
     if (menu.exec(table->viewport()->mapToGlobal(pos)) != paste)
         return {};
-    return cutText(QApplication::clipboard()->text(QClipboard::Clipboard));
+    const pastedValues pasted = cutText(QApplication::clipboard()->text(QClipboard::Clipboard));
+    if (!pasted.refusal.isEmpty())
+        QMessageBox::warning(table->window(), entry, pasted.refusal);
+    return pasted.pieces;
 }
 
 // One piece per row from the top, an empty piece leaving its row as it is, so that every value lands on the

@@ -4,11 +4,19 @@
 #include <QString>
 #include <QStringList>
 
-// The first of these cuts that gives more than one piece: the first line at commas, at tabs (empty pieces counted);
-// the whole text at line feeds, vertical tabs, carriage returns, runs of blanks (pieces of nothing but white space
-// not counted). The pieces keep their places, one per row of a parameter table: a piece of nothing but white space
-// comes as an empty string, so that its row is left as it is. Pieces keep their blanks. No pieces when a cut gives
-// none, or when no piece reads as a finite number.
-QStringList pastePieces(const QString &clipboardText);
+// The values of a paste, one per row from the top, or why nothing is pasted.
+struct pastedValues
+{
+    QStringList pieces;
+    QString refusal;   // what the user is told; empty when the pieces are pasted
+};
+
+// Text of several lines is a column: each line is one row, and must hold one finite number or nothing (its row is
+// then left as it is, an empty piece). Any other line is not guessed at: no pieces, and a refusal naming the line.
+// Line ends are "\n", "\r\n", "\r" or a vertical tab; those that close the text make no further row.
+// A single line is a row of cells: cut at commas, else at tabs (empty pieces counted, each a place), else at runs
+// of blanks. A piece of nothing but white space comes as an empty string; pieces keep their blanks. No pieces, and
+// no refusal, when no piece of the line reads as a finite number.
+pastedValues pastePieces(const QString &clipboardText);
 // The same without the empty pieces: the observation times, a list.
-QStringList pastedList(const QString &clipboardText);
+pastedValues pastedList(const QString &clipboardText);

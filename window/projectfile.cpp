@@ -314,6 +314,15 @@ projectContents readProject(QIODevice &device)
             problem = QStringLiteral("it has no model or no parameter set");
         for (int k = 0; k < r.models.size() && problem.isEmpty(); ++k)
             problem = settleModel(r.models[k]);
+        // The record has one schedule, with infusion durations only on the infusion route: the schedule check would
+        // clear them for a model of another route, and a run would read them for the first.
+        for (int k = 1; k < r.models.size() && problem.isEmpty(); ++k)
+            if (r.models[k].route != r.models[0].route)
+                problem = QStringLiteral("its models differ in route: model %1 has the administration route %2, "
+                                         "model 1 the route %3")
+                              .arg(k + 1)
+                              .arg(r.models[k].route)
+                              .arg(r.models[0].route);
         // The previews simulate model i with parameter set i, a run the first model with every set.
         for (const model &m : qAsConst(r.models))
             for (int k = 0; k < r.parameterSets.size() && problem.isEmpty(); ++k)

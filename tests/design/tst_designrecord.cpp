@@ -301,12 +301,21 @@ void tst_designrecord::checkScheduleMessages_data()
         << infusion << false << false << c([](opt_constrains &c) { c.design.infusionDurations[1] = -1; }) << duration;
     QTest::newRow("infusion, times optimised: amount below 0")
         << infusion << false << true << c([](opt_constrains &c) { c.design.doseAmounts[0] = -1; }) << amount;
-    QTest::newRow("infusion, nothing optimised: amount below 0 passes")
-        << infusion << false << false << c([](opt_constrains &c) { c.design.doseAmounts[0] = -1; }) << QString();
+    // Evaluation runs the schedule as given: a negative amount there is refused as in every other mode.
+    QTest::newRow("infusion, nothing optimised: amount below 0")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.doseAmounts[0] = -50; }) << amount;
+    QTest::newRow("infusion, nothing optimised: amount NaN")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.doseAmounts[1] = notANumber; }) << amount;
     QTest::newRow("bolus, times optimised: amount infinite")
         << bolus << false << true << c([](opt_constrains &c) { c.design.doseAmounts[1] = infinity; }) << amount;
-    QTest::newRow("bolus, nothing optimised: amount below 0 passes")
-        << bolus << false << false << c([](opt_constrains &c) { c.design.doseAmounts[1] = -1; }) << QString();
+    QTest::newRow("bolus, nothing optimised: amount below 0")
+        << bolus << false << false << c([](opt_constrains &c) { c.design.doseAmounts[1] = -50; }) << amount;
+    QTest::newRow("bolus, nothing optimised: every dose scanned, the last failure wins")
+        << bolus << false << false
+        << c([](opt_constrains &c) { c.design.doseAmounts[0] = -50; c.design.doseTimes[1] = -1; }) << doseTime;
+    QTest::newRow("bolus, nothing optimised: an amount after a bad time of its dose")
+        << bolus << false << false
+        << c([](opt_constrains &c) { c.design.doseTimes[1] = -1; c.design.doseAmounts[1] = -50; }) << amount;
 
     // Observation windows
     QTest::newRow("no windows") << bolus << false << true << c([](opt_constrains &c) { c.windowStarts.clear(); }) << bins;

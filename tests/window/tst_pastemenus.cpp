@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 #include "window/pastemenus.h"
 
+#include "modalboxes.h"
 #include "popupmenus.h"
 #include "tests/commontest.h"
 #include "tests/window/scheduleinput.h"
@@ -61,41 +62,49 @@ void tst_pastemenus::pieces_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("inPlace");   // one per row of a parameter table
     QTest::addColumn<QStringList>("list");      // the observation times
+    QTest::addColumn<int>("refusedLine");       // 0 when nothing is refused
 
     const QStringList none;
-    QTest::newRow("one value per line") << "1\n2\n" << QStringList{"1", "2", ""} << QStringList{"1", "2"};
-    QTest::newRow("Windows line ends keep their carriage returns")
-        << "1\r\n2\r\n" << QStringList{"1\r", "2\r", ""} << QStringList{"1\r", "2\r"};
-    QTest::newRow("commas of the first line win") << "1,2,3\n4\n5" << QStringList{"1", "2", "3"}
-                                                  << QStringList{"1", "2", "3"};
-    QTest::newRow("comma pieces keep their blanks") << "1, 2" << QStringList{"1", " 2"} << QStringList{"1", " 2"};
-    QTest::newRow("tabs of the first line") << "1\t2\n3\t4" << QStringList{"1", "2"} << QStringList{"1", "2"};
+    // Several lines: each line is one row.
+    QTest::newRow("one value per line") << "1\n2\n" << QStringList{"1", "2"} << QStringList{"1", "2"} << 0;
+    QTest::newRow("Windows line ends") << "1\r\n2\r\n" << QStringList{"1", "2"} << QStringList{"1", "2"} << 0;
     QTest::newRow("vertical tabs") << QString("1") + QChar(11) + "2" << QStringList{"1", "2"}
-                                   << QStringList{"1", "2"};
-    QTest::newRow("carriage returns alone") << "1\r2\r3" << QStringList{"1", "2", "3"} << QStringList{"1", "2", "3"};
-    QTest::newRow("runs of blanks are one separator") << " 1 2  3" << QStringList{"1", "2", "3"}
-                                                      << QStringList{"1", "2", "3"};
-    QTest::newRow("one value") << "4.5" << QStringList{"4.5"} << QStringList{"4.5"};
-    QTest::newRow("empty piece between commas") << "1,,3" << QStringList{"1", "", "3"} << QStringList{"1", "3"};
-    QTest::newRow("leading comma") << ",7" << QStringList{"", "7"} << QStringList{"7"};
-    QTest::newRow("trailing comma") << "5,\n6" << QStringList{"5", ""} << QStringList{"5"};
-    QTest::newRow("blank piece between commas") << "1, ,3" << QStringList{"1", "", "3"} << QStringList{"1", "3"};
-    QTest::newRow("empty cell of a spreadsheet row") << "1\t\t3" << QStringList{"1", "", "3"}
-                                                     << QStringList{"1", "3"};
-    QTest::newRow("a first line with a tab is a row") << "5\t\n6" << QStringList{"5", ""} << QStringList{"5"};
-    QTest::newRow("empty line of a column") << "1\n\n3" << QStringList{"1", "", "3"} << QStringList{"1", "3"};
+                                   << QStringList{"1", "2"} << 0;
+    QTest::newRow("carriage returns alone") << "1\r2\r3" << QStringList{"1", "2", "3"} << QStringList{"1", "2", "3"}
+                                            << 0;
+    QTest::newRow("empty line of a column") << "1\n\n3" << QStringList{"1", "", "3"} << QStringList{"1", "3"} << 0;
     QTest::newRow("empty line with Windows line ends")
-        << "1\r\n\r\n3\r\n" << QStringList{"1\r", "", "3\r", ""} << QStringList{"1\r", "3\r"};
-    // The line end once made a second piece, "\n", which the guess table stored as 0.
-    QTest::newRow("one value with a Windows line end") << "1.5\r\n" << QStringList{"1.5\r\n"}
-                                                       << QStringList{"1.5\r\n"};
-    QTest::newRow("words beside a number land as they are") << "a\n2" << QStringList{"a", "2"}
-                                                            << QStringList{"a", "2"};
-    QTest::newRow("empty clipboard") << "" << none << none;
-    QTest::newRow("line ends only") << "\r\n\r\n" << none << none;
-    QTest::newRow("no number") << "a,b" << none << none;
-    QTest::newRow("commas only") << ",," << none << none;
-    QTest::newRow("infinities are no numbers") << "inf\nnan" << none << none;
+        << "1\r\n\r\n3\r\n" << QStringList{"1", "", "3"} << QStringList{"1", "3"} << 0;
+    QTest::newRow("blanks and an empty cell beside a line's number")
+        << " 1.5 \n2\t\n\t3" << QStringList{"1.5", "2", "3"} << QStringList{"1.5", "2", "3"} << 0;
+    QTest::newRow("names beside their values") << "Ka\t1\nV\t10\nCL\t2\nEC50\t5\nEMAX\t100" << none << none << 1;
+    QTest::newRow("a decimal comma") << "1,5\n10\n2\n5\n100" << none << none << 1;
+    QTest::newRow("a decimal comma further down") << "0.5\n1,5\n2" << none << none << 2;
+    QTest::newRow("a row of several values among lines") << "1,2,3\n4\n5" << none << none << 1;
+    QTest::newRow("a word among numbers") << "1\n2\nx" << none << none << 3;
+    QTest::newRow("infinities are no numbers") << "inf\nnan" << none << none << 1;
+    // A single line is a row of cells.
+    QTest::newRow("one value") << "4.5" << QStringList{"4.5"} << QStringList{"4.5"} << 0;
+    QTest::newRow("one value with a Windows line end") << "1.5\r\n" << QStringList{"1.5"} << QStringList{"1.5"} << 0;
+    QTest::newRow("commas") << "1,2,3" << QStringList{"1", "2", "3"} << QStringList{"1", "2", "3"} << 0;
+    QTest::newRow("comma pieces keep their blanks") << "1, 2" << QStringList{"1", " 2"} << QStringList{"1", " 2"}
+                                                    << 0;
+    QTest::newRow("tabs") << "1\t2" << QStringList{"1", "2"} << QStringList{"1", "2"} << 0;
+    QTest::newRow("a name beside its value") << "Ka\t1" << QStringList{"Ka", "1"} << QStringList{"Ka", "1"} << 0;
+    QTest::newRow("runs of blanks are one separator") << " 1 2  3" << QStringList{"1", "2", "3"}
+                                                      << QStringList{"1", "2", "3"} << 0;
+    QTest::newRow("empty piece between commas") << "1,,3" << QStringList{"1", "", "3"} << QStringList{"1", "3"}
+                                                << 0;
+    QTest::newRow("leading comma") << ",7" << QStringList{"", "7"} << QStringList{"7"} << 0;
+    QTest::newRow("trailing comma") << "5," << QStringList{"5", ""} << QStringList{"5"} << 0;
+    QTest::newRow("blank piece between commas") << "1, ,3" << QStringList{"1", "", "3"} << QStringList{"1", "3"}
+                                                << 0;
+    QTest::newRow("empty cell of a spreadsheet row") << "1\t\t3" << QStringList{"1", "", "3"}
+                                                     << QStringList{"1", "3"} << 0;
+    QTest::newRow("empty clipboard") << "" << none << none << 0;
+    QTest::newRow("line ends only") << "\r\n\r\n" << none << none << 0;
+    QTest::newRow("no number") << "a,b" << none << none << 0;
+    QTest::newRow("commas only") << ",," << none << none << 0;
 }
 
 void tst_pastemenus::pieces()
@@ -103,8 +112,14 @@ void tst_pastemenus::pieces()
     QFETCH(QString, text);
     QFETCH(QStringList, inPlace);
     QFETCH(QStringList, list);
-    QCOMPARE(pastePieces(text), inPlace);
-    QCOMPARE(pastedList(text), list);
+    QFETCH(int, refusedLine);
+    const pastedValues pasted = pastePieces(text);
+    QCOMPARE(pasted.pieces, inPlace);
+    QCOMPARE(pastedList(text).pieces, list);
+    QCOMPARE(pasted.refusal.isEmpty(), refusedLine == 0);
+    if (refusedLine > 0)
+        QVERIFY2(pasted.refusal.startsWith(QString("Line %1 of the clipboard").arg(refusedLine)),
+                 qPrintable(pasted.refusal));
 }
 
 void tst_pastemenus::observationTimes_data()
@@ -112,20 +127,37 @@ void tst_pastemenus::observationTimes_data()
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("messages");
 
     const QStringList typed = {"a", "b", "c", "<none>"};
+    const QStringList none;
     QTest::newRow("two lines leave an empty entry row") << "1\n2" << "Paste observation times"
-                                                        << QStringList{"1", "2", "<none>"};
-    QTest::newRow("first line of commas, further lines ignored")
-        << "0.5,1,2,3\n8\n9" << "Paste observation times" << QStringList{"0.5", "1", "2", "3", "<none>"};
+                                                        << QStringList{"1", "2", "<none>"} << none;
+    QTest::newRow("one line of commas") << "0.5,1,2,3" << "Paste observation times"
+                                        << QStringList{"0.5", "1", "2", "3", "<none>"} << none;
     QTest::newRow("an empty line is dropped") << "1\n\n2" << "Paste observation times"
-                                              << QStringList{"1", "2", "<none>"};
+                                              << QStringList{"1", "2", "<none>"} << none;
     QTest::newRow("times in ascending order, as the record keeps them")
-        << "8\n0.5\n2" << "Paste observation times" << QStringList{"0.5", "2", "8", "<none>"};
-    QTest::newRow("words after the times") << "x\n2\n1" << "Paste observation times"
-                                           << QStringList{"1", "2", "x", "<none>"};
-    QTest::newRow("dismissed menu") << "1\n2" << "" << typed;
-    QTest::newRow("clipboard without numbers") << "x y" << "Paste observation times" << typed;
+        << "8\n0.5\n2" << "Paste observation times" << QStringList{"0.5", "2", "8", "<none>"} << none;
+    QTest::newRow("a decimal comma") << "0,5\n1\n2\n4" << "Paste observation times" << typed
+                                     << QStringList{"Line 1 of the clipboard, \"0,5\", is not one number, so nothing "
+                                                    "was pasted. Copy a column with one number per line, written "
+                                                    "with a decimal point."};
+    QTest::newRow("a row of commas among lines") << "0.5,1,2,3\n8\n9" << "Paste observation times" << typed
+                                                 << QStringList{"Line 1 of the clipboard, \"0.5,1,2,3\", is not one "
+                                                                "number, so nothing was pasted. Copy a column with "
+                                                                "one number per line, written with a decimal point."};
+    QTest::newRow("a word after the times") << "2\n1\nx" << "Paste observation times" << typed
+                                            << QStringList{"Line 3 of the clipboard, \"x\", is not one number, so "
+                                                           "nothing was pasted. Copy a column with one number per "
+                                                           "line, written with a decimal point."};
+    QTest::newRow("a long line is quoted in part")
+        << "1\n" + QString(50, '7') + "h" << "Paste observation times" << typed
+        << QStringList{"Line 2 of the clipboard, \"" + QString(40, '7') + QChar(0x2026)
+                       + "\", is not one number, so nothing was pasted. Copy a column with one number per line, "
+                         "written with a decimal point."};
+    QTest::newRow("dismissed menu") << "1\n2" << "" << typed << none;
+    QTest::newRow("clipboard without numbers") << "x y" << "Paste observation times" << typed << none;
 }
 
 void tst_pastemenus::observationTimes()
@@ -133,6 +165,7 @@ void tst_pastemenus::observationTimes()
     QFETCH(QString, clipboard);
     QFETCH(QString, choice);
     QFETCH(QStringList, cells);
+    QFETCH(QStringList, messages);
 
     auto *table = window->findChild<QTableWidget *>("_3_0_tb_obs_time");
     // Three typed times and the empty entry row.
@@ -142,9 +175,12 @@ void tst_pastemenus::observationTimes()
     QApplication::clipboard()->setText(clipboard);
 
     popupMenus menus(choice);
+    modalBoxes boxes;
     rightClick(table);
     QCOMPARE(menus.shown, QList<QStringList>{{"Paste observation times"}});
     QCOMPARE(columnTexts(table), cells);
+    QCOMPARE(boxes.texts, messages);
+    QCOMPARE(boxes.titles, messages.isEmpty() ? QStringList() : QStringList{"Paste observation times"});
 }
 
 // Pasted times are ordinary cells: leaving step 3 stores them.
@@ -179,27 +215,41 @@ void tst_pastemenus::guesses_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QVector<double>>("stored");   // ka, V, CL
+    QTest::addColumn<int>("refusedLine");          // 0 when nothing is refused
 
     // Extra-vascular route, one compartment: the rows Ka, V, CL with the first guesses 0.7, 0.9, 0.8.
     QTest::newRow("a column of three") << "1.5\n20\n3\n" << "Paste parameters" << QStringList{"1.5", "20", "3"}
-                                       << QVector<double>{1.5, 20, 3};
+                                       << QVector<double>{1.5, 20, 3} << 0;
     QTest::newRow("a fourth value is dropped") << "1.5\t20\t3\t4" << "Paste parameters"
-                                               << QStringList{"1.5", "20", "3"} << QVector<double>{1.5, 20, 3};
+                                               << QStringList{"1.5", "20", "3"} << QVector<double>{1.5, 20, 3} << 0;
     QTest::newRow("two values fill two rows") << "1.5,20" << "Paste parameters"
-                                              << QStringList{"1.5", "20", "0.8"} << QVector<double>{1.5, 20, 0.8};
+                                              << QStringList{"1.5", "20", "0.8"} << QVector<double>{1.5, 20, 0.8}
+                                              << 0;
     QTest::newRow("an empty piece leaves its row") << "1.5,,3" << "Paste parameters"
-                                                   << QStringList{"1.5", "0.9", "3"} << QVector<double>{1.5, 0.9, 3};
+                                                   << QStringList{"1.5", "0.9", "3"} << QVector<double>{1.5, 0.9, 3}
+                                                   << 0;
     QTest::newRow("a leading comma sets the second row only") << ",7" << "Paste parameters"
                                                               << QStringList{"0.7", "7", "0.8"}
-                                                              << QVector<double>{0.7, 7, 0.8};
+                                                              << QVector<double>{0.7, 7, 0.8} << 0;
     QTest::newRow("a spreadsheet row with empty cells") << "\t20\t" << "Paste parameters"
                                                         << QStringList{"0.7", "20", "0.8"}
-                                                        << QVector<double>{0.7, 20, 0.8};
+                                                        << QVector<double>{0.7, 20, 0.8} << 0;
     QTest::newRow("one value with a Windows line end") << "1.5\r\n" << "Paste parameters"
-                                                       << QStringList{"1.5\r\n", "0.9", "0.8"}
-                                                       << QVector<double>{1.5, 0.9, 0.8};
+                                                       << QStringList{"1.5", "0.9", "0.8"}
+                                                       << QVector<double>{1.5, 0.9, 0.8} << 0;
+    QTest::newRow("a column with an empty line keeps that row")
+        << "1.5\r\n\r\n3\r\n" << "Paste parameters" << QStringList{"1.5", "0.9", "3"}
+        << QVector<double>{1.5, 0.9, 3} << 0;
+    // Values would land beside the parameters of others: nothing is pasted.
+    const QStringList guessed{"0.7", "0.9", "0.8"};
+    const QVector<double> firstGuesses{0.7, 0.9, 0.8};
+    QTest::newRow("names beside their values") << "Ka\t1\nV\t10\nCL\t2\nEC50\t5\nEMAX\t100" << "Paste parameters"
+                                               << guessed << firstGuesses << 1;
+    QTest::newRow("a decimal comma") << "1,5\n10\n2\n5\n100" << "Paste parameters" << guessed << firstGuesses << 1;
+    QTest::newRow("a word in a line past the table's rows")
+        << "1.5\n20\n3\n4\nfive" << "Paste parameters" << guessed << firstGuesses << 5;
     QTest::newRow("dismissed menu") << "1.5\n20\n3" << "" << QStringList{"0.7", "0.9", "0.8"}
-                                    << QVector<double>{0.7, 0.9, 0.8};
+                                    << QVector<double>{0.7, 0.9, 0.8} << 0;
 }
 
 // The pasted cells reach the record through the guess table's own slot.
@@ -209,15 +259,21 @@ void tst_pastemenus::guesses()
     QFETCH(QString, choice);
     QFETCH(QStringList, cells);
     QFETCH(QVector<double>, stored);
+    QFETCH(int, refusedLine);
 
     studyInput::chooseRoute(window, 2);
     studyInput::choosePkModel(window, 1);
     auto *table = window->findChild<QTableWidget *>("_2_0_tw_paraGuess");
     QApplication::clipboard()->setText(clipboard);
     popupMenus menus(choice);
+    modalBoxes boxes;
     rightClick(table);
     QCOMPARE(menus.shown, QList<QStringList>{{"Paste parameters"}});
     QCOMPARE(columnTexts(table), cells);
+    QCOMPARE(boxes.texts.size(), refusedLine > 0 ? 1 : 0);
+    if (refusedLine > 0)
+        QVERIFY2(boxes.texts[0].startsWith(QString("Line %1 of the clipboard").arg(refusedLine)),
+                 qPrintable(boxes.texts[0]));
     const parameters &set = window->designs[window->currentDesign].parameterSets[0];
     QVERIFY(sameValues(set.administration.values + set.pk.values, stored));
 }

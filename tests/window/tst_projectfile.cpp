@@ -209,8 +209,8 @@ private slots:
     void loadOnStepFiveListsTheLoadedDesigns();
     void loadKeepsTheListOnAnyError_data();
     void loadKeepsTheListOnAnyError();
-    void modelsThatDisagreeWithTheSetsAreRefused_data();
-    void modelsThatDisagreeWithTheSetsAreRefused();
+    void disagreeingModelsAreRefused_data();
+    void disagreeingModelsAreRefused();
     void studyStillInStepOneLoads();
     void timeGridIsLoadedInTimeOrder();
     void cancelledDialogsDoNothing();
@@ -702,7 +702,7 @@ void tst_projectfile::loadKeepsTheListOnAnyError()
     QCOMPARE(window->currentDesign, current);
 }
 
-void tst_projectfile::modelsThatDisagreeWithTheSetsAreRefused_data()
+void tst_projectfile::disagreeingModelsAreRefused_data()
 {
     QTest::addColumn<fileChange>("change");
     QTest::addColumn<QString>("problem");
@@ -722,11 +722,19 @@ void tst_projectfile::modelsThatDisagreeWithTheSetsAreRefused_data()
         d[0].models << second;
         d[0].parameterSets << d[0].parameterSets[0];
     }) << "design 1: the PK model 3 has 2 parameters";
+    // Evaluated, the schedule check cleared the durations for the bolus model and the run read them past their end.
+    QTest::newRow("an infusion model and a bolus model") << fileChange([](QVector<designRecord> &d) {
+        designRecord &r = d[3];
+        r.models << r.models[0];
+        r.models[1].route = routeBolus;
+        r.parameterSets << r.parameterSets[0];
+    }) << "design 4: its models differ in route: model 2 has the administration route 1, model 1 the route 3";
 }
 
-// Files the program's own writer makes from records whose models and parameter sets disagree. Loaded, the preview
-// drawn on leaving step 2 would simulate every model with its parameter set past the ends of their vectors.
-void tst_projectfile::modelsThatDisagreeWithTheSetsAreRefused()
+// Files the program's own writer makes from records whose models disagree with each other or with the parameter
+// sets. Loaded, the preview drawn on leaving step 2 would simulate every model with its parameter set past the ends
+// of their vectors.
+void tst_projectfile::disagreeingModelsAreRefused()
 {
     QFETCH(fileChange, change);
     QFETCH(QString, problem);

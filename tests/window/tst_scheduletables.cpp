@@ -12,6 +12,17 @@
 using namespace scheduleInput;
 using studyInput::chooseRoute;
 
+// One visit to a step-3 mode: the dose table as it shows on arrival, then rows typed over it from the top, then the
+// cells of one row cleared (-1 for none).
+struct modeVisit
+{
+    choice mode;
+    QStringList shown;
+    QVector<QStringList> typed;
+    int cleared;
+};
+Q_DECLARE_METATYPE(QVector<modeVisit>)
+
 namespace {
 
 // The record vector behind a name used in the tables of cases.
@@ -175,7 +186,11 @@ private slots:
     void rebuiltRowsShowWhatTheRecordHolds();
     void rowsAreStoredInTimeOrder_data();
     void rowsAreStoredInTimeOrder();
-    void keptColumnsOfAnotherModeStayWithTheirRows();
+    void doseRowsKeepTheirValuesOfEveryMode_data();
+    void doseRowsKeepTheirValuesOfEveryMode();
+    void amountsLeftByASwitchOfModeAreEvaluated();
+    void negativeDoseIsRefusedInEvaluation_data();
+    void negativeDoseIsRefusedInEvaluation();
     void typedOrderLeavesTheRelativeErrorsAlone_data();
     void typedOrderLeavesTheRelativeErrorsAlone();
 
@@ -689,22 +704,127 @@ void tst_scheduletables::rowsAreStoredInTimeOrder()
         QCOMPARE(vectorNamed(window->designs[0], vectors[k]), stored[k]);
 }
 
-// Bounds entered under one mode belong to their dose rows: dose times typed out of order under another mode take
-// them along, and the bounds' mode shows them beside their times again.
-void tst_scheduletables::keptColumnsOfAnotherModeStayWithTheirRows()
+void tst_scheduletables::doseRowsKeepTheirValuesOfEveryMode_data()
 {
-    chooseRoute(window, routeBolus);
-    leaveStepTwo(window);
-    choose(window, optimiseDoses);
-    typeRows(doses, {{"0", "1", "10"}, {"24", "2", "20"}});
-    choose(window, evaluateOnly);
-    typeRow(doses, 0, {"30", "5"});
-    typeCell(doses, 1, 1, "6");
-    QVERIFY(leaveStepThree(window));
-    QCOMPARE(cells(doses), (QStringList{"24|6", "30|5", "|"}));
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QVector<modeVisit>>("visits");
 
+    using rowList = QVector<QStringList>;
+    const rowList amounts{{"0", "100"}, {"12", "50"}, {"24", "25"}};
+    const rowList bounds{{"0", "10", "200"}, {"12", "5", "100"}, {"24", "1", "50"}};
+    const modeVisit evaluate{evaluateOnly, {"|"}, amounts, -1};
+    const modeVisit bound{optimiseDoses, {"0||", "12||", "24||", "||"}, bounds, -1};
+    QTest::newRow("a row cleared under the bounds")
+        << int(routeBolus)
+        << QVector<modeVisit>{evaluate, {optimiseDoses, {"0||", "12||", "24||", "||"}, bounds, 0},
+                              {evaluateOnly, {"12|50", "24|25", "|"}, {}, -1},
+                              {optimiseDoses, {"12|5|100", "24|1|50", "||"}, {}, -1}};
+    QTest::newRow("a row cleared under evaluation")
+        << int(routeBolus)
+        << QVector<modeVisit>{evaluate, bound, {evaluateOnly, {"0|100", "12|50", "24|25", "|"}, {}, 0},
+                              {optimiseDoses, {"12|5|100", "24|1|50", "||"}, {}, -1},
+                              {evaluateOnly, {"12|50", "24|25", "|"}, {}, -1}};
+    QTest::newRow("a middle row cleared, infusions with their durations")
+        << int(routeInfusion)
+        << QVector<modeVisit>{{evaluateOnly, {"||"}, {{"0", "1", "100"}, {"12", "2", "50"}, {"24", "3", "25"}}, -1},
+                              {optimiseDoses,
+                               {"0|1||", "12|2||", "24|3||", "|||"},
+                               {{"0", "1", "10", "200"}, {"12", "2", "5", "100"}, {"24", "3", "1", "50"}},
+                               1},
+                              {evaluateOnly, {"0|1|100", "24|3|25", "||"}, {}, -1},
+                              {optimiseBoth, {"0|1|10|200", "24|3|1|50", "|||"}, {}, -1}};
+    QTest::newRow("a row added under evaluation shows empty bounds in its place")
+        << int(routeBolus)
+        << QVector<modeVisit>{evaluate, bound,
+                              {evaluateOnly, {"0|100", "12|50", "24|25", "|"}, amounts + rowList{{"6", "80"}}, -1},
+                              {optimiseDoses, {"0|10|200", "6||", "12|5|100", "24|1|50", "||"}, {}, -1}};
+    QTest::newRow("rows typed out of time order under another mode")
+        << int(routeBolus)
+        << QVector<modeVisit>{{optimiseDoses, {"||"}, {{"0", "1", "10"}, {"24", "2", "20"}}, -1},
+                              {evaluateOnly, {"0|", "24|", "|"}, {{"30", "5"}, {"24", "6"}}, -1},
+                              {optimiseDoses, {"24|2|20", "30|1|10", "||"}, {}, -1},
+                              {evaluateOnly, {"24|6", "30|5", "|"}, {}, -1}};
+}
+
+// A dose row holds its amount and its bounds together: removed, added or put in time order under one mode, it takes
+// the values of the other with it, and each mode shows every row's own values again. Before, the columns of the
+// mode not shown were kept by position, and 12 h showed the amount of the row removed above it.
+void tst_scheduletables::doseRowsKeepTheirValuesOfEveryMode()
+{
+    QFETCH(int, route);
+    QFETCH(QVector<modeVisit>, visits);
+
+    chooseRoute(window, route);
+    leaveStepTwo(window);
+    for (int v = 0; v < visits.size(); ++v) {
+        const modeVisit &visit = visits[v];
+        choose(window, visit.mode);
+        QVERIFY2(cells(doses) == visit.shown,
+                 qPrintable(QString("visit %1 shows %2").arg(v + 1).arg(cells(doses).join(", "))));
+        typeRows(doses, visit.typed);
+        if (visit.cleared >= 0) {
+            for (int c = 0; c < doses->columnCount(); ++c)
+                typeCell(doses, visit.cleared, c, "");
+        }
+    }
+}
+
+// What the table shows after the switches is what step 5 evaluates.
+void tst_scheduletables::amountsLeftByASwitchOfModeAreEvaluated()
+{
+    studyInput::enterExampleStudy(window);
+    evaluatedStudy::goToStep(window, 2);
+    evaluatedStudy::goToStep(window, 3);
+    choose(window, evaluateOnly);
+    typeRows(observations, {{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}, {"30"}});
+    typeRows(doses, {{"0", "100"}, {"12", "50"}, {"24", "25"}});
     choose(window, optimiseDoses);
-    QCOMPARE(cells(doses), (QStringList{"24|2|20", "30|1|10", "||"}));
+    typeRows(doses, {{"0", "10", "200"}, {"12", "5", "100"}, {"24", "1", "50"}});
+    for (int c = 0; c < doses->columnCount(); ++c)
+        typeCell(doses, 0, c, "");
+    choose(window, evaluateOnly);
+
+    runAnswers answers;
+    evaluatedStudy::goToStep(window, 4);
+    evaluatedStudy::goToStep(window, 5);
+    QCOMPARE(answers.questions(), 1);
+    const experimentDesign &evaluated = window->designs[window->currentDesign].constraints.design;
+    QVERIFY(evaluated.evaluated);
+    QCOMPARE(evaluated.doseTimes, (QVector<double>{12, 24}));
+    QCOMPARE(evaluated.doseAmounts, (QVector<double>{50, 25}));
+}
+
+void tst_scheduletables::negativeDoseIsRefusedInEvaluation_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QVector<QStringList>>("doseRows");
+
+    QTest::newRow("oral") << int(routeExtravascular) << QVector<QStringList>{{"0", "100"}, {"12", "-50"}};
+    QTest::newRow("infusion") << int(routeInfusion) << QVector<QStringList>{{"0", "1", "-50"}};
+}
+
+// An evaluation runs the amounts as given: a negative one is refused before any run, as the other modes refuse it.
+void tst_scheduletables::negativeDoseIsRefusedInEvaluation()
+{
+    QFETCH(int, route);
+    QFETCH(QVector<QStringList>, doseRows);
+
+    studyInput::enterExampleStudy(window);
+    chooseRoute(window, route);
+    evaluatedStudy::goToStep(window, 2);
+    evaluatedStudy::goToStep(window, 3);
+    choose(window, evaluateOnly);
+    typeRows(observations, {{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}});
+    typeRows(doses, doseRows);
+
+    runAnswers answers;
+    evaluatedStudy::goToStep(window, 4);
+    QCOMPARE(answers.texts, QStringList{"Dosage has not been set properly."});
+    QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 2);
+    evaluatedStudy::goToStep(window, 5);
+    QVERIFY(answers.texts.endsWith("Dosage has not been set properly."));
+    QCOMPARE(answers.questions(), 0);
+    QVERIFY(!window->designs[window->currentDesign].constraints.design.evaluated);
 }
 
 void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone_data()
