@@ -348,6 +348,10 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen_data()
     const QString noCandidate = QStringLiteral(
             "There is no candidate observation time to choose from.  Go to Step 4 => Time Discretization and set the "
             "Number of Discrete Time or the Discrete Time Scale.");
+    const QString tooManyObservations = QStringLiteral(
+            "20 observations cannot be placed on 10 candidate times without repeats.  Set the Total Number of "
+            "Observations in Step 3 to 10 or less, or go to Step 4 => Time Discretization and lay more candidate "
+            "times or tick Allow Simultaneous Multiple Sampling.");
     QTest::newRow("window moved past what the spacing can lay")
         << "0.001" << 0 << later << 6 << false
         << "A Discrete Time Scale of 0.001 lays more than 100000 candidate times in the observation time bins: set it "
@@ -360,6 +364,10 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen_data()
         << noCandidate;
     QTest::newRow("window moved within what the spacing can lay") << "0.01" << 0 << later << 6 << false << QString()
                                                                   << QString();
+    QTest::newRow("20 observations on 10 candidate times") << QString() << 10 << day << 20 << false << QString()
+                                                           << tooManyObservations;
+    QTest::newRow("20 observations on 10 candidate times, repeats allowed")
+        << QString() << 10 << day << 20 << true << QString() << QString();
 }
 
 // The study is entered with the window 0 to 24 h, the grid is set in step 4, and back in step 3 the window on screen
