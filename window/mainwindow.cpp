@@ -43,7 +43,8 @@ MainWindow::MainWindow(QWidget *parent)
         field.first->setPlainText(QString("%1").arg(record.models[0].*field.second, 0, 'g', -1));
 
     hideAll({ui->_3_0_lb_numObs, ui->_3_0_sb_numObs, ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
-             ui->_4_te_discreteTimeScale, ui->_5_4_te_report, ui->_5_2_tb_paraEstUn, ui->_5_pb_reopt});
+             ui->_4_te_discreteTimeScale, ui->_4_lb_timeGridProblem, ui->_5_4_te_report, ui->_5_2_tb_paraEstUn,
+             ui->_5_pb_reopt});
 
     // The preview is observed from 0.1 h up to 10 h.
     resetPreviewDesign(1);

@@ -185,6 +185,9 @@ private:
     // Step 4
     // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.
     double timeGridSpacing = 0.0;
+    // The grid whose text the step-4 field shows: writing the text of a large grid takes a noticeable time, and the
+    // grid is laid again each time the windows are stored.
+    QVector<double> shownTimeGrid;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
 
     // Project file

@@ -340,8 +340,8 @@ void MainWindow::setupObservationTable()
     const bool optimise = ui->_3_0_cb_optObs->isChecked();
     c.optimizeTimes = optimise;
     for (QWidget *w : std::initializer_list<QWidget *>{ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
-                                                       ui->_4_te_discreteTimeScale, ui->_3_0_lb_numObs,
-                                                       ui->_3_0_sb_numObs})
+                                                       ui->_4_te_discreteTimeScale, ui->_4_lb_timeGridProblem,
+                                                       ui->_3_0_lb_numObs, ui->_3_0_sb_numObs})
         w->setVisible(optimise);
     if (optimise)
         c.numObs = ui->_3_0_sb_numObs->value();
@@ -381,7 +381,12 @@ bool MainWindow::saveTimeOptConTables()
 {
     opt_constrains &c = designs[currentDesign].constraints;
     // Observation times and windows are lists of their own: no column of one mode belongs to a row of the other.
-    return saveTable(ui->_3_0_tb_obs_time, observationLayout(c), {}, {}, c.design);
+    if (!saveTable(ui->_3_0_tb_obs_time, observationLayout(c), {}, {}, c.design))
+        return false;
+    // The candidate times belong to the windows just stored, whichever way they reach a run.
+    if (c.optimizeTimes)
+        rebuildTimeGrid();
+    return true;
 }
 
 bool MainWindow::saveDoseOptConTables()

@@ -17,28 +17,98 @@
 
 namespace {
 
-// Beyond this many points a grid is not built: the window would stall building and scoring it.
+// Beyond this many points a grid laid at a fixed spacing is not built: the window would stall building, showing and
+// scoring it.
 constexpr double maxTimeGridPoints = 100000;
 
-// Whether the grid of these windows can be built in bounded time: every window time finite and, for a spacing
-// (h), at most maxTimeGridPoints points, with a spacing that still advances a time of the windows (below
-// 2^-51 of the largest time an addition could round to no step at all).
-bool timeGridFits(const opt_constrains &c, double spacing)
+// Significant digits of a spacing or count the notice proposes.
+constexpr int proposedDigits = 3;
+
+bool windowsFinite(const opt_constrains &c)
 {
-    const int windows = std::min(c.windowStarts.size(), c.windowEnds.size());
-    double largest = 0.0;
-    for (int w = 0; w < windows; ++w) {
-        const double start = c.windowStarts[w];
-        const double end = c.windowEnds[w];
-        if (!isFiniteValue(start) || !isFiniteValue(end))
-            return false;
-        largest = std::max({largest, std::fabs(start), std::fabs(end)});
+    const QVector<double> times = c.windowStarts + c.windowEnds;
+    return std::all_of(times.begin(), times.end(), isFiniteValue);
+}
+
+// The finest spacing (h) whose grid keeps within maxTimeGridPoints points and still advances the latest window time
+// (below 2^-51 of it an addition can round to no step at all).
+double finestSpacing(const opt_constrains &c)
+{
+    double latest = 0.0;
+    for (double t : c.windowStarts + c.windowEnds)
+        latest = std::max(latest, std::fabs(t));
+    return std::max(c.coveredTime() / maxTimeGridPoints, std::ldexp(latest, -51));
+}
+
+// The coarsest spacing (h) that still lays a point: the spacing restarts between every two window boundaries, so it
+// must fit the longest such interval inside a window.
+double coarsestSpacing(const opt_constrains &c)
+{
+    double longest = 0.0;
+    for (const coveredStretch &interval : c.coveredIntervals())
+        longest = std::max(longest, interval.end - interval.start);
+    return longest;
+}
+
+// The fewest points spread evenly that still lay one: their spacing, the covered time over the count, must fit the
+// longest stretch the windows cover without a gap.
+int fewestPoints(const opt_constrains &c)
+{
+    const QVector<coveredStretch> intervals = c.coveredIntervals();
+    double longest = 0.0;
+    double stretchStart = 0.0;
+    for (int i = 0; i < intervals.size(); ++i) {
+        if (i == 0 || intervals[i].start != intervals[i - 1].end)
+            stretchStart = intervals[i].start;
+        longest = std::max(longest, intervals[i].end - stretchStart);
     }
-    if (spacing <= 0.0)
-        return true;
-    if (spacing < std::ldexp(largest, -51))
-        return false;
-    return c.coveredTime() / spacing + windows <= maxTimeGridPoints;
+    const double covered = c.coveredTime();
+    int count = std::max(1, int(covered / longest));
+    while (covered / count > longest)
+        ++count;
+    return count;
+}
+
+// `limit` to proposedDigits significant digits, on the side of it where a grid is laid: rounded up for the finest
+// spacing, down for the coarsest. Built as digits times a power of ten, so the text typed back is the same double.
+QString proposedValue(double limit, bool up)
+{
+    const int exponent = int(std::floor(std::log10(limit))) - (proposedDigits - 1);
+    const double power = std::pow(10.0, std::abs(exponent));
+    const auto fromDigits = [exponent, power](double digits) {
+        return exponent >= 0 ? digits * power : digits / power;
+    };
+    double digits = std::round(exponent >= 0 ? limit / power : limit * power);
+    if (up ? fromDigits(digits) < limit : fromDigits(digits) > limit)
+        digits += up ? 1.0 : -1.0;
+    return QString::number(fromDigits(digits), 'g', 6);
+}
+
+// Lays the grid of the step-4 setting (`count` points, or `spacing` h when positive) over the windows, or says why it
+// lays none: which setting, and from which value on it would. A grid is not kept from earlier windows or settings:
+// without one the run is refused. Windows that are not finite get no grid and no word here, as the schedule check
+// names them.
+QString layTimeGrid(opt_constrains &c, int count, double spacing)
+{
+    c.timeGrid.clear();
+    if (!windowsFinite(c))
+        return QString();
+    const QString spacingText = QString::number(spacing, 'g', 6);
+    if (spacing > 0.0 && spacing < finestSpacing(c))
+        return QStringLiteral("A Discrete Time Scale of %1 lays more than %2 candidate times in the observation time "
+                              "bins: set it to %3 or more.")
+                .arg(spacingText, QString::number(maxTimeGridPoints, 'f', 0), proposedValue(finestSpacing(c), true));
+    c.buildTimeGrid(count, spacing);
+    if (!c.timeGrid.isEmpty() || !(c.coveredTime() > 0.0))
+        return QString();
+    if (spacing > 0.0)
+        return QStringLiteral("A Discrete Time Scale of %1 lays no candidate time in the observation time bins: set "
+                              "it to %2 or less.")
+                .arg(spacingText, proposedValue(coarsestSpacing(c), false));
+    return QStringLiteral("A Number of Discrete Time of %1 lays no candidate time in the observation time bins: set it "
+                          "to %2 or more.")
+            .arg(count)
+            .arg(fewestPoints(c));
 }
 
 } // namespace
@@ -61,15 +131,13 @@ void MainWindow::on__4_sb_numDiscreteTime_valueChanged(int)
     // Its slot ignores a spacing of 0.
     ui->_4_te_discreteTimeScale->setPlainText(QStringLiteral("0"));
     timeGridSpacing = 0.0;
-    if (ui->_4_sb_numDiscreteTime->value() <= 0)
-        return;
     rebuildTimeGrid();
 }
 
 void MainWindow::on__4_te_discreteTimeScale_textChanged()
 {
     const std::optional<double> spacing = finiteNumber(ui->_4_te_discreteTimeScale->toPlainText());
-    if (!spacing || *spacing <= 0.0 || !timeGridFits(designs[currentDesign].constraints, *spacing))
+    if (!spacing || *spacing <= 0.0)
         return;
     {
         // The count's slot would write "0" into this field while the user is still typing in it, and the keys
@@ -106,10 +174,11 @@ void MainWindow::rebuildTimeGrid()
 {
     opt_constrains &c = designs[currentDesign].constraints;
     const int count = timeGridSpacing > 0.0 ? 0 : ui->_4_sb_numDiscreteTime->value();
-    if (!timeGridFits(c, timeGridSpacing))
+    ui->_4_lb_timeGridProblem->setText(layTimeGrid(c, count, timeGridSpacing));
+    if (c.timeGrid == shownTimeGrid)
         return;
-    c.buildTimeGrid(count, timeGridSpacing);
-    ui->_4_te_discreteTime->setPlainText(rowToText(c.timeGrid));
+    shownTimeGrid = c.timeGrid;
+    ui->_4_te_discreteTime->setPlainText(rowToText(shownTimeGrid));
 }
 
 void MainWindow::rebuildDoseLevels()

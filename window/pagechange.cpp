@@ -201,7 +201,7 @@ void MainWindow::enterStepFive()
     // A leaving block sent the user back: a table they could not store left older values that passed the checks.
     if (ui->toolBox->currentIndex() != stepFive)
         return;
-    const QString refusal = runRefusal(record.constraints);
+    const QString refusal = runRefusal(record.constraints, ui->_4_3_simSampling->isChecked());
     if (!refusal.isEmpty()) {
         showCheckMessage(refusal);
         return;
@@ -325,7 +325,7 @@ void MainWindow::on__5_pb_reopt_clicked()
     if (runInProgress)
         return;
     const int record = currentDesign;
-    const QString refusal = runRefusal(designs[record].constraints);
+    const QString refusal = runRefusal(designs[record].constraints, ui->_4_3_simSampling->isChecked());
     if (!refusal.isEmpty()) {
         showCheckMessage(refusal);
         return;

@@ -205,7 +205,7 @@ int observationCount(const opt_constrains &c)
     return c.optimizeTimes ? c.numObs : c.design.observationTimes.size();
 }
 
-QString runRefusal(const opt_constrains &c)
+QString runRefusal(const opt_constrains &c, bool repeatedTimesAllowed)
 {
     if (!c.optimizeTimes)
         return QString();
@@ -216,6 +216,17 @@ QString runRefusal(const opt_constrains &c)
         return QStringLiteral("There is no candidate observation time to choose from.  "
                               "Go to Step 4 => Time Discretization and set the Number of Discrete Time "
                               "or the Discrete Time Scale.");
+    // Without repeats the search would put the samples it has no time left for at the last time of the grid.
+    QVector<double> times = c.timeGrid;
+    std::sort(times.begin(), times.end());
+    const int distinct = std::unique(times.begin(), times.end()) - times.begin();
+    if (!repeatedTimesAllowed && c.numObs > distinct)
+        return QStringLiteral("%1 observations cannot be placed on %2 candidate times without repeats.  Set the Total "
+                              "Number of Observations in Step 3 to %2 or less, or go to Step 4 => Time "
+                              "Discretization and lay more candidate times or tick Allow Simultaneous Multiple "
+                              "Sampling.")
+                .arg(c.numObs)
+                .arg(distinct);
     return QString();
 }
 

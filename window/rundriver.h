@@ -74,9 +74,9 @@ QString runFailureMessage(const designOptimizer &optimizer, const QString &failu
 // The number of observations a design will have: the count asked for when times are optimised, else its own.
 int observationCount(const opt_constrains &c);
 
-// Why a run that optimises the observation times cannot start (no observation to place, no candidate time);
-// empty when it can.
-QString runRefusal(const opt_constrains &c);
+// Why a run that optimises the observation times cannot start (no observation to place, no candidate time, more
+// observations than candidate times while a time may not be repeated); empty when it can.
+QString runRefusal(const opt_constrains &c, bool repeatedTimesAllowed);
 
 // Why a run whose search needs more memory than the machine can give cannot start; empty when it fits.
 QString searchMemoryRefusal(const searchMemory &need);

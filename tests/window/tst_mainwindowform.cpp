@@ -318,6 +318,7 @@ void tst_mainwindowform::widgets_data()
     row("_4_te_discreteTime", "QPlainTextEdit", "", true);
     row("label_6", "QLabel", "Number of Discrete Time");
     row("_4_sb_numDiscreteTime", "QSpinBox", "-1..1000=120", true);
+    row("_4_lb_timeGridProblem", "QLabel", "", true);
     row("_4_3_simSampling", "QCheckBox", "Allow Simultaneous Multiple Sampling");
     row("label_11", "QLabel", "Number Dose Discretization");
     row("_4_4_te_discreteDose", "QTextEdit", "");
@@ -443,7 +444,7 @@ void tst_mainwindowform::grouping_data()
         {"label_22", "frame_7 3,0"}, {"PTE_PKprop", "frame_7 3,1"}, {"PTE_PDprop", "frame_7 3,2"},
         {"label_5", "tab_9 0,0"}, {"label_7", "tab_9 0,1"}, {"_4_te_discreteTimeScale", "tab_9 1,0"},
         {"_4_te_discreteTime", "tab_9 1,1 7x1"}, {"label_6", "tab_9 2,0"}, {"_4_sb_numDiscreteTime", "tab_9 3,0"},
-        {"_4_3_simSampling", "tab_9 5,0"},
+        {"_4_lb_timeGridProblem", "tab_9 4,0"}, {"_4_3_simSampling", "tab_9 5,0"},
         {"label_11", "tab_12 0,0"}, {"_4_4_te_discreteDose", "tab_12 0,1 6x1"}, {"_4_4_sb_numDoseDisc", "tab_12 1,0"},
         {"label_41", "tab_12 2,0"}, {"_4_4_sb_discDose_num_sigDigits", "tab_12 3,0"},
         {"_4_4_cb_linearDoseDisc", "tab_12 4,0"},

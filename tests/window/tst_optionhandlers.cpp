@@ -2,7 +2,9 @@
 // count or spacing, the candidate dose levels, and the robust parameter sets.
 #include "window/mainwindow.h"
 
+#include "design/matrixtext.h"
 #include "tests/window/modalboxes.h"
+#include "tests/window/runanswers.h"
 #include "tests/window/scheduleinput.h"
 
 #include <QtTest>
@@ -74,8 +76,11 @@ private slots:
     void leavingStepThreeKeepsTheChosenMode();
     void typedSpacingSurvivesItsCascade_data();
     void typedSpacingSurvivesItsCascade();
-    void gridThatWouldNotEndIsIgnored_data();
-    void gridThatWouldNotEndIsIgnored();
+    void settingThatLaysNoGridIsNamed_data();
+    void settingThatLaysNoGridIsNamed();
+    void windowsNotFiniteLayNoGrid();
+    void runTakesTheCandidateTimesOnScreen_data();
+    void runTakesTheCandidateTimesOnScreen();
     void doseLevelsShownPerDose();
     void automaticSetCount();
     void manualSetCount();
@@ -149,27 +154,24 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     QCOMPARE(spacing->toPlainText(), QString("2.5"));
     QCOMPARE(grid->toPlainText(), QString("2.5, 5, 7.5, 10"));
 
-    // Leaving step 3 with a wider window keeps the spacing.
+    // Storing a wider window lays the grid over it at the spacing.
     typeCell(observationTable(window), 0, 1, "20");
     QVERIFY(leaveStepThree(window));
-    window->rebuildTimeGrid();
     QCOMPARE(window->designs[0].constraints.timeGrid, spaced(2.5, 2.5, 8));
     QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
 
-    // Texts that are no positive number, and counts of 0 or -1, change nothing.
+    // Texts that are no positive number change nothing.
     for (const char *text : {"", "abc", "-1", "nan", "inf"}) {
         spacing->setPlainText(text);
         QCOMPARE(count->value(), 0);
+        QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
     }
-    count->setValue(-1);
-    QCOMPARE(spacing->toPlainText(), QString("0"));
-    QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
 
     count->setValue(4);
+    QCOMPARE(spacing->toPlainText(), QString("0"));
     QCOMPARE(grid->toPlainText(), QString("5, 10, 15, 20"));
     typeCell(observationTable(window), 0, 1, "8");
     QVERIFY(leaveStepThree(window));
-    window->rebuildTimeGrid();
     QCOMPARE(grid->toPlainText(), QString("2, 4, 6, 8"));
 }
 
@@ -250,51 +252,177 @@ void tst_optionhandlers::typedSpacingSurvivesItsCascade()
     QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
 }
 
-void tst_optionhandlers::gridThatWouldNotEndIsIgnored_data()
+void tst_optionhandlers::settingThatLaysNoGridIsNamed_data()
 {
-    QTest::addColumn<QVector<double>>("starts");
-    QTest::addColumn<QVector<double>>("ends");
-    QTest::addColumn<QString>("spacingText");
-    QTest::addColumn<bool>("built");
+    QTest::addColumn<QVector<QStringList>>("windows");
+    QTest::addColumn<QString>("spacingText");   // empty: the count below is set instead
+    QTest::addColumn<int>("pointCount");
+    QTest::addColumn<int>("gridSize");
+    QTest::addColumn<QString>("notice");
 
-    const double infinity = std::numeric_limits<double>::infinity();
-    QTest::newRow("50,000 points") << QVector<double>{0.0} << QVector<double>{1e6} << "20" << true;
-    QTest::newRow("200,000 points") << QVector<double>{0.0} << QVector<double>{1e6} << "5" << false;
+    const QVector<QStringList> day{{"0", "24"}};
+    const QString finer = QStringLiteral("A Discrete Time Scale of %1 lays more than 100000 candidate times in the "
+                                         "observation time bins: set it to %2 or more.");
+    QTest::newRow("50,000 points") << QVector<QStringList>{{"0", "1e6"}} << "20" << 0 << 50000 << QString();
     QTest::newRow("overlapping windows count once")
-        << QVector<double>{0.0, 0.0, 0.0} << QVector<double>{1e6, 1e6, 1e6} << "20" << true;
+        << QVector<QStringList>{{"0", "1e6"}, {"0", "1e6"}, {"0", "1e6"}} << "20" << 0 << 50000 << QString();
+    QTest::newRow("240,000 points") << day << "0.0001" << 0 << 0 << finer.arg("0.0001", "0.00024");
     QTest::newRow("spacing below the resolution of the times")
-        << QVector<double>{1e17} << QVector<double>{1e17 + 1024} << "0.1" << false;
-    QTest::newRow("infinite window end") << QVector<double>{0.0} << QVector<double>{infinity} << "1" << false;
+        << QVector<QStringList>{{"1e17", "100000000000001024"}} << "0.1" << 0 << 0 << finer.arg("0.1", "44.5");
+    QTest::newRow("spacing longer than the pieces between boundaries")
+        << QVector<QStringList>{{"0", "4"}, {"2", "6"}} << "3" << 0 << 0
+        << "A Discrete Time Scale of 3 lays no candidate time in the observation time bins: set it to 2 or less.";
+    QTest::newRow("no point to spread") << day << "" << 0 << 0
+                                        << "A Number of Discrete Time of 0 lays no candidate time in the observation "
+                                           "time bins: set it to 1 or more.";
+    QTest::newRow("one point spread over windows with a gap")
+        << QVector<QStringList>{{"0", "1"}, {"10", "20"}} << "" << 1 << 0
+        << "A Number of Discrete Time of 1 lays no candidate time in the observation time bins: set it to 2 or more.";
+    QTest::newRow("no point to spread but a single time")
+        << QVector<QStringList>{{"0", "10"}, {"5", "5"}} << "" << -1 << 1 << QString();
 }
 
-// Windows whose grid would pass 100,000 points, or never end, leave the count, the grid and its text as they were.
-void tst_optionhandlers::gridThatWouldNotEndIsIgnored()
+// A setting that lays no grid over the windows, or more points than the window can take, leaves no grid, not the
+// one of an earlier setting, and says beside it from which value on it lays one; a setting that lays one clears it.
+void tst_optionhandlers::settingThatLaysNoGridIsNamed()
 {
-    QFETCH(QVector<double>, starts);
-    QFETCH(QVector<double>, ends);
+    QFETCH(QVector<QStringList>, windows);
     QFETCH(QString, spacingText);
-    QFETCH(bool, built);
+    QFETCH(int, pointCount);
+    QFETCH(int, gridSize);
+    QFETCH(QString, notice);
 
+    auto *problem = widget<QLabel>(window, "_4_lb_timeGridProblem");
+    chooseRoute(window, routeBolus);
+    leaveStepTwo(window);
+    choose(window, optimiseTimes);
+    typeRows(observationTable(window), windows);
+    QVERIFY(leaveStepThree(window));
+    QVERIFY(!window->designs[0].constraints.timeGrid.isEmpty());
+
+    if (spacingText.isEmpty())
+        count->setValue(pointCount);
+    else
+        spacing->setPlainText(spacingText);
+    const QVector<double> &timeGrid = window->designs[0].constraints.timeGrid;
+    QCOMPARE(timeGrid.size(), gridSize);
+    QCOMPARE(grid->toPlainText(), rowToText(timeGrid));
+    QCOMPARE(problem->text(), notice);
+    QVERIFY(!problem->isHidden());
+
+    count->setValue(5);
+    QVERIFY(!timeGrid.isEmpty());
+    QCOMPARE(problem->text(), QString());
+}
+
+// Windows that are not finite, as a project file may bring them, get no grid; the schedule check names them.
+void tst_optionhandlers::windowsNotFiniteLayNoGrid()
+{
     chooseRoute(window, routeBolus);
     leaveStepTwo(window);
     choose(window, optimiseTimes);
     typeRow(observationTable(window), 0, {"0", "10"});
     QVERIFY(leaveStepThree(window));
-    count->setValue(5);
-    const QString before = grid->toPlainText();
-    QCOMPARE(before, QString("2, 4, 6, 8, 10"));
-
-    // Windows as a project file may bring them.
     opt_constrains &c = window->designs[0].constraints;
-    c.windowStarts = starts;
-    c.windowEnds = ends;
-    spacing->setPlainText(spacingText);
-    QCOMPARE(count->value(), built ? 0 : 5);
-    QCOMPARE(grid->toPlainText() == before, !built);
-    if (!built) {
-        count->setValue(3);
-        QCOMPARE(grid->toPlainText() == before, ends.first() == std::numeric_limits<double>::infinity());
+    c.windowEnds = {std::numeric_limits<double>::infinity()};
+    for (const char *text : {"1", "0.5"}) {
+        spacing->setPlainText(text);
+        QCOMPARE(c.timeGrid, QVector<double>());
+        QCOMPARE(grid->toPlainText(), QString());
+        QCOMPARE(widget<QLabel>(window, "_4_lb_timeGridProblem")->text(), QString());
     }
+}
+
+void tst_optionhandlers::runTakesTheCandidateTimesOnScreen_data()
+{
+    QTest::addColumn<QString>("spacingText");   // empty: the count below is set instead
+    QTest::addColumn<int>("pointCount");
+    QTest::addColumn<QStringList>("windowOnScreen");
+    QTest::addColumn<int>("observations");
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("refusal");
+
+    const QStringList day{"0", "24"};
+    const QStringList later{"100", "300"};
+    const QString noCandidate = QStringLiteral(
+            "There is no candidate observation time to choose from.  Go to Step 4 => Time Discretization and set the "
+            "Number of Discrete Time or the Discrete Time Scale.");
+    const QString tooManyObservations = QStringLiteral(
+            "20 observations cannot be placed on 10 candidate times without repeats.  Set the Total Number of "
+            "Observations in Step 3 to 10 or less, or go to Step 4 => Time Discretization and lay more candidate "
+            "times or tick Allow Simultaneous Multiple Sampling.");
+    QTest::newRow("window moved past what the spacing can lay")
+        << "0.001" << 0 << later << 6 << false
+        << "A Discrete Time Scale of 0.001 lays more than 100000 candidate times in the observation time bins: set it "
+           "to 0.002 or more."
+        << noCandidate;
+    QTest::newRow("spacing finer than the window can take")
+        << "0.0001" << 0 << day << 6 << false
+        << "A Discrete Time Scale of 0.0001 lays more than 100000 candidate times in the observation time bins: set it "
+           "to 0.00024 or more."
+        << noCandidate;
+    QTest::newRow("window moved within what the spacing can lay") << "0.01" << 0 << later << 6 << false << QString()
+                                                                  << QString();
+    QTest::newRow("20 observations on 10 candidate times") << QString() << 10 << day << 20 << false << QString()
+                                                           << tooManyObservations;
+    QTest::newRow("20 observations on 10 candidate times, repeats allowed")
+        << QString() << 10 << day << 20 << true << QString() << QString();
+}
+
+// The study is entered with the window 0 to 24 h, the grid is set in step 4, and back in step 3 the window on screen
+// is typed before step 5 is chosen. A run takes its times from the grid of that window, and only when the grid can
+// hold the observations; otherwise it is refused, and step 4 says what to set.
+void tst_optionhandlers::runTakesTheCandidateTimesOnScreen()
+{
+    QFETCH(QString, spacingText);
+    QFETCH(int, pointCount);
+    QFETCH(QStringList, windowOnScreen);
+    QFETCH(int, observations);
+    QFETCH(bool, repeats);
+    QFETCH(QString, notice);
+    QFETCH(QString, refusal);
+
+    runAnswers answers(true);
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    QVector<int> pagesAtBoxes;
+    answers.look = [&] { pagesAtBoxes << toolBox->currentIndex(); };
+
+    studyInput::enterExampleStudy(window);
+    widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(1);
+    widget<QSpinBox>(window, "_4_5_sb_numMaxIter")->setValue(4);
+    widget<QSpinBox>(window, "_4_5_sb_numInIter")->setValue(20);
+    toolBox->setCurrentIndex(1);
+    toolBox->setCurrentIndex(2);
+    choose(window, optimiseTimes);
+    widget<QSpinBox>(window, "_3_0_sb_numObs")->setValue(observations);
+    typeRow(observationTable(window), 0, {"0", "24"});
+    typeRows(doseTable(window), {{"0", "100"}});
+    toolBox->setCurrentIndex(3);
+    if (spacingText.isEmpty())
+        count->setValue(pointCount);
+    else
+        spacing->setPlainText(spacingText);
+    widget<QCheckBox>(window, "_4_3_simSampling")->setChecked(repeats);
+    toolBox->setCurrentIndex(2);
+    typeRow(observationTable(window), 0, windowOnScreen);
+    toolBox->setCurrentIndex(4);
+
+    QCOMPARE(widget<QLabel>(window, "_4_lb_timeGridProblem")->text(), notice);
+    const experimentDesign &design = window->designs[window->currentDesign].constraints.design;
+    if (!refusal.isEmpty()) {
+        QCOMPARE(answers.texts, QStringList{refusal});
+        QCOMPARE(pagesAtBoxes, QVector<int>{4});
+        QVERIFY(!design.evaluated);
+        return;
+    }
+    QCOMPARE(answers.questions(), 1);
+    QVERIFY(design.evaluated);
+    QCOMPARE(design.observationTimes.size(), observations);
+    const double start = windowOnScreen[0].toDouble();
+    const double end = windowOnScreen[1].toDouble();
+    for (double t : design.observationTimes)
+        QVERIFY2(t >= start && t <= end, qPrintable(QString::number(t)));
 }
 
 // Optimised doses get their levels rebuilt from the step-4 widgets, one line of levels per dose.

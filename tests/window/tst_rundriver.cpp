@@ -539,13 +539,32 @@ void tst_rundriver::refusalsAndObservationCount_data()
     QTest::addColumn<bool>("times");
     QTest::addColumn<int>("numObs");
     QTest::addColumn<int>("gridPoints");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("timesTwice");   // grid times present twice, as a single-time window on a spaced point
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("observations");
 
-    QTest::newRow("times optimised") << true << 3 << 12 << false << 3;
-    QTest::newRow("times optimised, no observation") << true << 0 << 12 << true << 0;
-    QTest::newRow("times optimised, empty grid") << true << 3 << 0 << true << 3;
-    QTest::newRow("own times, count left at 0") << false << 0 << 0 << false << 4;
+    const QString noCandidate = QStringLiteral(
+            "There is no candidate observation time to choose from.  Go to Step 4 => Time Discretization and set the "
+            "Number of Discrete Time or the Discrete Time Scale.");
+    const QString thirteenOnTwelve = QStringLiteral(
+            "13 observations cannot be placed on 12 candidate times without repeats.  Set the Total Number of "
+            "Observations in Step 3 to 12 or less, or go to Step 4 => Time Discretization and lay more candidate "
+            "times or tick Allow Simultaneous Multiple Sampling.");
+    QTest::newRow("times optimised") << true << 3 << 12 << 0 << false << QString() << 3;
+    QTest::newRow("times optimised, no observation")
+        << true << 0 << 12 << 0 << false
+        << "The observation schedule cannot be optimized with 0 observations.  Go to Step 3 and set the Total Number "
+           "of Observations."
+        << 0;
+    QTest::newRow("times optimised, empty grid") << true << 3 << 0 << 0 << false << noCandidate << 3;
+    QTest::newRow("as many observations as candidate times") << true << 12 << 12 << 0 << false << QString() << 12;
+    QTest::newRow("more observations than candidate times") << true << 13 << 12 << 0 << false << thirteenOnTwelve
+                                                            << 13;
+    QTest::newRow("more observations than candidate times, repeats allowed")
+        << true << 13 << 12 << 0 << true << QString() << 13;
+    QTest::newRow("a time present twice counts once") << true << 13 << 12 << 1 << false << thirteenOnTwelve << 13;
+    QTest::newRow("own times, count left at 0") << false << 0 << 0 << 0 << false << QString() << 4;
 }
 
 void tst_rundriver::refusalsAndObservationCount()
@@ -553,7 +572,9 @@ void tst_rundriver::refusalsAndObservationCount()
     QFETCH(bool, times);
     QFETCH(int, numObs);
     QFETCH(int, gridPoints);
-    QFETCH(bool, refused);
+    QFETCH(int, timesTwice);
+    QFETCH(bool, repeats);
+    QFETCH(QString, refusal);
     QFETCH(int, observations);
 
     bolusStudy study;
@@ -561,9 +582,11 @@ void tst_rundriver::refusalsAndObservationCount()
         study.optimizeTimes(gridPoints, numObs);
     if (gridPoints == 0)
         study.c.timeGrid.clear();
+    for (int i = 0; i < timesTwice; ++i)
+        study.c.timeGrid.insert(i, study.c.timeGrid[i]);
     study.c.numObs = numObs;
 
-    QCOMPARE(!runRefusal(study.c).isEmpty(), refused);
+    QCOMPARE(runRefusal(study.c, repeats), refusal);
     QCOMPARE(observationCount(study.c), observations);
 }
 
