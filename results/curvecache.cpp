@@ -69,6 +69,7 @@ setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, 
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setRange(0, sets.size());
+    dialog.setValue(0);
     dialog.setLabelText(QStringLiteral("Simulating the curves of the parameter sets..."));
     QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop.store(true, std::memory_order_relaxed); });
     dialog.show();
