@@ -74,8 +74,8 @@ setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, 
     QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop.store(true, std::memory_order_relaxed); });
     dialog.show();
     while (!future.isFinished()) {
-        // Cancel has closed the dialog and with it the block on the window's input; the worker gives up at its
-        // next step.
+        // Cancel closes the dialog, which then no longer blocks the window's input: events wait for the worker,
+        // which gives up at its next step.
         if (!stop.load(std::memory_order_relaxed)) {
             QCoreApplication::processEvents();
             dialog.setValue(done.load(std::memory_order_relaxed));

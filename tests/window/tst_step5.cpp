@@ -730,8 +730,8 @@ void tst_step5::stoppedCurvesLeaveThePlotsEmpty()
     const auto *pk = widget<QCustomPlot>("PK_plot");
     const auto *pd = widget<QCustomPlot>("PD_plot");
     modalBoxes boxes;
-    const QString pdf = QDir::temp().filePath("tst_step5_stopped.pdf");
-    QFile::remove(pdf);
+    const QTemporaryDir scratch;
+    const QString pdf = scratch.filePath("report.pdf");
     {
         const countedSimulation::progressCanceller canceller;
         {
@@ -759,7 +759,6 @@ void tst_step5::stoppedCurvesLeaveThePlotsEmpty()
     }
     QVERIFY(countedSimulation::calls.load() > simulated);
     QVERIFY(QFileInfo::exists(pdf));
-    QFile::remove(pdf);
     QCOMPARE(pd->graphCount(), 6);
 }
 
