@@ -40,11 +40,13 @@ test-sanitize: deps
 	    ctest --output-on-failure -j $(JOBS)
 
 # The tests whose code runs on several threads: the run driver, the optimizer and its searches, the loop shared with
-# the thread pool, the ODE module. Only they are built, which keeps this third build of CI short on a small machine.
+# the thread pool, the ODE module, the curves simulated for the plots. Only they are built, which keeps this third
+# build of CI short on a small machine.
 # Qt itself is not instrumented: what its compiled code allocates and frees is not checked
 # (ignore_noninstrumented_modules), and tests/thread.supp names the Qt templates whose out-of-line QMutex TSan cannot
 # see.
-THREAD_TESTS := tst_rundriver tst_designoptimizer tst_samplingtimesearch tst_dosesearch tst_foreachindex tst_odethreads
+THREAD_TESTS := tst_rundriver tst_designoptimizer tst_samplingtimesearch tst_dosesearch tst_foreachindex \
+                tst_odethreads tst_curvecache
 space := $(eval) $(eval)
 test-thread: deps
 	cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVIZ_THREAD_SANITIZE=ON

@@ -2,6 +2,7 @@
 #include "results/plots.h"
 
 #include "model/experimentdesign.h"
+#include "model/odeintegration.h"
 
 #include <qcustomplot.h>
 
@@ -111,6 +112,33 @@ predictedCurves predictCurves(model m, const parameters &p, const experimentDesi
     return {m.outputTimes(), m.concentrationSeries(), m.effectSeries()};
 }
 
+setCurves predictSetCurves(const model &m, const QVector<parameters> &sets, const experimentDesign &preview,
+                           std::atomic<int> &done, const std::atomic<bool> &stop)
+{
+    setCurves result;
+    // A stiff model spends seconds in one set: the request is heard at every step of the integration as well.
+    const odeStopScope stoppable(&stop);
+    try {
+        for (const parameters &p : sets) {
+            if (stop.load(std::memory_order_relaxed)) {
+                result.outcome = setCurves::stopped;
+                return result;
+            }
+            result.sets << predictCurves(m, p, preview);
+            if (!result.sets.last().isFinite()) {
+                result.outcome = setCurves::failed;
+                return result;
+            }
+            done.fetch_add(1, std::memory_order_relaxed);
+        }
+    } catch (const odeStopped &) {
+        result.outcome = setCurves::stopped;
+    } catch (const std::exception &) {
+        result.outcome = setCurves::failed;
+    }
+    return result;
+}
+
 bool predictedCurves::isFinite() const
 {
     const auto finite = [](double v) { return std::isfinite(v); };
@@ -173,18 +201,14 @@ void pkPdPlots::addCurve(const predictedCurves &curves)
     effect.include(curves.effects);
 }
 
-bool pkPdPlots::addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview)
+void pkPdPlots::addPredictions(const QVector<predictedCurves> &sets, const model &residualErrors)
 {
     for (int i = 0; i < sets.size(); ++i) {
-        const predictedCurves curves = predictCurves(m, sets[i], preview);
-        if (!curves.isFinite())
-            return false;
         if (i == 0)
-            addBands(curves, m);
+            addBands(sets[i], residualErrors);
         else
-            addCurve(curves);
+            addCurve(sets[i]);
     }
-    return true;
 }
 
 void pkPdPlots::addMarkers(const QVector<double> &times)

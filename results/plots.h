@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <limits>
 
 class QCPAxis;
@@ -29,6 +30,24 @@ public:
 
 // Simulates `design` with a copy of `m` for the parameter set. What the ODE library throws is left to the caller.
 predictedCurves predictCurves(model m, const parameters &p, const experimentDesign &design);
+
+// The curves of every parameter set of a design, in the order of the sets.
+class setCurves
+{
+public:
+    // complete: one curve per set. failed: a set could not be simulated (the ODE library gave up, or its
+    // predictions are not finite). stopped: the stop request was seen first.
+    enum outcomeKind { complete, failed, stopped };
+
+    outcomeKind outcome = complete;
+    QVector<predictedCurves> sets;
+};
+
+// Simulates `preview` with `m` for each set in turn, counting the sets done in `done`; gives up at the first set
+// that fails, and at the next set or ODE step once `stop` reads true. Runs on any thread: the ODE module keeps
+// each thread's integration apart.
+setCurves predictSetCurves(const model &m, const QVector<parameters> &sets, const experimentDesign &preview,
+                           std::atomic<int> &done, const std::atomic<bool> &stop);
 
 // The smallest and largest of the values seen; NaN is passed over.
 class valueSpan
@@ -59,9 +78,8 @@ public:
     void addBands(const predictedCurves &curves, const model &residualErrors);
     // One thin graph on each plot, without band.
     void addCurve(const predictedCurves &curves);
-    // The guesses (set 0) with bands and every further set as a thin curve, all simulated for `preview`. False, after
-    // the sets before it are drawn, at the first set whose predictions are not finite.
-    bool addPredictions(const model &m, const QVector<parameters> &sets, const experimentDesign &preview);
+    // The guesses (set 0) with bands and every further set as a thin curve, from curves simulated before.
+    void addPredictions(const QVector<predictedCurves> &sets, const model &residualErrors);
     // Red discs at `times`, a fortieth of the drawn span below the lowest curve of each plot.
     void addMarkers(const QVector<double> &times);
     // Axis labels, ranges with margin over everything drawn (the PD plot takes the PK plot's time range), replot.

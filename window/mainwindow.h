@@ -4,6 +4,7 @@
 #include "design/designoptimizer.h"
 #include "model/experimentdesign.h"
 #include "design/designrecord.h"
+#include "results/curvecache.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -195,14 +196,20 @@ private:
     void showLoadedRecord();
 
     // Step 5 and plots
-    void plotPkPdCurves(experimentDesign design);
-    void plotDesignCurves(experimentDesign preview, experimentDesign design);
+    // Each is false when the user stopped the simulation of the curves, which leaves the plots empty.
+    bool plotPkPdCurves(experimentDesign design);
+    bool plotDesignCurves(experimentDesign preview, experimentDesign design);
     QString buildReportHtml() const;
     // The plots stay empty: a message when the record's model or parameters are not valid.
     bool plotsMayDraw();
     void simulationFailed();
-    // The curves of record `index` with its design's markers, over its own sampling period.
-    void drawDesignCurves(int index);
+    // The curves of record `index` with its design's markers, over its own sampling period; false when the user
+    // stopped their simulation.
+    bool drawDesignCurves(int index);
+    // The curves simulated for the plots: of the designs shown in step 5, one per record at most, and of the
+    // previews of the design being entered.
+    curveCache designCurves;
+    curveCache previewCurves;
     // The record whose design curves the PK and PD plots show; -1 while they show a preview of the design being
     // entered.
     int curvesOfDesign = -1;

@@ -56,9 +56,11 @@ void MainWindow::on__5_4_save_PDF_clicked()
     if (path.isEmpty())
         return;
     // Steps 1 to 4 leave the plots on the preview of the design being entered; a run refused on entering step 5
-    // shows no design, so the report would go out under another design's curves.
-    if (shownDesign >= 0 && shownDesign < designs.size() && curvesOfDesign != shownDesign)
-        drawDesignCurves(shownDesign);
+    // shows no design, so the report would go out under another design's curves. Stopping their simulation
+    // stops the report.
+    if (shownDesign >= 0 && shownDesign < designs.size() && curvesOfDesign != shownDesign
+        && !drawDesignCurves(shownDesign))
+        return;
     // The window hides the PD plot of a study without PD measurements; what it holds then means nothing.
     const auto shown = [](QCustomPlot *plot) { return plot->isHidden() ? nullptr : plot; };
     if (!printReport(ui->_5_4_te_report->toPlainText(), shown(ui->PK_plot), shown(ui->PD_plot), path))

@@ -13,6 +13,7 @@
 #include "ui_mainwindow.h"
 
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <exception>
@@ -57,7 +58,7 @@ void MainWindow::on__5_cb_designNumber_currentIndexChanged(int index)
     refreshReport();
 }
 
-void MainWindow::drawDesignCurves(int index)
+bool MainWindow::drawDesignCurves(int index)
 {
     // The plots draw the model and parameter sets of the current record, which after a refused run is the working
     // copy, not the design on display.
@@ -71,8 +72,9 @@ void MainWindow::drawDesignCurves(int index)
     plotDesign.doseTimes = c.design.doseTimes;
     plotDesign.infusionDurations = c.design.infusionDurations;
     plotDesign.doseAmounts = c.design.doseAmounts;
-    plotDesignCurves(plotDesign, c.design);
-    curvesOfDesign = index;
+    const bool shown = plotDesignCurves(plotDesign, c.design);
+    curvesOfDesign = shown ? index : -1;
+    return shown;
 }
 
 void MainWindow::on__4_3_tb_numSummary_cellClicked(int row, int)
@@ -119,11 +121,16 @@ void MainWindow::on__5_pb_delete_clicked()
 void MainWindow::rebuildDesignList(int index)
 {
     QComboBox *list = ui->_5_cb_designNumber;
-    list->clear();
-    // The first item becomes current as it is added, which shows design 0; any other index is shown when set.
-    for (int i = 0; i < designs.size(); ++i)
-        list->addItem(QString("Design %1:").arg(i));
-    list->setCurrentIndex(index);
+    {
+        // The first item added becomes current, which would show design 0 on the way and simulate its curves for
+        // nothing: the list is filled quietly and the design is shown once, below.
+        const QSignalBlocker quiet(list);
+        list->clear();
+        for (int i = 0; i < designs.size(); ++i)
+            list->addItem(QString("Design %1:").arg(i));
+        list->setCurrentIndex(index);
+    }
+    on__5_cb_designNumber_currentIndexChanged(list->currentIndex());
 }
 
 void MainWindow::evaluateCurrentDesign()
@@ -201,61 +208,62 @@ void MainWindow::simulationFailed()
     showCheckMessage(simulationFailedMessage());
 }
 
-void MainWindow::plotPkPdCurves(experimentDesign design)
+bool MainWindow::plotPkPdCurves(experimentDesign design)
 {
     curvesOfDesign = -1;
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
     if (!plotsMayDraw() || design.observationTimes.isEmpty()) {
         plots.replot();
-        return;
+        return true;
     }
-    const designRecord &record = designs[currentDesign];
-    bool simulated = true;
-    try {
-        for (int i = 0; simulated && i < std::min(record.models.size(), record.parameterSets.size()); ++i) {
-            const predictedCurves curves = predictCurves(record.models[i], record.parameterSets[i], design);
-            qCDebug(guiLog) << curves.effects;
-            simulated = curves.isFinite();
-            if (simulated)
-                plots.addBands(curves, record.models[i]);
+    const designRecord record = designs[currentDesign];
+    const int n = std::min(record.models.size(), record.parameterSets.size());
+    for (int i = 0; i < n; ++i) {
+        const setCurves curves = previewCurves.curves(record.models[i], {record.parameterSets[i]}, design, n, this);
+        if (curves.outcome == setCurves::stopped) {
+            plots.clear();
+            plots.replot();
+            return false;
         }
-    } catch (const std::exception &) {
-        simulated = false;
-    }
-    if (!simulated) {
-        simulationFailed();
-        return;
+        if (curves.outcome == setCurves::failed) {
+            simulationFailed();
+            return true;
+        }
+        qCDebug(guiLog) << curves.sets[0].effects;
+        plots.addBands(curves.sets[0], record.models[i]);
     }
     plots.show();
+    return true;
 }
 
-void MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign design)
+bool MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign design)
 {
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
-    if (design.observationTimes.isEmpty()) {
-        plotPkPdCurves(preview);
-        return;
-    }
+    if (design.observationTimes.isEmpty())
+        return plotPkPdCurves(preview);
     std::sort(design.observationTimes.begin(), design.observationTimes.end());
     if (!plotsMayDraw()) {
         plots.replot();
-        return;
+        return true;
     }
-    const designRecord &record = designs[currentDesign];
-    bool simulated = true;
-    try {
-        simulated = plots.addPredictions(record.models.value(0), record.parameterSets, preview);
-    } catch (const std::exception &) {
-        simulated = false;
+    const designRecord record = designs[currentDesign];
+    const model m = record.models.value(0);
+    // A design is simulated once for all its sets; showing it again redraws what was kept.
+    const setCurves curves = designCurves.curves(m, record.parameterSets, preview, designs.size(), this);
+    if (curves.outcome == setCurves::stopped) {
+        plots.replot();
+        return false;
     }
-    if (!simulated) {
+    if (curves.outcome == setCurves::failed) {
         simulationFailed();
-        return;
+        return true;
     }
+    plots.addPredictions(curves.sets, m);
     plots.addMarkers(design.observationTimes);
     plots.show();
+    return true;
 }
 
 void MainWindow::plotParaDist(int x, int y)

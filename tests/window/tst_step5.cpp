@@ -4,9 +4,11 @@
 #include "window/mainwindow.h"
 
 #include "evaluatedrecords.h"
+#include "filedialogs.h"
 #include "modalboxes.h"
 #include "results/reporthtml.h"
 #include "tests/commontest.h"
+#include "tests/results/countedsimulation.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -109,6 +111,25 @@ designRecord named(designRecord r, const QString &name)
     return r;
 }
 
+// Keys and values of every graph of the PK and PD plots, in drawing order.
+QVector<QVector<double>> drawnData(const QCustomPlot *pk, const QCustomPlot *pd)
+{
+    QVector<QVector<double>> data;
+    for (const QCustomPlot *p : {pk, pd})
+        for (int i = 0; i < p->graphCount(); ++i)
+            data << keys(p->graph(i)) << values(p->graph(i));
+    return data;
+}
+
+// The oral study whose integrated effect counts its simulations, with KOUT (1/h) as given and three sets.
+designRecord countedRecord(const QString &name, double kout)
+{
+    parameters guesses = countedSimulation::guesses();
+    guesses.pd.values = {kout};
+    return validRecord(name, countedSimulation::oralModel(), robustSets(guesses, 3),
+                       singleDose(100, {0.5, 1, 2, 4, 8}));
+}
+
 span spanOf(const QVector<QVector<double>> &series)
 {
     span s{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -150,6 +171,9 @@ private slots:
     void curvesBandsAndMarkers_data();
     void curvesBandsAndMarkers();
     void curvesSpanTheShownDesign();
+    void designShownAgainIsNotSimulatedAgain_data();
+    void designShownAgainIsNotSimulatedAgain();
+    void stoppedCurvesLeaveThePlotsEmpty();
     void valueLabelsFitThePlots_data();
     void valueLabelsFitThePlots();
     void designWithoutObservationTimesShowsThePreview();
@@ -638,6 +662,104 @@ void tst_step5::curvesSpanTheShownDesign()
         QVERIFY(p->xAxis->range().contains(markers.first()));
         QVERIFY(p->xAxis->range().contains(markers.last()));
     }
+}
+
+void tst_step5::designShownAgainIsNotSimulatedAgain_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("another design chosen in the list") << "list";
+    QTest::newRow("another design's summary row clicked") << "summary";
+    QTest::newRow("renamed") << "rename";
+    // The design moves up one place, and the list, rebuilt, passes over design 0, whose curves were never drawn.
+    QTest::newRow("an earlier design deleted") << "delete";
+}
+
+// Design 3 integrates its effect: shown once, it is shown again from the curves it was drawn with.
+void tst_step5::designShownAgainIsNotSimulatedAgain()
+{
+    QFETCH(QString, between);
+
+    showResults({countedRecord("never shown", 0.5), named(oral[1], "A"), named(oral[2], "B"),
+                 countedRecord("integrated", 0.3)},
+                3);
+    const auto *pk = widget<QCustomPlot>("PK_plot");
+    const auto *pd = widget<QCustomPlot>("PD_plot");
+    QCOMPARE(pd->graphCount(), 6);
+    const QVector<QVector<double>> drawn = drawnData(pk, pd);
+    const long simulated = countedSimulation::calls.load();
+
+    auto *list = widget<QComboBox>("_5_cb_designNumber");
+    auto *summary = widget<QTableWidget>("_4_3_tb_numSummary");
+    const auto clickRow = [summary](int row) {
+        const QRect cell = summary->visualRect(summary->model()->index(row, 0));
+        QTest::mouseClick(summary->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    int index = 3;
+    if (between == "list") {
+        list->setCurrentIndex(1);
+    } else if (between == "summary") {
+        clickRow(2);
+        QCOMPARE(list->currentIndex(), 2);
+    } else if (between == "rename") {
+        widget<QTextEdit>("_5_te_designName")->setPlainText("renamed");
+        list->setCurrentIndex(1);
+    } else {
+        list->setCurrentIndex(2);
+        widget<QPushButton>("_5_pb_delete")->click();
+        QCOMPARE(list->currentIndex(), 1);
+        index = 2;
+    }
+    QCOMPARE(countedSimulation::calls.load(), simulated);
+
+    if (between == "summary")
+        clickRow(index);
+    else
+        list->setCurrentIndex(index);
+    QCOMPARE(widget<QTextEdit>("_5_te_designName")->toPlainText(), between == "rename" ? "renamed" : "integrated");
+    QCOMPARE(countedSimulation::calls.load(), simulated);
+    QCOMPARE(drawnData(pk, pd), drawn);
+}
+
+// Cancel in the progress of a simulation: the plots stay empty without a word, a report is not saved without the
+// curves, and the next request simulates them.
+void tst_step5::stoppedCurvesLeaveThePlotsEmpty()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    showResults({named(oral[1], "oral"), countedRecord("integrated", 0.3)}, 0);
+    const auto *pk = widget<QCustomPlot>("PK_plot");
+    const auto *pd = widget<QCustomPlot>("PD_plot");
+    modalBoxes boxes;
+    const QTemporaryDir scratch;
+    const QString pdf = scratch.filePath("report.pdf");
+    {
+        const countedSimulation::progressCanceller canceller;
+        {
+            const countedSimulation::hold held;
+            widget<QComboBox>("_5_cb_designNumber")->setCurrentIndex(1);
+        }
+        QCOMPARE(widget<QTextEdit>("_5_te_designName")->toPlainText(), QString("integrated"));
+        QCOMPARE(pk->graphCount(), 0);
+        QCOMPARE(pd->graphCount(), 0);
+
+        const countedSimulation::hold held;
+        const fileDialogs dialogs(pdf);
+        widget<QPushButton>("_5_4_save_PDF")->click();
+        QCOMPARE(canceller.dialogs, 2);
+        QCOMPARE(canceller.parent, window);
+        QCOMPARE(canceller.modality, Qt::WindowModal);
+    }
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(boxes.texts, QStringList());
+
+    const long simulated = countedSimulation::calls.load();
+    {
+        const fileDialogs dialogs(pdf);
+        widget<QPushButton>("_5_4_save_PDF")->click();
+    }
+    QVERIFY(countedSimulation::calls.load() > simulated);
+    QVERIFY(QFileInfo::exists(pdf));
+    QCOMPARE(pd->graphCount(), 6);
 }
 
 void tst_step5::valueLabelsFitThePlots_data()
