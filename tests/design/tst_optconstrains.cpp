@@ -4,6 +4,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 class tst_optconstrains : public QObject
 {
     Q_OBJECT
@@ -11,6 +15,8 @@ class tst_optconstrains : public QObject
 private slots:
     void buildsTimeGrid_data();
     void buildsTimeGrid();
+    void gridKeepsTheWindowEnd_data();
+    void gridKeepsTheWindowEnd();
     void keepsGridWithoutPoints_data();
     void keepsGridWithoutPoints();
     void buildsDoseLevels_data();
@@ -59,6 +65,46 @@ void tst_optconstrains::buildsTimeGrid()
     c.timeGrid = {99};
     c.buildTimeGrid(count, step);
     QCOMPARE(c.timeGrid, expected);
+}
+
+void tst_optconstrains::gridKeepsTheWindowEnd_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("last");
+
+    QTest::newRow("0.1 over 0-24 h") << 0.0 << 24.0 << 0 << 0.1 << 240 << 24.0;
+    QTest::newRow("0.01 over 0-120 h") << 0.0 << 120.0 << 0 << 0.01 << 12000 << 120.0;
+    QTest::newRow("0.2 over 0-24 h") << 0.0 << 24.0 << 0 << 0.2 << 120 << 24.0;
+    QTest::newRow("0.1 over 1-3 h") << 1.0 << 3.0 << 0 << 0.1 << 20 << 3.0;
+    QTest::newRow("0.05 over 0.3-12.3 h") << 0.3 << 12.3 << 0 << 0.05 << 240 << 12.3;
+    QTest::newRow("a spacing that does not divide") << 0.0 << 1.0 << 0 << 0.3 << 3 << 0.9;
+    // 187 × (3 / 187) rounds above 3.
+    QTest::newRow("187 points over 0-3 h") << 0.0 << 3.0 << 187 << 0.0 << 187 << 3.0;
+}
+
+// Each point is start + k·spacing, not a sum of spacings, and a spacing that divides the window ends on its end.
+void tst_optconstrains::gridKeepsTheWindowEnd()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(int, count);
+    QFETCH(double, step);
+    QFETCH(int, points);
+    QFETCH(double, last);
+    opt_constrains c;
+    c.windowStarts = {start};
+    c.windowEnds = {end};
+    c.buildTimeGrid(count, step);
+    QCOMPARE(c.timeGrid.size(), points);
+    QCOMPARE(c.timeGrid.last(), last);
+    const double spacing = step > 0.0 ? step : (end - start) / count;
+    const double rounding = 4 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(end));
+    for (int k = 1; k <= points; ++k)
+        QVERIFY2(std::fabs(c.timeGrid[k - 1] - (start + k * spacing)) <= rounding, qPrintable(QString::number(k)));
 }
 
 void tst_optconstrains::keepsGridWithoutPoints_data()
