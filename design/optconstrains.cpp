@@ -20,11 +20,11 @@ double roundToSignificantDigits(double amount, int digits)
     return std::round(amount * scale) / scale;
 }
 
-// 0 (no dose), the lower bound itself, then count - 1 spaced amounts up to the upper bound, rounded; ascending,
-// each value once.
+// The lower bound itself, then count - 1 spaced amounts up to the upper bound, rounded; ascending, each value once.
+// No level of no dose is added: every level, and so every dose a search returns, lies within the bounds typed.
 QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigits, bool linear)
 {
-    QVector<double> row{0.0, lower};
+    QVector<double> row{lower};
     // A logarithmic scale cannot start at 0: it starts five decades below the upper bound instead.
     const double logLower = std::log(lower == 0.0 ? upper / 100000.0 : lower);
     const double logUpper = std::log(upper);

@@ -138,15 +138,16 @@ void tst_optconstrains::buildsDoseLevels_data()
     QTest::addColumn<QVector<double>>("expected");
 
     using v = QVector<double>;
-    QTest::newRow("linear") << 10.0 << 100.0 << 4 << 3 << true << v{0, 10, 40, 70, 100};
+    // A level of 0 only where 0 is within the bounds.
+    QTest::newRow("linear") << 10.0 << 100.0 << 4 << 3 << true << v{10, 40, 70, 100};
     QTest::newRow("logarithmic from 0") << 0.0 << 100.0 << 3 << 3 << false << v{0, 0.316, 100};
-    QTest::newRow("logarithmic") << 1.0 << 1000.0 << 4 << 2 << false << v{0, 1, 10, 100, 1000};
+    QTest::newRow("logarithmic") << 1.0 << 1000.0 << 4 << 2 << false << v{1, 10, 100, 1000};
     QTest::newRow("1 digit: coinciding levels dropped")
-        << 10.0 << 100.0 << 30 << 1 << true << v{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-    QTest::newRow("lower bound kept unrounded") << 12.345 << 50.0 << 2 << 2 << true << v{0, 12.345, 50};
+        << 10.0 << 100.0 << 30 << 1 << true << v{10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    QTest::newRow("lower bound kept unrounded") << 12.345 << 50.0 << 2 << 2 << true << v{12.345, 50};
     QTest::newRow("halves round away from zero") << 0.0 << 2.5 << 2 << 1 << true << v{0, 3};
-    QTest::newRow("equal bounds") << 20.0 << 20.0 << 30 << 3 << true << v{0, 20};
-    QTest::newRow("count 1") << 20.0 << 50.0 << 1 << 3 << true << v{0, 20};
+    QTest::newRow("equal bounds") << 20.0 << 20.0 << 30 << 3 << true << v{20};
+    QTest::newRow("count 1") << 20.0 << 50.0 << 1 << 3 << true << v{20};
     QTest::newRow("count 1 from 0") << 0.0 << 50.0 << 1 << 3 << false << v{0};
     QTest::newRow("zero bounds") << 0.0 << 0.0 << 5 << 3 << true << v{0};
 }
