@@ -153,26 +153,6 @@ int blockCount(int candidates)
 
 } // namespace
 
-double aggregateOverParameterSets(double *values, int m, int robustCriterion)
-{
-    if (m == 0)
-        return -std::numeric_limits<double>::infinity();
-    if (robustCriterion == robustMean) {
-        double sum = 0.0;
-        for (int i = 0; i < m; ++i)
-            sum += values[i];
-        return sum / m;
-    }
-    std::sort(values, values + m);
-    const int i = int(std::floor(m * (robustCriterion == robustMinimum ? 0.0 : 0.5)));
-    if (values[i] >= degenerateFloor)
-        return values[i];
-    int degenerate = 0;
-    for (int k = i; k < m; ++k)
-        degenerate += values[k] < degenerateFloor;
-    return degenerateFloor * degenerate;
-}
-
 double fimWorker(parallelFIMCalcData item)
 {
     double score = 0.0;

@@ -60,6 +60,8 @@ double designCandidateCriterion(const designCandidate &candidate)
 
 double aggregateCandidateValues(QVector<double> values, int robustCriterion)
 {
+    // A whole design's mean ranks a degenerate set at the floor, as minimum and median do, rather than letting one
+    // singular set make every design alike at -inf.
     if (robustCriterion == robustMean)
         for (double &v : values)
             v = std::max(v, degenerateFloor);

@@ -33,6 +33,6 @@ public:
 // NaN values left out, aggregated over the sets.
 double designCandidateCriterion(const designCandidate &candidate);
 
-// Aggregation over the sets by the robust criterion. Unlike the grid scoring, the mean counts a value at or
-// below -1e10 as -1e10; minimum and median rank such values by how many sets are degenerate. No values: -inf.
+// Aggregation over the sets by the robust criterion, as aggregateOverParameterSets ranks the search's candidates,
+// except that the mean counts a value at or below -1e10 as -1e10. No values: -inf.
 double aggregateCandidateValues(QVector<double> values, int robustCriterion);

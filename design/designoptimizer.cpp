@@ -30,17 +30,6 @@ bool allFinite(const QVector<double> &values)
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// Element floor(n / 2) of the ascending order, NaN ranked above every number; NaN when there is no value.
-double upperMedian(QVector<double> values)
-{
-    if (values.isEmpty())
-        return std::numeric_limits<double>::quiet_NaN();
-    std::sort(values.begin(), values.end(), [](double a, double b) {
-        return std::isnan(b) ? !std::isnan(a) : a < b;
-    });
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
@@ -147,55 +136,29 @@ void designOptimizer::summarizeResults(QVector<fimResult> r)
     first->drawParameterSamples();
     result.parameterSamples = first->samples;
 
+    // The warnings hold under every criterion, whichever sets the summary's values come from.
+    for (const fimResult &set : r) {
+        illConditioned = illConditioned || set.illConditioned;
+        singular = singular || set.noFim;
+    }
+
+    // A set whose FIM has no determinant adds nothing to the design's information, under the median too.
+    QVector<double> logDets;
+    for (const fimResult &set : r)
+        if (!std::isnan(set.logDetFim))
+            logDets.append(set.logDetFim);
+    const double L = summarizeOverParameterSets(logDets, robustCriterion, false);
+
     const int p = r[0].relativeErrors.size();
     QVector<double> E(p);
-    double L = 0;
-    if (robustCriterion == robustMean) {
-        int logDetCount = 0;
-        for (const fimResult &set : r) {
-            illConditioned = illConditioned || set.illConditioned;
-            singular = singular || set.noFim;
-            if (!std::isnan(set.logDetFim)) {
-                L += set.logDetFim;
-                ++logDetCount;
-            }
-        }
-        L /= logDetCount;
-        for (int k = 0; k < p; ++k) {
-            double sum = 0;
-            int count = 0;
-            for (const fimResult &set : r) {
-                if (usable(set) && k < set.relativeErrors.size() && !std::isnan(set.relativeErrors[k])) {
-                    sum += set.relativeErrors[k];
-                    ++count;
-                }
-            }
-            E[k] = sum / count;
-        }
-    } else if (robustCriterion == robustMinimum) {
-        // The worst case: the smallest determinant and the element-wise largest relative errors.
-        L = r[0].logDetFim;
-        E = r[0].relativeErrors;
-        for (const fimResult &set : r) {
-            if (L > set.logDetFim)
-                L = set.logDetFim;
-            for (int k = 0; k < p && k < set.relativeErrors.size(); ++k)
-                if (set.relativeErrors[k] > E[k])
-                    E[k] = set.relativeErrors[k];
-        }
-    } else {
-        // The median, also for any other value of the setting.
-        QVector<double> logDets;
+    for (int k = 0; k < p; ++k) {
+        QVector<double> column;
         for (const fimResult &set : r)
-            if (!std::isnan(set.logDetFim))
-                logDets.append(set.logDetFim);
-        L = upperMedian(logDets);
-        for (int k = 0; k < p; ++k) {
-            QVector<double> column;
-            for (const fimResult &set : r)
+            // An unusable set's errors (+inf without a FIM) would swamp a mean; the worst case is to show them, and
+            // the median is robust to them.
+            if (robustCriterion != robustMean || usable(set))
                 column.append(set.relativeErrors.value(k, std::numeric_limits<double>::quiet_NaN()));
-            E[k] = upperMedian(column);
-        }
+        E[k] = summarizeOverParameterSets(column, robustCriterion, true);
     }
     result.relativeErrors = E;
     result.logDetFim = L;

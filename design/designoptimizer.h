@@ -3,6 +3,7 @@
 
 #include "design/fimresult.h"
 #include "design/optconstrains.h"
+#include "design/robustaggregation.h"
 #include "model/experimentdesign.h"
 #include "model/model.h"
 
@@ -11,8 +12,7 @@
 #include <atomic>
 #include <functional>
 
-// Item indices of the step-4 combo boxes.
-enum robustCriterionMode { robustMean = 0, robustMinimum = 1, robustMedian = 2 };
+// Item indices of the step-4 combo boxes (the robust criterion's are with its aggregation).
 enum focusCriterionMode { focusDs = 0, focusFixUninterested = 1 };
 enum samplingSearchAlgorithm { randomSampling = 0, weightedRandomWalk = 1 };
 enum doseSearchAlgorithm { sequentialDoseSearch = 0, randomDoseSearch = 1 };
@@ -33,14 +33,6 @@ public:
 
 // The candidate's criterion computed from the item alone, as the blocks scored in the global thread pool compute it.
 double fimWorker(parallelFIMCalcData item);
-
-// Criterion values below this floor mark a degenerate parameter set.
-constexpr double degenerateFloor = -1e10;
-
-// Aggregates the m per-set criterion values (NaN already dropped) by the robust criterion; any value other than
-// mean and minimum aggregates as the median. Sorts values in place. Minimum and median rank a value below
-// degenerateFloor by how many sets are degenerate.
-double aggregateOverParameterSets(double *values, int m, int robustCriterion);
 
 // Record for evaluateFimTask: the FIM of `design` for `parameterSet`, with its sensitivities and sigma.
 class fimTask
@@ -117,6 +109,8 @@ public:
     // Set by the worker as the final evaluation begins.
     std::atomic<bool> evaluationStarted{false};
     bool parallel = false;
+    // Warnings, under every robust criterion: a set's FIM inverse failed its check; a set had no FIM, or no set had
+    // a usable inverse.
     bool illConditioned = false;
     bool singular = false;
     // The run was stopped before its design was evaluated (its search had scored none, or the evaluation was given

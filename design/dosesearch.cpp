@@ -57,8 +57,9 @@ experimentDesign designOptimizer::optimizeDoses(experimentDesign design, opt_con
                 if (i > 0 && stopRequested.load(std::memory_order_relaxed))
                     break;
             }
-            // Level 0 is scored but never chosen: a dose that no other level improves keeps level 0.
-            for (int j = 1; j < scores.size(); ++j) {
+            // Level 0 is the dose's minimum, a candidate like any other level; for every dose but the first one
+            // settled, its pattern is the best so far, when there is one, and cannot score above itself.
+            for (int j = 0; j < scores.size(); ++j) {
                 w[d] = j;
                 if (!std::isnan(scores[j]) && scores[j] > bestScore) {
                     best = w;

@@ -2,6 +2,7 @@
 #include "design/fimresult.h"
 
 #include "design/fimkernel.h"
+#include "design/fourthrootepsilon.h"
 #include "design/normalsampler.h"
 #include "model/decimallog.h"
 #include "model/experimentdesign.h"
@@ -15,10 +16,9 @@
 
 namespace {
 
-// Backward-difference step of a parameter, relative to its magnitude: 2⁻¹³, the fourth root of the machine
-// epsilon 2⁻⁵². Scaling with the value keeps the sensitivities the same whatever units a study is typed in, and never
-// steps a small parameter through 0.
-constexpr double relativeStep = 0.0001220703125;
+// Backward-difference step of a parameter, relative to its magnitude. Scaling with the value keeps the sensitivities
+// the same whatever units a study is typed in, and never steps a small parameter through 0.
+constexpr double relativeStep = fourthRootEpsilon;
 constexpr int parameterSamples = 1000;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 

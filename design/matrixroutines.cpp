@@ -2,6 +2,7 @@
 #include "design/fimresult.h"
 
 #include "design/choleskyfactor.h"
+#include "design/fourthrootepsilon.h"
 #include "model/enginelog.h"
 
 #include <QVarLengthArray>
@@ -15,8 +16,8 @@ namespace {
 using Matrix = QVector<QVector<double>>;
 using RowPointers = QVarLengthArray<double *, matrixStackRows>;
 
-// Tolerance of the identity check A⁻¹·A ≈ I: 2⁻¹³, the fourth root of the machine epsilon 2⁻⁵².
-constexpr double identityTolerance = 0.0001220703125;
+// Tolerance of the identity check A⁻¹·A ≈ I.
+constexpr double identityTolerance = fourthRootEpsilon;
 
 // n × n zeros, with a pointer to each row's storage (the rows are unshared, so writing through them is safe).
 Matrix zeroSquare(int n, RowPointers &rows)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -19,11 +20,11 @@ double roundToSignificantDigits(double amount, int digits)
     return std::round(amount * scale) / scale;
 }
 
-// 0 (no dose), the lower bound itself, then count - 1 spaced amounts up to the upper bound, rounded; ascending,
-// each value once.
+// The lower bound itself, then count - 1 spaced amounts up to the upper bound, rounded; ascending, each value once.
+// No level of no dose is added: every level, and so every dose a search returns, lies within the bounds typed.
 QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigits, bool linear)
 {
-    QVector<double> row{0.0, lower};
+    QVector<double> row{lower};
     // A logarithmic scale cannot start at 0: it starts five decades below the upper bound instead.
     const double logLower = std::log(lower == 0.0 ? upper / 100000.0 : lower);
     const double logUpper = std::log(upper);
@@ -37,6 +38,27 @@ QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigit
     std::sort(row.begin(), row.end());
     row.erase(std::unique(row.begin(), row.end()), row.end());
     return row;
+}
+
+// A spacing divides a stretch when the stretch is a whole number of spacings to within this fraction of one spacing:
+// far above the rounding of start + k·spacing while the times are below 10⁹ spacings, far below any offset meant.
+constexpr double spacingTolerance = 1e-6;
+
+// Appends start + k·spacing for k = 1, 2, … while the point lies in [start, end], at most `limit` points, and returns
+// how many it appended. Each point is computed from the start, so no rounding accumulates, and one within the
+// tolerance of the end is the end itself, so a spacing that divides the stretch keeps the end typed.
+int appendSpacedPoints(double start, double end, double spacing, int limit, QVector<double> &points)
+{
+    const double slack = spacingTolerance * spacing;
+    int laid = 0;
+    for (int k = 1; laid < limit; ++k) {
+        const double point = start + k * spacing;
+        if (point > end + slack)
+            break;
+        points.append(std::fabs(point - end) <= slack ? end : point);
+        ++laid;
+    }
+    return laid;
 }
 
 } // namespace
@@ -84,14 +106,8 @@ void opt_constrains::buildTimeGrid(int count, double step)
         const double b = interval.end;
         coveredLength += b - a;
         // Fixed spacing restarts in every elementary interval and never lays a point at its start.
-        if (step > 0.0 && b >= a + step) {
-            double point = a + step;
-            points.append(point);
-            while (point <= b - step) {
-                point += step;
-                points.append(point);
-            }
-        }
+        if (step > 0.0)
+            appendSpacedPoints(a, b, step, std::numeric_limits<int>::max(), points);
         // Adjacent covered intervals form one stretch.
         if (!stretches.isEmpty() && stretches.last().end == a)
             stretches.last().end = b;
@@ -105,13 +121,7 @@ void opt_constrains::buildTimeGrid(int count, double step)
         const double spacing = coveredLength / count;
         int laid = 0;
         for (const coveredStretch &stretch : stretches) {
-            for (int k = 1; laid < count; ++k) {
-                const double point = stretch.start + k * spacing;
-                if (point > stretch.end)
-                    break;
-                points.append(point);
-                ++laid;
-            }
+            laid += appendSpacedPoints(stretch.start, stretch.end, spacing, count - laid, points);
             if (laid >= count)
                 break;
         }

@@ -22,8 +22,9 @@ public:
     // Rebuilds timeGrid from the observation windows: points `step` apart (h) when step > 0, else `count` points
     // spread evenly over the covered time. Leaves timeGrid unchanged when the windows yield no point.
     void buildTimeGrid(int count, double step);
-    // Rebuilds doseLevels from minDoses and maxDoses when optimizeDoses is set: per dose 0, the lower bound, and
-    // `count` - 1 further amounts spaced linearly or logarithmically, rounded to `sigDigits` significant digits.
+    // Rebuilds doseLevels from minDoses and maxDoses when optimizeDoses is set: per dose the lower bound and
+    // `count` - 1 further amounts up to the upper bound, spaced linearly or logarithmically, rounded to `sigDigits`
+    // significant digits.
     void buildDoseLevels(int count, int sigDigits, bool linear);
 
     QVector<double> maxDoses;

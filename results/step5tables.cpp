@@ -2,7 +2,6 @@
 #include "results/step5tables.h"
 
 #include "design/designrecord.h"
-#include "results/guilog.h"
 #include "results/resultvalues.h"
 
 #include <QColor>
@@ -70,10 +69,6 @@ void fillRecordCvs(QTableWidget *table, int row, const designRecord &record, con
             for (int k = 0; k < group->count; ++k) {
                 if (group->names.value(k) != columns[c])
                     continue;
-                if (group == groups.back()) {
-                    qCDebug(guiLog) << errors.size();
-                    qCDebug(guiLog) << offset;
-                }
                 const int j = offset + k;
                 if (j >= errors.size())
                     continue;

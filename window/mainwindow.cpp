@@ -9,10 +9,7 @@
 #include <QHeaderView>
 
 #include <initializer_list>
-#include <limits>
 #include <utility>
-
-const double machineEpsilon = std::numeric_limits<double>::epsilon();
 
 namespace {
 

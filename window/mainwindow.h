@@ -15,9 +15,6 @@
 class QPlainTextEdit;
 class Ui_MainWindow;
 
-// Double-precision machine epsilon, 2^-52; the residual-error code floors additive SDs at its fourth root.
-extern const double machineEpsilon;
-
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

@@ -1,18 +1,11 @@
 // The residual error model derived from a measurement error and a limit of quantification.
 #include "window/residualerror.h"
 
-#include "window/mainwindow.h"
-
-#include <cmath>
-
-double additiveSdFloor()
-{
-    return std::pow(machineEpsilon, 0.25);
-}
+#include "design/fourthrootepsilon.h"
 
 residualSd residualSdFrom(double measurementError, double loq, bool percent)
 {
-    const double floor = additiveSdFloor();
+    const double floor = fourthRootEpsilon;
     if (percent)
         return {measurementError / 100.0, loq > floor ? loq : floor};
     if (loq > floor && loq > measurementError)

@@ -9,9 +9,7 @@ struct residualSd
     double additive;
 };
 
-// The smallest additive SD: the fourth root of the machine epsilon, 2^-13 = 0.0001220703125.
-double additiveSdFloor();
-
 // An error in percent of the measurement is proportional, and the LOQ is then the additive SD. An absolute
 // error is additive and competes with the LOQ: the larger of the two above the floor wins (the error on a tie).
+// No additive SD is below the floor 2^-13, the fourth root of the machine epsilon.
 residualSd residualSdFrom(double measurementError, double loq, bool percent);

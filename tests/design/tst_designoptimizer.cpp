@@ -290,19 +290,35 @@ void tst_designoptimizer::summary_data()
     QTest::newRow("mean, one usable set") << QVector<fimResult>{evaluatedSet({0.1, notANumber}, 3, 1)}
                                           << int(robustMean) << QVector<double>{0.1, notANumber} << 3.0 << false
                                           << false << 0;
-    // The ill-conditioned set's errors are left out, its determinant is not.
+    // The warnings hold under every criterion. The mean leaves the ill-conditioned set's errors out but not its
+    // determinant; the worst case and the median take every set's values.
     QTest::newRow("mean, one ill-conditioned set of three") << QVector<fimResult>{a, b, c} << int(robustMean)
                                                             << QVector<double>{0.2, 0.3} << 3.0 << true << false << 0;
+    QTest::newRow("minimum, one ill-conditioned set of three")
+            << QVector<fimResult>{a, b, c} << int(robustMinimum) << QVector<double>{0.5, 0.5} << 1.0 << true << false
+            << 0;
+    QTest::newRow("median, one ill-conditioned set of three")
+            << QVector<fimResult>{a, b, c} << int(robustMedian) << QVector<double>{0.3, 0.4} << 2.0 << true << false
+            << 0;
+    QTest::newRow("mean, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMean)
+                                             << QVector<double>{0.3, 0.4} << 3.0 << false << true << 0;
+    QTest::newRow("minimum, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMinimum)
+                                                << QVector<double>{inf, inf} << 0.0 << false << true << 0;
+    QTest::newRow("median, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMedian)
+                                               << QVector<double>{inf, inf} << 6.0 << false << true << 0;
     QTest::newRow("mean, NaN determinant left out")
             << QVector<fimResult>{a, evaluatedSet({0.3, 0.4}, notANumber, 3)} << int(robustMean)
             << QVector<double>{0.2, 0.3} << 1.0 << false << false << 0;
-    QTest::newRow("mean, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMean)
-                                             << QVector<double>{0.3, 0.4} << 3.0 << false << true << 0;
-    QTest::newRow("minimum is the worst case, flags unread")
-            << QVector<fimResult>{a, b, evaluatedSet({notANumber, 0.1}, notANumber, 3)} << int(robustMinimum)
-            << QVector<double>{0.5, 0.5} << 1.0 << false << false << 0;
+    QTest::newRow("minimum passes over NaN")
+            << QVector<fimResult>{a, evaluatedSet({notANumber, 0.1}, notANumber, 3), c} << int(robustMinimum)
+            << QVector<double>{0.3, 0.4} << 1.0 << false << false << 0;
+    // A NaN of the first set is passed over as one of any other set is: the worst case does not depend on the
+    // order of the sets.
+    QTest::newRow("minimum passes over NaN in the first set")
+            << QVector<fimResult>{evaluatedSet({notANumber, 0.1}, notANumber, 3), a, c} << int(robustMinimum)
+            << QVector<double>{0.3, 0.4} << 1.0 << false << false << 0;
     QTest::newRow("median of three") << QVector<fimResult>{evaluatedSet({0.1, 0.9}, 1, 1),
-                                                           evaluatedSet({0.5, 0.5}, 5, 2, true),
+                                                           evaluatedSet({0.5, 0.5}, 5, 2),
                                                            evaluatedSet({0.3, 0.4}, 2, 3)}
                                      << int(robustMedian) << QVector<double>{0.3, 0.5} << 2.0 << false << false << 0;
     QTest::newRow("median of four is the upper one")

@@ -100,6 +100,8 @@ private slots:
     void randomSearchDrawsEachPatternOnce_data();
     void randomSearchDrawsEachPatternOnce();
     void debugLinesOnlyWhenAskedFor();
+    void dosesStayWithinTheirBounds_data();
+    void dosesStayWithinTheirBounds();
     void noDoses_data();
     void noDoses();
     void stopRequest_data();
@@ -137,8 +139,8 @@ void tst_doseSearch::singleLevels_data()
     QTest::addColumn<QVector<double>>("expectedAmounts");
     QTest::addColumn<int>("expectedSearches");
 
-    QTest::newRow("every dose one level: nothing compared, default design")
-        << QVector<QVector<double>>{{5}, {5}} << QVector<double>() << 2;
+    QTest::newRow("every dose one level: that pattern") << QVector<QVector<double>>{{5}, {5}} << QVector<double>{5, 5}
+                                                        << 2;
     QTest::newRow("a single-level dose is never changed")
         << QVector<QVector<double>>{{5}, {0, 10}} << QVector<double>{5, 10} << 3;
 }
@@ -155,11 +157,9 @@ void tst_doseSearch::singleLevels()
     const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
 
     QCOMPARE(found.doseAmounts, expectedAmounts);
+    QCOMPARE(found.observationTimes, ownTimes);
+    QVERIFY(near(found.criterion, patternValue(expectedAmounts)));
     QCOMPARE(optimizer.progressCount.load(), expectedSearches);
-    if (expectedAmounts.isEmpty()) {
-        QVERIFY(found.observationTimes.isEmpty());
-        QCOMPARE(found.criterion, 0.0);
-    }
 }
 
 void tst_doseSearch::equalScoresKeepTheEarlierPattern_data()
@@ -197,9 +197,7 @@ void tst_doseSearch::equalScoresKeepTheEarlierPattern()
     const experimentDesign found = optimizer.optimizeDoses(c.design, c, sets);
     const QVector<double> tried = closingDoses(debug.lines());
     QCOMPARE(tried.size(), 4);
-    // The sequential search never chooses level 0, so its earliest candidate is level 1.
-    const double expected = algorithm == sequentialDoseSearch ? tried[1] : tried[0];
-    QCOMPARE(found.doseAmounts, QVector<double>{expected});
+    QCOMPARE(found.doseAmounts, QVector<double>{tried[0]});
     QCOMPARE(found.criterion, criteria.first());
 }
 
@@ -288,6 +286,31 @@ void tst_doseSearch::debugLinesOnlyWhenAskedFor()
     QCOMPARE(closing, (QVector<double>{0, 0, 10, 10, 20, 20}));
 }
 
+void tst_doseSearch::dosesStayWithinTheirBounds_data()
+{
+    addAlgorithmRows();
+}
+
+// The dose at 12 h follows the last observation, so none of its amounts changes a criterion: whichever level the
+// search keeps for it, the amount is one the user allowed, never a level of no dose below the minimum of 10.
+void tst_doseSearch::dosesStayWithinTheirBounds()
+{
+    QFETCH(int, algorithm);
+    opt_constrains c = doseConstraints({{10, 100}, {10, 100}});
+    c.design.observationTimes = {1.0, 4.0};
+    c.buildDoseLevels(4, 3, true);
+
+    designOptimizer optimizer;
+    prepare(optimizer, bolusModel(0.0, sigma), c, algorithm);
+    const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
+
+    QCOMPARE(found.doseAmounts.size(), 2);
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(c.doseLevels[k].contains(found.doseAmounts[k]) && found.doseAmounts[k] >= 10,
+                 qPrintable(QString::number(found.doseAmounts[k])));
+    QCOMPARE(found.doseAmounts[0], 100.0);
+}
+
 void tst_doseSearch::noDoses_data()
 {
     addAlgorithmRows();
@@ -314,7 +337,7 @@ void tst_doseSearch::stopRequest_data()
 
     // Stopped before the first pattern, no pattern's tables are computed and none is scored. Stopped while the first
     // pattern is simulated, that pattern's tables are completed and scored, and no later pattern is: the random
-    // search keeps the first, the sequential one never chooses level 0.
+    // search keeps the first, while the sequential one's first pattern gives no dose at all and scores -inf.
     QTest::newRow("sequential, before the first pattern") << int(sequentialDoseSearch) << false << 0;
     QTest::newRow("random, before the first pattern") << int(randomDoseSearch) << false << 0;
     QTest::newRow("sequential, during the first pattern") << int(sequentialDoseSearch) << true << 1;

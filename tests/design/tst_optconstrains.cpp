@@ -4,6 +4,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 class tst_optconstrains : public QObject
 {
     Q_OBJECT
@@ -11,6 +15,8 @@ class tst_optconstrains : public QObject
 private slots:
     void buildsTimeGrid_data();
     void buildsTimeGrid();
+    void gridKeepsTheWindowEnd_data();
+    void gridKeepsTheWindowEnd();
     void keepsGridWithoutPoints_data();
     void keepsGridWithoutPoints();
     void buildsDoseLevels_data();
@@ -61,6 +67,46 @@ void tst_optconstrains::buildsTimeGrid()
     QCOMPARE(c.timeGrid, expected);
 }
 
+void tst_optconstrains::gridKeepsTheWindowEnd_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("last");
+
+    QTest::newRow("0.1 over 0-24 h") << 0.0 << 24.0 << 0 << 0.1 << 240 << 24.0;
+    QTest::newRow("0.01 over 0-120 h") << 0.0 << 120.0 << 0 << 0.01 << 12000 << 120.0;
+    QTest::newRow("0.2 over 0-24 h") << 0.0 << 24.0 << 0 << 0.2 << 120 << 24.0;
+    QTest::newRow("0.1 over 1-3 h") << 1.0 << 3.0 << 0 << 0.1 << 20 << 3.0;
+    QTest::newRow("0.05 over 0.3-12.3 h") << 0.3 << 12.3 << 0 << 0.05 << 240 << 12.3;
+    QTest::newRow("a spacing that does not divide") << 0.0 << 1.0 << 0 << 0.3 << 3 << 0.9;
+    // 187 × (3 / 187) rounds above 3.
+    QTest::newRow("187 points over 0-3 h") << 0.0 << 3.0 << 187 << 0.0 << 187 << 3.0;
+}
+
+// Each point is start + k·spacing, not a sum of spacings, and a spacing that divides the window ends on its end.
+void tst_optconstrains::gridKeepsTheWindowEnd()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(int, count);
+    QFETCH(double, step);
+    QFETCH(int, points);
+    QFETCH(double, last);
+    opt_constrains c;
+    c.windowStarts = {start};
+    c.windowEnds = {end};
+    c.buildTimeGrid(count, step);
+    QCOMPARE(c.timeGrid.size(), points);
+    QCOMPARE(c.timeGrid.last(), last);
+    const double spacing = step > 0.0 ? step : (end - start) / count;
+    const double rounding = 4 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(end));
+    for (int k = 1; k <= points; ++k)
+        QVERIFY2(std::fabs(c.timeGrid[k - 1] - (start + k * spacing)) <= rounding, qPrintable(QString::number(k)));
+}
+
 void tst_optconstrains::keepsGridWithoutPoints_data()
 {
     QTest::addColumn<QVector<double>>("starts");
@@ -92,15 +138,16 @@ void tst_optconstrains::buildsDoseLevels_data()
     QTest::addColumn<QVector<double>>("expected");
 
     using v = QVector<double>;
-    QTest::newRow("linear") << 10.0 << 100.0 << 4 << 3 << true << v{0, 10, 40, 70, 100};
+    // A level of 0 only where 0 is within the bounds.
+    QTest::newRow("linear") << 10.0 << 100.0 << 4 << 3 << true << v{10, 40, 70, 100};
     QTest::newRow("logarithmic from 0") << 0.0 << 100.0 << 3 << 3 << false << v{0, 0.316, 100};
-    QTest::newRow("logarithmic") << 1.0 << 1000.0 << 4 << 2 << false << v{0, 1, 10, 100, 1000};
+    QTest::newRow("logarithmic") << 1.0 << 1000.0 << 4 << 2 << false << v{1, 10, 100, 1000};
     QTest::newRow("1 digit: coinciding levels dropped")
-        << 10.0 << 100.0 << 30 << 1 << true << v{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-    QTest::newRow("lower bound kept unrounded") << 12.345 << 50.0 << 2 << 2 << true << v{0, 12.345, 50};
+        << 10.0 << 100.0 << 30 << 1 << true << v{10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    QTest::newRow("lower bound kept unrounded") << 12.345 << 50.0 << 2 << 2 << true << v{12.345, 50};
     QTest::newRow("halves round away from zero") << 0.0 << 2.5 << 2 << 1 << true << v{0, 3};
-    QTest::newRow("equal bounds") << 20.0 << 20.0 << 30 << 3 << true << v{0, 20};
-    QTest::newRow("count 1") << 20.0 << 50.0 << 1 << 3 << true << v{0, 20};
+    QTest::newRow("equal bounds") << 20.0 << 20.0 << 30 << 3 << true << v{20};
+    QTest::newRow("count 1") << 20.0 << 50.0 << 1 << 3 << true << v{20};
     QTest::newRow("count 1 from 0") << 0.0 << 50.0 << 1 << 3 << false << v{0};
     QTest::newRow("zero bounds") << 0.0 << 0.0 << 5 << 3 << true << v{0};
 }

@@ -3,6 +3,7 @@
 #include "results/step5tables.h"
 
 #include "reportrecords.h"
+#include "tests/commontest.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -57,6 +58,7 @@ private slots:
     void summaryCvCell_data();
     void summaryCvCell();
     void summaryColumnsRowsAndTotals();
+    void summaryWritesNoDebugLines();
     void scheduleTables_data();
     void scheduleTables();
     void cvAndFimTables();
@@ -154,6 +156,19 @@ void tst_step5tables::summaryColumnsRowsAndTotals()
     const QFontMetrics labelFont = table.horizontalHeader()->fontMetrics();
     for (int c = 0; c < labels.size(); ++c)
         QVERIFY2(table.columnWidth(c) > labelFont.horizontalAdvance(labels[c]), qPrintable(labels[c] + " is cut"));
+}
+
+// The PD group's cells were once traced to the debug log; the window's own lines are for events, not for cells.
+void tst_step5tables::summaryWritesNoDebugLines()
+{
+    designRecord record = oneParameter(0.2, true, false);
+    record.parameterSets[0].pd = namedGroup({"EMAX"}, {5});
+    record.constraints.design.relativeErrors = {0.2, 0.4};
+    QTableWidget table;
+    const DebugLines debug;
+    fillDesignSummaryTable(&table, {record});
+    QCOMPARE(rowTexts(table, 0).mid(0, 2), QStringList({"20%", "40%"}));
+    QCOMPARE(debug.lines(), QStringList());
 }
 
 void tst_step5tables::scheduleTables_data()

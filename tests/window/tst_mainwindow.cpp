@@ -113,8 +113,6 @@ void tst_mainwindow::residualErrorFields()
     QCOMPARE(m.pdAddSd, 10.0);
     QCOMPARE(m.pkPropSd, 0.1);
     QCOMPARE(m.pdPropSd, 0.0);
-    QCOMPARE(machineEpsilon, std::ldexp(1.0, -52));
-    QCOMPARE(std::pow(machineEpsilon, 0.25), 0.0001220703125);
 }
 
 void tst_mainwindow::residualFieldEditsReachEveryModel_data()

@@ -445,13 +445,13 @@ void tst_optionhandlers::doseLevelsShownPerDose()
     typeRows(doseTable(window), {{"0", "10", "100"}, {"24", "0", "50"}});
     QVERIFY(leaveStepThree(window));
     linear->setChecked(true);
-    QCOMPARE(levels->toPlainText(), QString("0, 10, 40, 70, 100\n0, 16.7, 33.3, 50\n"));
+    QCOMPARE(levels->toPlainText(), QString("10, 40, 70, 100\n0, 16.7, 33.3, 50\n"));
     digits->setValue(1);
-    QCOMPARE(levels->toPlainText(), QString("0, 10, 40, 70, 100\n0, 20, 30, 50\n"));
+    QCOMPARE(levels->toPlainText(), QString("10, 40, 70, 100\n0, 20, 30, 50\n"));
     linear->setChecked(false);
     QCOMPARE(window->designs[0].constraints.doseLevels.size(), 2);
     QCOMPARE(levels->toPlainText().count('\n'), 2);
-    QVERIFY(levels->toPlainText().startsWith("0, 10, 20, 50, 100\n"));
+    QVERIFY(levels->toPlainText().startsWith("10, 20, 50, 100\n"));
 }
 
 // The count follows the two levels in automatic mode and is shown in the spin box, whose change draws all sets once

@@ -17,15 +17,9 @@ class tst_residualerror : public QObject
     Q_OBJECT
 
 private slots:
-    void floorIsTheFourthRootOfTheEpsilon();
     void rule_data();
     void rule();
 };
-
-void tst_residualerror::floorIsTheFourthRootOfTheEpsilon()
-{
-    QCOMPARE(additiveSdFloor(), floorSd);
-}
 
 void tst_residualerror::rule_data()
 {

@@ -1,0 +1,11 @@
+// The fourth root of the double-precision machine epsilon, the one size of the engine's steps and tolerances.
+#pragma once
+
+#include <limits>
+
+// 2⁻¹³ = 0.0001220703125 = (2⁻⁵²)^¼: the relative step of the FIM's backward differences, the tolerance of the
+// inverse's identity check, and the floor of the additive residual SDs.
+constexpr double fourthRootEpsilon = 0.0001220703125;
+static_assert(fourthRootEpsilon * fourthRootEpsilon * fourthRootEpsilon * fourthRootEpsilon
+                      == std::numeric_limits<double>::epsilon(),
+              "2^-13 is the fourth root of the machine epsilon 2^-52");
