@@ -6,6 +6,7 @@
 #include "design/designrecord.h"
 
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QPoint>
 #include <QVector>
@@ -48,6 +49,8 @@ public:
         QString text;
         QWidget *field = nullptr;
     };
+    // A PD parameter's guess and interest flag by its name.
+    using guessesByName = QHash<QString, std::pair<double, bool>>;
     // Step 2: why the step may not be left: a guess cell or an error or LOQ input that is not a finite number (the
     // last one found); no text when all are numbers.
     inputProblem stepTwoInputProblem() const;
@@ -172,6 +175,11 @@ private:
     // Step 1
     // The PD parameters of set 0 rebuilt with these names and the formula guesses, flagged by the step-2 choice.
     void setPdParameters(const QStringList &names);
+    // The PD parameters that the user's formulas name, listed and put into set 0 keeping the guesses of names kept.
+    void showEditorParameters();
+    // The guess and flag of every PD parameter that the user's formulas have named since step 1 was last left or
+    // a catalogue choice reset the group.
+    guessesByName guessesOfStepOne;
     // Step 2's PD inputs shown, or hidden and filled for a study without PD measurements.
     void arrangePdInputs(bool onlyPk);
 

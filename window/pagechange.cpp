@@ -125,7 +125,9 @@ void MainWindow::leaveStepOne(int index)
         ui->textEdit_4->setPlainText(names.join(QLatin1Char(' ')));
     }
     resizeParameterTables();
-    acceptStepOne(index);
+    // A refused user goes on editing in step 1, where a name dropped on the way still finds its guess.
+    if (acceptStepOne(index))
+        guessesOfStepOne.clear();
 }
 
 MainWindow::inputProblem MainWindow::formulaProblem() const
