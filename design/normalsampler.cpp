@@ -21,10 +21,10 @@ QVector<QVector<double>> normalSampler::cholesky(const QVector<QVector<double>> 
 {
     // No absolute value here: a negative radicand gives NaN, unlike the Fisher information's factor.
     const QVector<QVector<double>> L = choleskyFactor(A, [](double radicand) {
-        qCDebug(engineLog) << radicand;
+        qCDebug(samplerLog) << radicand;
         return std::sqrt(radicand);
     });
-    qCDebug(engineLog) << L;
+    qCDebug(samplerLog) << L;
     return L;
 }
 

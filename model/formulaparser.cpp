@@ -170,6 +170,62 @@ QVector<formulaToken> toPostfix(const QVector<formulaToken> &tokens)
     return output;
 }
 
+// The characters a formula may hold: those of names, numbers and operator strings, and the blanks and line breaks
+// that the language ignores. Any other would silently become part of a name.
+bool inLanguage(uint c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
+           || c == ' ' || c == '\n' || c == '^' || c == '*' || c == '/' || c == '+' || c == '-' || c == '('
+           || c == ')';
+}
+
+QString quoted(const QString &s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// The first character outside the language, described; empty when there is none.
+QString foreignCharacter(const QString &typed)
+{
+    for (int i = 0; i < typed.size(); ++i) {
+        const bool pair = typed.at(i).isHighSurrogate() && i + 1 < typed.size() && typed.at(i + 1).isLowSurrogate();
+        const uint code = pair ? QChar::surrogateToUcs4(typed.at(i), typed.at(i + 1)) : typed.at(i).unicode();
+        if (inLanguage(code))
+            continue;
+        const QString glyph = typed.mid(i, pair ? 2 : 1);
+        // A tab or another invisible character could not be told from a quote of nothing.
+        QString what = QChar::isPrint(code) && !QChar::isSpace(code)
+                ? quoted(glyph)
+                : QStringLiteral("the character U+%1").arg(QString::number(code, 16).toUpper().rightJustified(4, '0'));
+        if (typed.count(glyph) > 1)
+            what += QStringLiteral(" at character %1").arg(i + 1);
+        return what + QStringLiteral(" is not part of the formula language");
+    }
+    return QString();
+}
+
+enum class tokenRole { operand, binary, sign, open, close };
+
+tokenRole roleOf(const formulaToken &token)
+{
+    if (token.type != tokenOperator)
+        return tokenRole::operand;
+    if (isSign(token))
+        return tokenRole::sign;
+    if (token.value == closeCode)
+        return tokenRole::close;
+    return token.value >= openCode ? tokenRole::open : tokenRole::binary;
+}
+
+// An operand must come next: at the start and after an operator, a sign, a "(" or a function.
+bool operandDue(const QVector<formulaToken> &tokens, int k)
+{
+    if (k == 0)
+        return true;
+    const tokenRole before = roleOf(tokens.at(k - 1));
+    return before != tokenRole::operand && before != tokenRole::close;
+}
+
 } // namespace
 
 formulaToken::formulaToken()
@@ -305,4 +361,76 @@ void formulaParser::parse()
     }
     markSigns(tokens);
     postfix = toPostfix(tokens);
+}
+
+QString formulaParser::wellFormednessProblem(const QString &formulaText)
+{
+    const QString foreign = foreignCharacter(formulaText);
+    if (!foreign.isEmpty())
+        return foreign;
+
+    formulaParser parser(formulaText);
+    parser.normalise();
+    QVector<formulaToken> tokens = parser.splitText();
+    markSigns(tokens);
+    if (tokens.isEmpty())
+        return QStringLiteral("it is empty");
+
+    // The tokens' texts, one after the other, are the normalised text: the typed one without blanks and line breaks,
+    // upper-cased character by character, which for the characters left here keeps every position.
+    QVector<int> typedAt;
+    for (int i = 0; i < formulaText.size(); ++i) {
+        if (formulaText.at(i) != QLatin1Char(' ') && formulaText.at(i) != QLatin1Char('\n'))
+            typedAt.append(i);
+    }
+    QVector<int> startOf(tokens.size() + 1, 0);
+    for (int k = 0; k < tokens.size(); ++k)
+        startOf[k + 1] = startOf[k] + tokens.at(k).text.size();
+    // A token quoted as typed, with its place when its text occurs more than once.
+    const auto typed = [&](int k) {
+        const int first = typedAt.at(startOf[k]);
+        return quoted(formulaText.mid(first, typedAt.at(startOf[k + 1] - 1) - first + 1));
+    };
+    const auto describe = [&](int k) {
+        const auto sameText = [&](const formulaToken &t) { return t.text == tokens.at(k).text; };
+        if (std::count_if(tokens.cbegin(), tokens.cend(), sameText) < 2)
+            return typed(k);
+        return typed(k) + QStringLiteral(" at character %1").arg(typedAt.at(startOf[k]) + 1);
+    };
+
+    QVector<int> unclosed;
+    for (int k = 0; k < tokens.size(); ++k) {
+        switch (roleOf(tokens.at(k))) {
+        case tokenRole::operand:
+        case tokenRole::open:
+            if (!operandDue(tokens, k))
+                return describe(k - 1) + QStringLiteral(" is followed by ") + typed(k)
+                        + QStringLiteral(" without an operator");
+            if (roleOf(tokens.at(k)) == tokenRole::open)
+                unclosed.append(k);
+            break;
+        case tokenRole::binary:
+            if (operandDue(tokens, k))
+                return describe(k) + QStringLiteral(" has no left operand");
+            break;
+        case tokenRole::sign:
+            break;
+        case tokenRole::close:
+            if (k > 0 && roleOf(tokens.at(k - 1)) == tokenRole::open)
+                return describe(k - 1) + (tokens.at(k - 1).value == openCode ? QStringLiteral(" has nothing inside")
+                                                                              : QStringLiteral(" has no argument"));
+            if (k > 0 && operandDue(tokens, k))
+                return describe(k - 1) + QStringLiteral(" has no right operand");
+            if (unclosed.isEmpty())
+                return describe(k) + QStringLiteral(" has no \"(\"");
+            unclosed.removeLast();
+            break;
+        }
+    }
+    const tokenRole last = roleOf(tokens.last());
+    if (last == tokenRole::binary || last == tokenRole::sign)
+        return describe(tokens.size() - 1) + QStringLiteral(" has no right operand");
+    if (!unclosed.isEmpty())
+        return describe(unclosed.first()) + QStringLiteral(" has no \")\"");
+    return QString();
 }

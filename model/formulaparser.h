@@ -62,6 +62,13 @@ public:
     // variableNames, then the postfix list: identifiers become variable tokens indexing `variables`.
     void parse();
 
+    // What keeps a typed text from being a well-formed formula, in words that quote the token at fault and, where its
+    // text occurs more than once, its place (characters as typed, counted from 1): a character outside the language,
+    // a binary operator without both operands (a "+" or "-" with nothing before it is a sign), a function or "(" with
+    // nothing inside or without its ")", a ")" without "(", two operands with no operator between them, or no text at
+    // all. Empty when the text is well formed. Parsing never refuses a text; the callers decide what to do with it.
+    static QString wellFormednessProblem(const QString &formulaText);
+
     // The postfix list evaluated with values[k] for variable k; a malformed formula gives 0.
     double evaluate(const QVector<double> &values) const;
     // Values [t, C, E[0], PD group values...].

@@ -7,6 +7,7 @@
 #include "results/curvecache.h"
 
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -47,6 +48,8 @@ public:
         QString text;
         QWidget *field = nullptr;
     };
+    // A PD parameter's guess and interest flag by its name.
+    using guessesByName = QHash<QString, std::pair<double, bool>>;
     // Step 2: why the step may not be left: a guess cell or an error or LOQ input that is not a finite number (the
     // last one found); no text when all are numbers.
     inputProblem stepTwoInputProblem() const;
@@ -171,6 +174,11 @@ private:
     // Step 1
     // The PD parameters of set 0 rebuilt with these names and the formula guesses, flagged by the step-2 choice.
     void setPdParameters(const QStringList &names);
+    // The PD parameters that the user's formulas name, listed and put into set 0 keeping the guesses of names kept.
+    void showEditorParameters();
+    // The guess and flag of every PD parameter that the user's formulas have named since step 1 was last left or
+    // a catalogue choice reset the group.
+    guessesByName guessesOfStepOne;
     // Step 2's PD inputs shown, or hidden and filled for a study without PD measurements.
     void arrangePdInputs(bool onlyPk);
 
@@ -223,23 +231,31 @@ private:
     // Page change and runs
     // Switches back to an earlier page without the leaving work of the page being left.
     void returnToPage(int page);
-    void leaveStepOne();
+    // A refusal of the page change: the user is sent back to `page` when the page chosen lies beyond it, then told
+    // why; the field at fault, brought on screen, takes the keyboard.
+    void refuse(int page, int chosen, const QStringList &texts, QWidget *field);
+    void refuse(int page, int chosen, const inputProblem &problem);
+    // A step-4 option is shown with its tab.
+    void bringOnScreen(QWidget *field);
+    void leaveStepOne(int index);
     void leaveStepTwo(int index);
     void leaveStepThree(int index);
     void enterStepThree();
     void enterStepFive();
     void leaveStepFive();
+    // A user PD formula (the effect, or dE/dt and E(t=0)) in its editor that is not well formed, with the editor; no
+    // text for a built-in model.
+    inputProblem formulaProblem() const;
+    // The model check, then the user formulas: sets the record's verdict, and when it is false refuses the page
+    // change at step 1 and returns false.
+    bool acceptStepOne(int chosen);
     // The parameter check, then the typed step-2 inputs: a guess or an error field that is not a finite number. Sets
     // the record's verdict and returns what to tell the user when it is false.
     inputProblem checkStepTwo();
-    // The problem shown, and its field given the keyboard while step 2 is on screen.
-    void refuseStepTwo(const inputProblem &problem);
-    // The schedule check, its problem shown when it fails.
-    void checkSchedule();
-    // Both schedule tables read into the record; false, with the table's message and the schedule refused, when a
-    // table could not be stored.
-    bool storeScheduleTables();
-    // Declining the question: a working copy of the design is dropped and the list shows the last design.
+    // Both schedule tables read into the record, then the schedule check; sets the record's verdict and returns what
+    // to tell the user when it is false (with the table that could not be stored).
+    inputProblem checkStepThree();
+    // Declining the question: the working copy of the design is dropped and the list shows the last design.
     void declineRun();
     void runOnEnteringStepFive();
     // The run's result into record `record`; false, with a message, when the run failed or found no dose pattern.

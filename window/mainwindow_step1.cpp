@@ -9,6 +9,8 @@
 
 #include "ui_mainwindow.h"
 
+#include <QHash>
+
 #include <initializer_list>
 
 namespace {
@@ -38,6 +40,44 @@ void arrangePdEditors(Ui_MainWindow &ui, bool ode, bool editable)
     ui.textEdit_3->setVisible(ode);
     ui.label_3->setVisible(ode);
     ui._1_modifyPDModel->setVisible(!editable);
+}
+
+// The PD parameters that the editors name, as leaving step 1 lists them: those of the formula, then for a user ODE
+// those of E(t=0). The first three variables of a formula are time, concentration and effect.
+QStringList editorParameterNames(const Ui_MainWindow &ui, const model &m)
+{
+    QStringList names = formulaParser(ui.textEdit_2->toPlainText()).variableNames().mid(3);
+    if (m.userFormula && m.pdOde)
+        names += formulaParser(ui.textEdit_3->toPlainText()).variableNames().mid(3);
+    return names;
+}
+
+// The PD group renamed after an edit of the user's formulas: a name it lists already keeps its guess and flag (a
+// name that both formulas of an ODE list keeps those of its own listing), a name it listed earlier in this visit of
+// step 1 gets them back (an edit goes key by key, and a name may drop out on the way), any other name gets the
+// formula guess of its position and the flag of the step-2 choice; a name no longer listed leaves.
+void renameKeepingGuesses(parameterGroup &pd, const QStringList &names, int interest, MainWindow::guessesByName &seen)
+{
+    const parameterGroup old = pd;
+    for (int k = 0; k < old.names.size() && k < old.values.size() && k < old.interested.size(); ++k)
+        seen.insert(old.names[k], {old.values[k], old.interested[k]});
+    const bool newFlag = interestFlag(interest, parameterSide::pd).value_or(true);
+    QVector<double> values(names.size());
+    QVector<bool> flags(names.size());
+    QHash<QString, int> listings;
+    for (int i = 0; i < names.size(); ++i) {
+        int skip = listings[names[i]]++;
+        int at = -1;
+        for (int k = 0; k < old.names.size() && at < 0; ++k) {
+            if (old.names[k] == names[i] && skip-- == 0)
+                at = k;
+        }
+        const std::pair<double, bool> earlier = seen.value(names[i], {formulaGuess(i + 1), newFlag});
+        values[i] = at >= 0 && at < old.values.size() ? old.values[at] : earlier.first;
+        flags[i] = at >= 0 && at < old.interested.size() ? old.interested[at] : earlier.second;
+    }
+    rebuildGroup(pd, names, values);
+    pd.interested = flags;
 }
 
 } // namespace
@@ -122,6 +162,7 @@ void MainWindow::PD_model_changed(const QString &text)
             pd.count = 0;
             pd.values.clear();
             pd.interested.clear();
+            guessesOfStepOne.clear();
         } else {
             m.pdFormulaText = entry->formula;
             m.pdFunction = entry->function;
@@ -177,6 +218,15 @@ void MainWindow::setPdParameters(const QStringList &names)
     parameterGroup &pd = designs[currentDesign].parameterSets[0].pd;
     rebuildGroup(pd, names, guesses);
     clearExcludedInterest(pd, parameterSide::pd, ui->_2_0_cb_paraInterests->currentIndex());
+    guessesOfStepOne.clear();
+}
+
+void MainWindow::showEditorParameters()
+{
+    const QStringList names = editorParameterNames(*ui, designs[currentDesign].models[0]);
+    ui->textEdit_4->setPlainText(names.join(QLatin1Char(' ')));
+    renameKeepingGuesses(designs[currentDesign].parameterSets[0].pd, names, ui->_2_0_cb_paraInterests->currentIndex(),
+                         guessesOfStepOne);
 }
 
 void MainWindow::on_textEdit_2_textChanged()
@@ -187,10 +237,7 @@ void MainWindow::on_textEdit_2_textChanged()
     vuvizSrand(0);
     model &m = designs[currentDesign].models[0];
     m.pdFormulaText = text;
-    // The first three variables are time, concentration and effect.
-    const QStringList names = parser.variableNames().mid(3);
-    ui->textEdit_4->setPlainText(names.join(QLatin1Char(' ')));
-    setPdParameters(names);
+    showEditorParameters();
     m.pdInitial = {0.0};
     parser.parse();
     m.pdFormula = parser;
@@ -203,5 +250,7 @@ void MainWindow::on_textEdit_3_textChanged()
     designRecord &record = designs[currentDesign];
     model &m = record.models[0];
     m.pdInitialFormula = parser;
+    if (m.userFormula && m.pdOde)
+        showEditorParameters();
     m.pdInitial = {finiteOrZero(m.pdInitialValue(record.parameterSets[0]))};
 }

@@ -23,6 +23,25 @@ constexpr int userPdOde = 2;
 // The prompt item of the step-3 choice of what to optimise, there until the first real choice.
 constexpr int whatToOptimizePrompt = 4;
 
+// The step-1 choice that the model check finds missing first, in the check's order: route, PK model, PD model.
+QWidget *missingChoice(const Ui_MainWindow &ui, const model &m)
+{
+    if (m.route == 0)
+        return ui.comboBox;
+    if (m.pkModel == 0)
+        return ui.comboBox_2;
+    if (m.pdModel == 0)
+        return ui.comboBox_3;
+    return nullptr;
+}
+
+// The schedule table that a problem of step 3 is about: every text on the observation times or windows begins so,
+// and the others are about the doses.
+QWidget *scheduleTableAtFault(const Ui_MainWindow &ui, const QString &problem)
+{
+    return problem.startsWith(QLatin1String("The observation")) ? ui._3_0_tb_obs_time : ui._3_0_tb_doseAmount;
+}
+
 } // namespace
 
 void MainWindow::on_toolBox_currentChanged(int index)
@@ -34,11 +53,14 @@ void MainWindow::on_toolBox_currentChanged(int index)
         return;
 
     if (left == stepOne)
-        leaveStepOne();
+        leaveStepOne(index);
     else if (left == stepTwo)
         leaveStepTwo(index);
     else if (left == stepThree)
         leaveStepThree(index);
+    // A refusal has put the user back on the step at fault: the page chosen is not entered.
+    if (ui->toolBox->currentIndex() != index)
+        return;
 
     if (index == stepFive) {
         enterStepFive();
@@ -59,7 +81,40 @@ void MainWindow::returnToPage(int page)
     ui->toolBox->setCurrentIndex(page);
 }
 
-void MainWindow::leaveStepOne()
+// Before the message, so that the page behind it is the step at fault; the field takes the keyboard once the box
+// has closed, which would otherwise hand it back to where it was.
+void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget *field)
+{
+    if (chosen > page)
+        returnToPage(page);
+    const bool onPage = ui->toolBox->currentIndex() == page;
+    if (field && onPage)
+        bringOnScreen(field);
+    showCheckMessages(texts);
+    if (field && onPage)
+        field->setFocus();
+}
+
+void MainWindow::refuse(int page, int chosen, const inputProblem &problem)
+{
+    refuse(page, chosen, QStringList{problem.text}, problem.field);
+}
+
+void MainWindow::bringOnScreen(QWidget *field)
+{
+    // The step-4 options are on tabs that a button reveals.
+    QTabWidget *options = ui->tabWidget_2;
+    if (!options->isAncestorOf(field))
+        return;
+    if (options->isHidden())
+        on_pushButton_clicked();
+    for (int tab = 0; tab < options->count(); ++tab) {
+        if (options->widget(tab)->isAncestorOf(field))
+            options->setCurrentIndex(tab);
+    }
+}
+
+void MainWindow::leaveStepOne(int index)
 {
     designRecord &record = designs[currentDesign];
     model &m = record.models[0];
@@ -70,9 +125,47 @@ void MainWindow::leaveStepOne()
         ui->textEdit_4->setPlainText(names.join(QLatin1Char(' ')));
     }
     resizeParameterTables();
-    showCheckMessages(designs[currentDesign].checkModels());
-    if (!designs[currentDesign].modelsValid)
-        returnToPage(stepOne);
+    // A refused user goes on editing in step 1, where a name dropped on the way still finds its guess.
+    if (acceptStepOne(index))
+        guessesOfStepOne.clear();
+}
+
+MainWindow::inputProblem MainWindow::formulaProblem() const
+{
+    const model &m = designs[currentDesign].models[0];
+    if (m.pdModel != userPdFunction && m.pdModel != userPdOde)
+        return {};
+    // The effect formula is the PD formula; the two of an ODE are named as their labels name them.
+    QVector<std::pair<QTextEdit *, QString>> editors = {{ui->textEdit_2, QStringLiteral("PD")}};
+    if (m.pdModel == userPdOde)
+        editors = {{ui->textEdit_2, QStringLiteral("dE/dt")}, {ui->textEdit_3, QStringLiteral("E(t=0)")}};
+    for (const auto &editor : qAsConst(editors)) {
+        const QString text = editor.first->toPlainText();
+        const QString problem = formulaParser::wellFormednessProblem(text);
+        if (!problem.isEmpty())
+            return {QStringLiteral("The %1 formula \"%2\" is not well formed: %3.").arg(editor.second, text, problem),
+                    editor.first};
+    }
+    return {};
+}
+
+bool MainWindow::acceptStepOne(int chosen)
+{
+    designRecord &record = designs[currentDesign];
+    QStringList texts = record.checkModels();
+    QWidget *field = record.modelsValid ? nullptr : missingChoice(*ui, record.models.value(0));
+    // A formula that is not well formed would still compile, into another model than the one meant.
+    const inputProblem formula = formulaProblem();
+    if (!formula.text.isEmpty()) {
+        record.modelsValid = false;
+        texts << formula.text;
+        if (!field)
+            field = formula.field;
+    }
+    if (record.modelsValid)
+        return true;
+    refuse(stepOne, chosen, texts, field);
+    return false;
 }
 
 MainWindow::inputProblem MainWindow::checkStepTwo()
@@ -88,21 +181,10 @@ MainWindow::inputProblem MainWindow::checkStepTwo()
     return problem;
 }
 
-void MainWindow::refuseStepTwo(const inputProblem &problem)
-{
-    showCheckMessage(problem.text);
-    // Focus is given after the box has closed, which would otherwise hand it back to where it was.
-    if (problem.field && ui->toolBox->currentIndex() == stepTwo)
-        problem.field->setFocus();
-}
-
 void MainWindow::leaveStepTwo(int index)
 {
-    if (!designs[currentDesign].modelsValid) {
-        if (index != stepOne)
-            returnToPage(stepOne);
+    if (!designs[currentDesign].modelsValid && !acceptStepOne(index))
         return;
-    }
     readResidualErrors();
     setupDoseTable();
     setupObservationTable();
@@ -113,34 +195,26 @@ void MainWindow::leaveStepTwo(int index)
             plotPkPdCurves(plotDesign);
         return;
     }
-    // Back on step 2 before the message, so that the step refused never shows behind it.
-    if (index > stepTwo)
-        returnToPage(stepTwo);
-    refuseStepTwo(problem);
+    refuse(stepTwo, index, problem);
 }
 
 void MainWindow::leaveStepThree(int index)
 {
-    if (!designs[currentDesign].modelsValid) {
-        if (index > stepOne)
-            returnToPage(stepOne);
+    if (!designs[currentDesign].modelsValid && !acceptStepOne(index))
         return;
-    }
     if (!designs[currentDesign].parametersValid) {
-        // The tables are not stored; the schedule is still checked, but nothing is built or drawn from it and
-        // the user, sent back to step 2, is not sent forward to step 3 again.
-        if (index > stepTwo)
-            returnToPage(stepTwo);
-        checkSchedule();
-        return;
+        // Step 2 was passed by without its check (reached from step 1): the tables wait until it is passed.
+        const inputProblem problem = checkStepTwo();
+        if (!designs[currentDesign].parametersValid) {
+            if (index > stepTwo)
+                refuse(stepTwo, index, problem);
+            return;
+        }
     }
 
-    designRecord &record = designs[currentDesign];
-    if (storeScheduleTables())
-        checkSchedule();
-    if (!record.scheduleValid) {
-        if (index > stepThree)
-            returnToPage(stepThree);
+    const inputProblem problem = checkStepThree();
+    if (!designs[currentDesign].scheduleValid) {
+        refuse(stepThree, index, problem);
         return;
     }
 
@@ -153,26 +227,18 @@ void MainWindow::leaveStepThree(int index)
         plotPkPdCurves(plotDesign);
 }
 
-void MainWindow::checkSchedule()
-{
-    designRecord &record = designs[currentDesign];
-    const QString problem = record.checkSchedule();
-    if (!record.scheduleValid)
-        showCheckMessage(problem);
-}
-
-bool MainWindow::storeScheduleTables()
+MainWindow::inputProblem MainWindow::checkStepThree()
 {
     const bool timesStored = saveTimeOptConTables();
     const bool dosesStored = saveDoseOptConTables();
     designRecord &record = designs[currentDesign];
     // A table that could not be stored would leave older values, unseen, to be judged and run.
-    const QString unstored = scheduleTableMessage(record.constraints, timesStored, dosesStored);
-    if (unstored.isEmpty())
-        return true;
-    record.scheduleValid = false;
-    showCheckMessage(unstored);
-    return false;
+    QString problem = scheduleTableMessage(record.constraints, timesStored, dosesStored);
+    if (problem.isEmpty())
+        problem = record.checkSchedule();
+    else
+        record.scheduleValid = false;
+    return {problem, scheduleTableAtFault(*ui, problem)};
 }
 
 void MainWindow::enterStepThree()
@@ -185,25 +251,32 @@ void MainWindow::enterStepThree()
     ui->_3_0_sb_numObs->setValue(numObs);
 }
 
+// The steps are judged in their order, and the first at fault takes the user back; the design stays the one being
+// edited, without a record left behind.
 void MainWindow::enterStepFive()
 {
-    showCheckMessages(designs[currentDesign].checkModels());
-    const inputProblem stepTwoProblem = checkStepTwo();
-    if (!designs[currentDesign].parametersValid)
-        refuseStepTwo(stepTwoProblem);
+    if (!acceptStepOne(stepFive))
+        return;
+    const inputProblem parameterProblem = checkStepTwo();
+    if (!designs[currentDesign].parametersValid) {
+        refuse(stepTwo, stepFive, parameterProblem);
+        return;
+    }
     // The tables keep entries they could not store when the user went back from step 3; the run takes only what
     // they show.
-    if (storeScheduleTables())
-        checkSchedule();
+    const inputProblem scheduleProblem = checkStepThree();
+    if (!designs[currentDesign].scheduleValid) {
+        refuse(stepThree, stepFive, scheduleProblem);
+        return;
+    }
     const designRecord &record = designs[currentDesign];
-    if (!record.modelsValid || !record.parametersValid || !record.scheduleValid)
-        return;
-    // A leaving block sent the user back: a table they could not store left older values that passed the checks.
-    if (ui->toolBox->currentIndex() != stepFive)
-        return;
     const QString refusal = runRefusal(record.constraints, ui->_4_3_simSampling->isChecked());
     if (!refusal.isEmpty()) {
-        showCheckMessage(refusal);
+        // The number of observations is set in step 3, the candidate grid in step 4; a count the grid cannot hold
+        // without repeats is named first as a count.
+        const bool gridAtFault = record.constraints.numObs > 0 && record.constraints.timeGrid.isEmpty();
+        refuse(gridAtFault ? stepFour : stepThree, stepFive,
+               {refusal, gridAtFault ? ui->_4_sb_numDiscreteTime : ui->_3_0_sb_numObs});
         return;
     }
 
@@ -211,13 +284,17 @@ void MainWindow::enterStepFive()
     const bool tooFewObservations = ui->_4_1_cb_focusCriterion->currentIndex() == focusDs
             && parameterCount(record.parameterSets[0]) > 2 * observationCount(record.constraints);
     if (tooFewObservations) {
+        // The box points to the step-4 choice that lets the run go ahead.
+        QWidget *criterion = ui->_4_1_cb_focusCriterion;
+        returnToPage(stepFour);
+        bringOnScreen(criterion);
         question.setText(QStringLiteral(
                 "There are not enough number of observations so the parameters cannot be identified.  We can run "
                 "the optimization by fixing the uninterested parameters.  Go to Step 4 => Parameters of Interest "
                 ": change [Use Ds criterion] to [Fix Uninterested Parameters]."));
         question.addButton(tr("Ok"), QMessageBox::ActionRole);
         question.exec();
-        declineRun();
+        criterion->setFocus();
         return;
     }
 
@@ -255,7 +332,7 @@ void MainWindow::runOnEnteringStepFive()
     const QString tooLarge =
             searchMemoryRefusal(searchMemory(optimizer, designs[record].parameterSets, designs[record].constraints));
     if (!tooLarge.isEmpty()) {
-        showCheckMessage(tooLarge);
+        refuse(stepFour, stepFive, {tooLarge, ui->_4_sb_numDiscreteTime});
         return;
     }
 
@@ -304,18 +381,23 @@ void MainWindow::showDesignList()
     rebuildDesignList(currentDesign);
 }
 
+// The list holds the evaluated designs and, last, at most one design being edited: a run that was refused or
+// failed leaves the user editing the same copy, and only a design with results is copied.
 void MainWindow::leaveStepFive()
 {
-    // A single design without results is still the one being edited.
-    if (designs.size() == 1 && !designs[0].constraints.design.evaluated)
+    const int edited = designs.size() - 1;
+    if (designs.last().constraints.design.evaluated) {
+        designRecord copy = designs.last();
+        copy.constraints.design.evaluated = false;
+        designs.append(copy);
+    } else if (currentDesign == edited) {
+        // Steps 1 to 4 still show it, with any entry that could not be stored.
         return;
-    designRecord copy = designs.last();
-    copy.constraints.design.evaluated = false;
-    designs.append(copy);
+    }
     currentDesign = designs.size() - 1;
-    // Steps 1 to 4 may still show the inputs of a copy that was declined or of a design that was deleted, which
-    // the next run would not use. The loaded record's tables follow the step-3 choice shown, so the choice is set
-    // from the copy as well.
+    // Steps 1 to 4 may still show the inputs of a copy that was declined, of a design that was deleted or of one
+    // chosen in step 5, which the next run would not use. The loaded record's tables follow the step-3 choice shown,
+    // so the choice is set from the copy as well.
     showLoadedRecord();
     enterStepThree();
 }

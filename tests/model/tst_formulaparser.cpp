@@ -40,6 +40,8 @@ private slots:
     void splitAtOneOperator_data();
     void splitAtOneOperator();
     void constructionAndReparse();
+    void wellFormedness_data();
+    void wellFormedness();
 };
 
 void tst_formulaparser::variableList_data()
@@ -214,6 +216,58 @@ void tst_formulaparser::constructionAndReparse()
     parser.text = QStringLiteral("k");
     parser.parse();
     QCOMPARE(render(parser.postfix), QStringLiteral("v:K"));
+}
+
+void tst_formulaparser::wellFormedness_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("problem");
+
+    // Typos that compile into another model: an effect of 0 everywhere, a lost term, parentheses taken as written.
+    QTest::newRow("operator for an operand") << "C*/EMAX" << "\"/\" has no left operand";
+    QTest::newRow("open parenthesis not closed") << "(C/(EC50+C)*EMAX" << "\"(\" at character 1 has no \")\"";
+    QTest::newRow("close parenthesis not opened") << "EMAX*C/(EC50+C))" << "\")\" at character 16 has no \"(\"";
+    QTest::newRow("last term lost") << "EMAX*C+" << "\"+\" has no right operand";
+    QTest::newRow("operator first") << "*C" << "\"*\" has no left operand";
+    QTest::newRow("sign alone") << "C*-" << "\"-\" has no right operand";
+    QTest::newRow("operator before a close") << "(A+)*B" << "\"+\" has no right operand";
+    QTest::newRow("function without argument") << "exp()*C" << "\"exp(\" has no argument";
+    QTest::newRow("empty parentheses") << "C*()" << "\"(\" has nothing inside";
+    QTest::newRow("function not closed") << "EXP(C" << "\"EXP(\" has no \")\"";
+    QTest::newRow("close on nothing") << "A)" << "\")\" has no \"(\"";
+    QTest::newRow("name before a parenthesis") << "K(C)" << "\"K\" is followed by \"(\" without an operator";
+    QTest::newRow("number before a function") << "2EXP(C)" << "\"2\" is followed by \"EXP(\" without an operator";
+    QTest::newRow("operand after a close") << "(A)B" << "\")\" is followed by \"B\" without an operator";
+    QTest::newRow("parentheses side by side") << "(A)(B)" << "\")\" at character 3 is followed by \"(\" without an operator";
+    QTest::newRow("character outside") << "C%EMAX" << "\"%\" is not part of the formula language";
+    QTest::newRow("dollar") << "A$B" << "\"$\" is not part of the formula language";
+    QTest::newRow("repeated character") << "C,EC50,EMAX" << "\",\" at character 2 is not part of the formula language";
+    QTest::newRow("tab") << "K\t*C" << "the character U+0009 is not part of the formula language";
+    QTest::newRow("letter outside ASCII") << "C*\u00c4" << "\"\u00c4\" is not part of the formula language";
+    QTest::newRow("character beyond 16 bits")
+        << QString("C*") + QString::fromUcs4(U"\U0001D6FC") << "\"" + QString::fromUcs4(U"\U0001D6FC")
+                + "\" is not part of the formula language";
+    QTest::newRow("empty") << "" << "it is empty";
+    QTest::newRow("blanks and line breaks only") << " \n " << "it is empty";
+    // Places count the text as typed, blanks and line breaks included.
+    QTest::newRow("place after blanks") << "A + B +" << "\"+\" at character 7 has no right operand";
+    QTest::newRow("place after a line break") << "A*\n*B" << "\"*\" at character 4 has no left operand";
+
+    const QStringList wellFormed = {
+        "C", "(C)", "ic50*c/( IC50 + C )", "(C/(EC50+C))*EMAX", "Kon*C*(100-E)-Koff*E", "SLOPE*LOG(C)+BASE",
+        "(1.0-C^Hill/(IC50^Hill+C^Hill))*100.0", "SQRT(ABS(C)*2)", "LOG10(X)+ASIN(Y)", "2^3^2", "8-4-2",
+        "-C", "+C", "2*-C", "EXP(-C)", "-2^2", "2^-1", "A*-B+C", "(-C)", "--C", "A--B", "-1E-5", "1E-5*K",
+        "2.5E+3+K", "K1E-5", "2C*C", "K_A*C", "1E999", "emax * c\n/ (ec50 + c)"};
+    for (const QString &formula : wellFormed)
+        QTest::newRow(qPrintable("well formed: " + formula)) << formula << QString();
+}
+
+void tst_formulaparser::wellFormedness()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, problem);
+
+    QCOMPARE(formulaParser::wellFormednessProblem(formula), problem);
 }
 
 QTEST_APPLESS_MAIN(tst_formulaparser)

@@ -1,6 +1,6 @@
 // Tests of step 5 after whole runs driven through the window: the report, the summary, the PDF and the CSV follow
-// the design on display, through list changes and a refused run, and a design that was not evaluated shows no
-// numbers of the design it was copied from.
+// the design on display, through list changes, a refused and a failed run, and a design that was not evaluated shows
+// no numbers of the design it was copied from.
 #include "window/mainwindow.h"
 
 #include "results/csvexport.h"
@@ -9,6 +9,7 @@
 #include "tests/results/pdftools.h"
 #include "tests/window/evaluatedstudy.h"
 #include "tests/window/filedialogs.h"
+#include "window/rundriver.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <stdexcept>
 
 using studyInput::widget;
 
@@ -194,8 +196,9 @@ void tst_designondisplay::reportAndPdfFollowTheListChoice()
     QVERIFY(!text.contains(pdfCvRow(cvTexts(window->designs[1].constraints.design.relativeErrors))));
 }
 
-// Design 0 shown, a working copy of design 1 refused (times optimised with no observation), then a further copy
-// evaluated: every view of step 5 shows the numbers of the design it names, and the refused copy none.
+// Design 0 shown, a working copy of design 1 refused (times optimised with no observation), then the same copy
+// evaluated: every view of step 5 shows the numbers of the design it names. A later copy whose run fails is listed
+// once the design shown is deleted, and shows none.
 void tst_designondisplay::refusedRunThenASuccessfulOne()
 {
     evaluateTwoDesigns();
@@ -237,20 +240,31 @@ void tst_designondisplay::refusedRunThenASuccessfulOne()
     QCOMPARE(window->currentDesign, 2);
 
     evaluatedStudy::evaluate(window, *answers, {{"0", "100"}});
-    QCOMPARE(window->designs.size(), 4);
-    QVERIFY(!window->designs[2].constraints.design.evaluated);
-    QVERIFY(window->designs[3].constraints.design.evaluated);
-    QCOMPARE(report(), reportOf(3));
+    QCOMPARE(window->designs.size(), 3);
+    QVERIFY(window->designs[2].constraints.design.evaluated);
+    QCOMPARE(report(), reportOf(2));
 
-    // Each row holds its own design's CVs; the refused copy, which carries design 1's, shows none.
+    // Each row holds its own design's CVs.
     const auto *summary = widget<QTableWidget>(window, "_4_3_tb_numSummary");
-    QCOMPARE(summary->rowCount(), 4);
-    for (int i = 0; i < 4; ++i) {
+    QCOMPARE(summary->rowCount(), 3);
+    for (int i = 0; i < 3; ++i) {
         const experimentDesign &d = window->designs[i].constraints.design;
-        const QStringList cvs = d.evaluated ? cvTexts(d.relativeErrors) : emptyCells(5);
-        QCOMPARE(rowTexts(summary, i).mid(0, 6), cvs + QStringList{QString::number(d.observationTimes.size())});
+        QCOMPARE(rowTexts(summary, i).mid(0, 6),
+                 cvTexts(d.relativeErrors) + QStringList{QString::number(d.observationTimes.size())});
     }
-    QCOMPARE(rowTexts(summary, 2).at(5), QString("0"));
+
+    // The next copy's run fails and leaves it without results; deleting design 2 lists it.
+    evaluatedStudy::goToStep(window, 3);
+    setOptimizerRunFunction([](designOptimizer &, const model &, const QVector<parameters> &, const opt_constrains &) {
+        throw std::runtime_error("no step");
+    });
+    evaluatedStudy::goToStep(window, 5);
+    setOptimizerRunFunction(nullptr);
+    QCOMPARE(window->designs.size(), 4);
+    QVERIFY(!window->designs[3].constraints.design.evaluated);
+    widget<QPushButton>(window, "_5_pb_delete")->click();
+    QCOMPARE(window->designs.size(), 3);
+    QCOMPARE(rowTexts(summary, 2).mid(0, 5), emptyCells(5));
 
     chooseDesign(2);
     QCOMPARE(rowTexts(widget<QTableWidget>(window, "_5_2_tb_FIM"), 0), emptyCells(5));

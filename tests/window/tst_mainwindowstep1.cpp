@@ -6,6 +6,7 @@
 
 #include "design/random.h"
 #include "studyinput.h"
+#include "window/checkmessage.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -31,6 +32,35 @@ QVector<double> formulaGuesses(int n)
     for (int k = 1; k <= n; ++k)
         guesses << formulaGuess(k);
     return guesses;
+}
+
+QStringList guessTexts(const QTableWidget *table, int firstRow)
+{
+    QStringList texts;
+    for (int r = firstRow; r < table->rowCount(); ++r)
+        texts << (table->item(r, 0) ? table->item(r, 0)->text() : QString());
+    return texts;
+}
+
+// A user PD model typed in step 1 (an ODE when `initial` is given), guesses typed in step 2 from row `firstRow` on,
+// and step 1 open again. Going back from step 2 says that its errors are not yet entered, which goes unread.
+void enterUserModelGuesses(MainWindow *window, const QString &formula, const QString &initial, int firstRow,
+                           const QStringList &typed)
+{
+    QStringList unread;
+    const checkMessageFunction previous = setCheckMessageFunction([&](const QString &text) { unread << text; });
+    chooseRoute(window, 2);
+    choosePkModel(window, 1);
+    choosePdModel(window, initial.isEmpty() ? userFunctionItem : userOdeItem);
+    typePdFormula(window, formula);
+    if (!initial.isEmpty())
+        typeInitialEffect(window, initial);
+    auto *steps = widget<QToolBox>(window, "toolBox");
+    steps->setCurrentIndex(1);
+    for (int i = 0; i < typed.size(); ++i)
+        typeGuess(window, firstRow + i, typed[i]);
+    steps->setCurrentIndex(0);
+    setCheckMessageFunction(previous);
 }
 
 // Fails with the group's content when it differs from the names and values given, every flag `flag`.
@@ -70,6 +100,9 @@ private slots:
     void modifyPdModel();
     void formulaEdits_data();
     void formulaEdits();
+    void formulaEditsKeepGuesses_data();
+    void formulaEditsKeepGuesses();
+    void odeEditsKeepGuesses();
     void initialEffect_data();
     void initialEffect();
 
@@ -290,6 +323,9 @@ void tst_mainwindowstep1::builtInPdModels()
     QCOMPARE(m.pdOde, entry.ode);
     QVERIFY(!m.userFormula);
     QCOMPARE(m.pdFormulaText, entry.formula);
+    // "Modify PD model" makes it the user's formula, which leaving step 1 checks.
+    if (!onlyPk)
+        QCOMPARE(formulaParser::wellFormednessProblem(entry.formula), QString());
     QVERIFY(m.pdFunction == entry.function);
     QVERIFY(m.pdDerivative == entry.derivative);
     verifyGroup(guesses().pd, entry.pdNames, formulaGuesses(entry.pdNames.size()));
@@ -501,6 +537,67 @@ void tst_mainwindowstep1::formulaEdits()
     const int drawn = vuvizRand();
     vuvizSrand(0);
     QCOMPARE(drawn, vuvizRand());
+}
+
+void tst_mainwindowstep1::formulaEditsKeepGuesses_data()
+{
+    QTest::addColumn<QStringList>("edits");  // the editor's text after each key or paste
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QVector<double>>("values");
+
+    // The guesses typed for (C/(EC50+C))*EMAX are EC50 2 and EMAX 100.
+    const QStringList kept = {"EC50", "EMAX"};
+    QTest::newRow("blank added") << QStringList{"(C/(EC50+C))*EMAX "} << kept << QVector<double>{2, 100};
+    QTest::newRow("renamed") << QStringList{"(C/(EC5+C))*EMAX"} << QStringList{"EC5", "EMAX"}
+                             << QVector<double>{formulaGuess(1), 100};
+    QTest::newRow("reordered") << QStringList{"EMAX*C/(EC50+C)"} << QStringList{"EMAX", "EC50"}
+                               << QVector<double>{100, 2};
+    QTest::newRow("term added") << QStringList{"(C/(EC50+C))*EMAX+BASE"} << QStringList{"EC50", "EMAX", "BASE"}
+                                << QVector<double>{2, 100, formulaGuess(3)};
+    QTest::newRow("name dropped") << QStringList{"C*EMAX"} << QStringList{"EMAX"} << QVector<double>{100};
+    QTest::newRow("last letter typed again") << QStringList{"(C/(EC50+C))*EMA", "(C/(EC50+C))*EMAX"} << kept
+                                             << QVector<double>{2, 100};
+    QTest::newRow("selection typed over")
+        << QStringList{"(C/(E+C))*EMAX", "(C/(EC+C))*EMAX", "(C/(EC5+C))*EMAX", "(C/(EC50+C))*EMAX"} << kept
+        << QVector<double>{2, 100};
+}
+
+// The user's guesses outlive edits of the formula that keep their names, in the record and in step 2.
+void tst_mainwindowstep1::formulaEditsKeepGuesses()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, names);
+    QFETCH(QVector<double>, values);
+
+    enterUserModelGuesses(window, "(C/(EC50+C))*EMAX", QString(), 3, {"2", "100"});
+    for (const QString &edit : edits)
+        typePdFormula(window, edit);
+    verifyGroup(guesses().pd, names, values);
+    auto *steps = widget<QToolBox>(window, "toolBox");
+    steps->setCurrentIndex(1);
+
+    QCOMPARE(steps->currentIndex(), 1);
+    verifyGroup(guesses().pd, names, values);
+    QStringList shown;
+    for (double v : values)
+        shown << QString::number(v, 'g', 6);
+    QCOMPARE(guessTexts(widget<QTableWidget>(window, "_2_0_tw_paraGuess"), 3), shown);
+}
+
+// A user ODE lists the parameters of E(t=0) after those of dE/dt; an edit of either keeps every guess whose name
+// stays, and E(t=0) reads its own.
+void tst_mainwindowstep1::odeEditsKeepGuesses()
+{
+    enterUserModelGuesses(window, "KIN-KOUT*E", "BASE", 3, {"3", "40", "7"});
+    typePdFormula(window, "KIN - KOUT*E");
+    verifyGroup(guesses().pd, {"KIN", "KOUT", "BASE"}, {3, 40, 7});
+    typeInitialEffect(window, "BASE*2");
+    verifyGroup(guesses().pd, {"KIN", "KOUT", "BASE"}, {3, 40, 7});
+    QCOMPARE(firstModel().pdInitial, QVector<double>{14.0});
+    typeInitialEffect(window, "B0");
+    verifyGroup(guesses().pd, {"KIN", "KOUT", "B0"}, {3, 40, formulaGuess(3)});
+    QCOMPARE(widget<QTextEdit>(window, "textEdit_4")->toPlainText(), QStringLiteral("KIN KOUT B0"));
+    QCOMPARE(firstModel().pdInitial, QVector<double>{formulaGuess(3)});
 }
 
 void tst_mainwindowstep1::initialEffect_data()

@@ -5,6 +5,7 @@
 
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
+#include "tests/window/filedialogs.h"
 #include "tests/window/runanswers.h"
 #include "tests/window/scheduleinput.h"
 #include "tests/window/studyinput.h"
@@ -165,7 +166,11 @@ private slots:
     void init();
     void cleanup();
 
-    void leavingStepOneWithoutAModelReturnsToIt();
+    void refusalSpeaksOverTheStepAtFault_data();
+    void refusalSpeaksOverTheStepAtFault();
+    void formulasCheckedOnLeavingStepOne_data();
+    void formulasCheckedOnLeavingStepOne();
+    void loadedFormulaNotWellFormed();
     void leavingStepTwoRefused_data();
     void leavingStepTwoRefused();
     void stepFiveFromStepTwoWithInvalidParameters();
@@ -194,6 +199,7 @@ private slots:
     void doseSearchWithoutPatternKeepsTheSchedule();
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
+    void refusedAndFailedRunsLeaveNoRecord();
     void enteringStepThreeFollowsTheRecord();
     void stepThreeFromAnotherSelectedDesign();
     void workingCopyShownAfterDeclineOrDelete_data();
@@ -216,19 +222,212 @@ void tst_pagechange::cleanup()
     window = nullptr;
 }
 
-void tst_pagechange::leavingStepOneWithoutAModelReturnsToIt()
-{
-    runAnswers answers;
-    goToPage(window, 1);
-    QCOMPARE(answers.texts, QStringList{"Administration Route has not been selected."});
-    QCOMPARE(toolBox(window)->currentIndex(), 0);
+namespace {
+// Where the user stands when choosing a page: the example study's steps stop short at what each refusal is about.
+enum refusedStudy { nothingChosen, noPdModel, formulaNotWellFormed, windowWithoutEnd, noObservations, tooFewForDs };
+}
 
+void tst_pagechange::refusalSpeaksOverTheStepAtFault_data()
+{
+    QTest::addColumn<int>("study");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("page");        // behind the message, and where the user is left
+    QTest::addColumn<QString>("focused"); // the input that takes the keyboard
+
+    QTest::newRow("no route, step 2 chosen")
+        << int(nothingChosen) << 1 << "Administration Route has not been selected." << 0 << "comboBox";
+    QTest::newRow("no PD model, step 4 chosen")
+        << int(noPdModel) << 3 << "PD Model has not been selected." << 0 << "comboBox_3";
+    QTest::newRow("formula not well formed, step 3 chosen")
+        << int(formulaNotWellFormed) << 2
+        << "The PD formula \"C*/EMAX\" is not well formed: \"/\" has no left operand." << 0 << "textEdit_2";
+    QTest::newRow("window without its end, step 4 chosen")
+        << int(windowWithoutEnd) << 3 << "The observation time bin has not been set properly." << 2
+        << "_3_0_tb_obs_time";
+    // Step 5 is not entered: its checks do not say it again.
+    QTest::newRow("window without its end, step 5 chosen")
+        << int(windowWithoutEnd) << 4 << "The observation time bin has not been set properly." << 2
+        << "_3_0_tb_obs_time";
+    QTest::newRow("no observations, step 5 chosen")
+        << int(noObservations) << 4
+        << "The observation schedule cannot be optimized with 0 observations.  Go to Step 3 and set the Total Number "
+           "of Observations."
+        << 2 << "_3_0_sb_numObs";
+    QTest::newRow("too few observations for the Ds criterion, step 5 chosen")
+        << int(tooFewForDs) << 4 << identifiabilityText << 3 << "_4_1_cb_focusCriterion";
+}
+
+// The step at fault is on screen when its message comes up, the user is left there, and the input at fault takes the
+// keyboard; no run is asked for and no record is added.
+void tst_pagechange::refusalSpeaksOverTheStepAtFault()
+{
+    QFETCH(int, study);
+    QFETCH(int, chosen);
+    QFETCH(QString, message);
+    QFETCH(int, page);
+    QFETCH(QString, focused);
+
+    countedRun run;
+    runAnswers answers;
+    switch (study) {
+    case nothingChosen:
+        break;
+    case noPdModel:
+        studyInput::chooseRoute(window, 2);
+        studyInput::choosePkModel(window, 1);
+        break;
+    case formulaNotWellFormed:
+        studyInput::chooseRoute(window, 2);
+        studyInput::choosePkModel(window, 1);
+        studyInput::choosePdModel(window, QStringLiteral("PD model given by a function"));
+        studyInput::typePdFormula(window, QStringLiteral("C*/EMAX"));
+        break;
+    case windowWithoutEnd:
+        enterStepsOneAndTwo(window, 1);
+        choose(window, optimiseTimes);
+        typeRow(observationTable(window), 0, {"0"});
+        setSpin(window, "_3_0_sb_numObs", 4);
+        typeRows(doseTable(window), {{"0", "100"}});
+        break;
+    case noObservations:
+    case tooFewForDs:
+        enterStepsOneAndTwo(window, 1);
+        setCombo(window, "_4_1_cb_focusCriterion", study == noObservations ? focusFixUninterested : focusDs);
+        enterSchedule(window, optimiseTimes, study == noObservations ? 0 : 2);
+        goToPage(window, 3);
+        break;
+    }
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    answers.texts.clear();
+
+    QList<int> pagesBehind;
+    answers.look = [&] { pagesBehind << toolBox(window)->currentIndex(); };
+    goToPage(window, chosen);
+    QCOMPARE(answers.texts, QStringList{message});
+    QCOMPARE(pagesBehind, QList<int>{page});
+    QCOMPARE(toolBox(window)->currentIndex(), page);
+    QCOMPARE(run.runs.load(), 0);
+    QCOMPARE(window->designs.size(), 1);
+    QVERIFY(!current(window).constraints.design.evaluated);
+    // The window comes back to the front when the box has closed, as a window manager brings it.
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, qPrintable(focused)));
+}
+
+void tst_pagechange::formulasCheckedOnLeavingStepOne_data()
+{
+    QTest::addColumn<QString>("formula");  // E=, or dE/dt= when an E(t=0) is given
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("message");  // none when step 1 may be left
+    QTest::addColumn<QString>("focused");
+
+    const auto refusal = [](const char *kind, const char *formula, const char *problem) {
+        return QStringLiteral("The %1 formula \"%2\" is not well formed: %3.").arg(kind, formula, problem);
+    };
+    QTest::newRow("operator for an operand")
+        << "C*/EMAX" << "" << refusal("PD", "C*/EMAX", "\"/\" has no left operand") << "textEdit_2";
+    QTest::newRow("parenthesis not closed")
+        << "(C/(EC50+C)*EMAX" << "" << refusal("PD", "(C/(EC50+C)*EMAX", "\"(\" at character 1 has no \")\"")
+        << "textEdit_2";
+    QTest::newRow("parenthesis not opened")
+        << "EMAX*C/(EC50+C))" << "" << refusal("PD", "EMAX*C/(EC50+C))", "\")\" at character 16 has no \"(\"")
+        << "textEdit_2";
+    QTest::newRow("term lost") << "EMAX*C+" << "" << refusal("PD", "EMAX*C+", "\"+\" has no right operand")
+                               << "textEdit_2";
+    QTest::newRow("function without argument")
+        << "EMAX*EXP()" << "" << refusal("PD", "EMAX*EXP()", "\"EXP(\" has no argument") << "textEdit_2";
+    QTest::newRow("character outside the language")
+        << "EMAX\u00d7C" << "" << refusal("PD", "EMAX\u00d7C", "\"\u00d7\" is not part of the formula language")
+        << "textEdit_2";
+    QTest::newRow("operator missing") << "EMAX(C)" << ""
+                                      << refusal("PD", "EMAX(C)", "\"EMAX\" is followed by \"(\" without an operator")
+                                      << "textEdit_2";
+    QTest::newRow("empty") << "" << "" << refusal("PD", "", "it is empty") << "textEdit_2";
+    QTest::newRow("rate not well formed") << "KIN-*E" << "BASE"
+                                          << refusal("dE/dt", "KIN-*E", "\"*\" has no left operand") << "textEdit_2";
+    QTest::newRow("initial effect not well formed")
+        << "KIN-KOUT*E" << "BASE*" << refusal("E(t=0)", "BASE*", "\"*\" has no right operand") << "textEdit_3";
+    QTest::newRow("signs") << "-EMAX*-C/(EC50+C)+EXP(-K*C)" << "" << QString() << QString();
+    QTest::newRow("signs in an ODE") << "-KOUT*E+KIN" << "-1+BASE" << QString() << QString();
+}
+
+// A formula that would compile into another model keeps the user on step 1 with its editor, told what and where.
+void tst_pagechange::formulasCheckedOnLeavingStepOne()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, initial);
+    QFETCH(QString, message);
+    QFETCH(QString, focused);
+
+    runAnswers answers;
     studyInput::chooseRoute(window, 2);
     studyInput::choosePkModel(window, 1);
-    goToPage(window, 3);
-    QCOMPARE(answers.texts.last(), QStringLiteral("PD Model has not been selected."));
+    studyInput::choosePdModel(window, initial.isEmpty() ? QStringLiteral("PD model given by a function")
+                                                        : QStringLiteral("PD model given by an ODE with an Initial Condition"));
+    studyInput::typePdFormula(window, formula);
+    if (!initial.isEmpty())
+        studyInput::typeInitialEffect(window, initial);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    goToPage(window, 1);
+    if (message.isEmpty()) {
+        QCOMPARE(answers.texts, QStringList());
+        QCOMPARE(toolBox(window)->currentIndex(), 1);
+        QVERIFY(current(window).modelsValid);
+        return;
+    }
+    QCOMPARE(answers.texts, QStringList{message});
     QCOMPARE(toolBox(window)->currentIndex(), 0);
     QVERIFY(!current(window).modelsValid);
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, qPrintable(focused)));
+}
+
+// A project file holding a formula that is not well formed still loads; entering step 5 refuses it over step 1, as
+// leaving step 1 refuses a typed one.
+void tst_pagechange::loadedFormulaNotWellFormed()
+{
+    const QString malformed = QStringLiteral("(C/(EC50+C)*EMAX");
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath("slip.vuviz");
+    {
+        MainWindow other;
+        studyInput::chooseRoute(&other, 2);
+        studyInput::choosePkModel(&other, 1);
+        studyInput::choosePdModel(&other, QStringLiteral("PD model given by a function"));
+        studyInput::typePdFormula(&other, malformed);
+        fileDialogs dialogs(path);
+        other.findChild<QAction *>("actionSave")->trigger();
+    }
+
+    countedRun run;
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 3);
+    {
+        fileDialogs dialogs(path);
+        window->findChild<QAction *>("actionOpen")->trigger();
+    }
+    QCOMPARE(widget<QTextEdit>(window, "textEdit_2")->toPlainText(), malformed);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    answers.texts.clear();
+
+    QList<int> pagesBehind;
+    answers.look = [&] { pagesBehind << toolBox(window)->currentIndex(); };
+    goToPage(window, 4);
+    QCOMPARE(answers.texts, QStringList{"The PD formula \"(C/(EC50+C)*EMAX\" is not well formed: \"(\" at character 1 "
+                                        "has no \")\"."});
+    QCOMPARE(pagesBehind, QList<int>{0});
+    QCOMPARE(toolBox(window)->currentIndex(), 0);
+    QCOMPARE(run.runs.load(), 0);
+    QVERIFY(!current(window).modelsValid);
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, "textEdit_2"));
 }
 
 void tst_pagechange::leavingStepTwoRefused_data()
@@ -307,9 +506,8 @@ void tst_pagechange::stepFiveFromStepTwoWithInvalidParameters()
     runAnswers answers;
     enterInvalidGuess(window, answers);
     goToPage(window, 4);
-    // Leaving step 2, then the three entry checks: no schedule has been entered.
-    QCOMPARE(answers.texts,
-             (QStringList{"Vparameter has a problem", "Vparameter has a problem", observationScheduleText}));
+    // Leaving step 2 refuses, and step 5 is not entered: its checks say nothing more.
+    QCOMPARE(answers.texts, QStringList{"Vparameter has a problem"});
     QCOMPARE(toolBox(window)->currentIndex(), 1);
     QCOMPARE(answers.questions(), 0);
 }
@@ -400,7 +598,8 @@ void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
     QCOMPARE(scheduleInput::cells(observationTable(window)), typedTimes);
 }
 
-// Reached from step 1 straight to step 3 after step 2 was refused: the user goes back to step 2 and stays there.
+// Reached from step 1 straight to step 3 after step 2 was refused: the user goes back to step 2, told what is wrong
+// there, and stays there.
 void tst_pagechange::leavingStepThreeWithInvalidParameters()
 {
     runAnswers answers;
@@ -410,9 +609,12 @@ void tst_pagechange::leavingStepThreeWithInvalidParameters()
     QCOMPARE(toolBox(window)->currentIndex(), 2);
     answers.texts.clear();
 
+    QList<int> pagesBehind;
+    answers.look = [&] { pagesBehind << toolBox(window)->currentIndex(); };
     goToPage(window, 3);
     QCOMPARE(toolBox(window)->currentIndex(), 1);
-    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.texts, QStringList{"Vparameter has a problem"});
+    QCOMPARE(pagesBehind, QList<int>{1});
     QCOMPARE(answers.questions(), 0);
 }
 
@@ -929,6 +1131,57 @@ void tst_pagechange::workingCopiesAndDecline()
     QCOMPARE(comboItems(window, "_5_cb_designNumber"), (QStringList{"Design 0:", "Design 1:"}));
     QCOMPARE(widget<QComboBox>(window, "_5_cb_designNumber")->currentIndex(), 1);
     QCOMPARE(run.runs.load(), 2);
+}
+
+// One evaluation, two runs refused on entering step 5, one that fails, and one optimisation: the refusals and the
+// failure leave the user editing the same copy, so the list ends with the two designs evaluated, each summary row
+// with its CVs.
+void tst_pagechange::refusedAndFailedRunsLeaveNoRecord()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    shortSearches(window);
+    setCombo(window, "_4_1_cb_focusCriterion", focusFixUninterested);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 4);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+
+    goToPage(window, 2);
+    enterSchedule(window, optimiseTimes, 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        goToPage(window, 4);
+        QCOMPARE(toolBox(window)->currentIndex(), 2);
+        QCOMPARE(window->designs.size(), 2);
+        QCOMPARE(window->currentDesign, 1);
+    }
+
+    setSpin(window, "_3_0_sb_numObs", 4);
+    setOptimizerRunFunction([](designOptimizer &, const model &, const QVector<parameters> &, const opt_constrains &) {
+        throw std::runtime_error("no step");
+    });
+    goToPage(window, 4);
+    setOptimizerRunFunction(nullptr);
+    QCOMPARE(toolBox(window)->currentIndex(), 4);
+    goToPage(window, 2);
+    QCOMPARE(window->designs.size(), 2);
+    QCOMPARE(window->currentDesign, 1);
+    QCOMPARE(widget<QSpinBox>(window, "_3_0_sb_numObs")->value(), 4);
+
+    answers.texts.clear();
+    goToPage(window, 4);
+    QCOMPARE(answers.questions(), 1);
+    QCOMPARE(window->designs.size(), 2);
+    QVERIFY(window->designs[0].constraints.design.evaluated);
+    QVERIFY(window->designs[1].constraints.design.evaluated);
+    QCOMPARE(window->designs[1].constraints.design.observationTimes.size(), 4);
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), (QStringList{"Design 0:", "Design 1:"}));
+    auto *summary = widget<QTableWidget>(window, "_4_3_tb_numSummary");
+    QCOMPARE(summary->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column)
+            QVERIFY2(summary->item(row, column) && summary->item(row, column)->text().contains('%'),
+                     qPrintable(QString("row %1, column %2").arg(row).arg(column)));
+    }
 }
 
 void tst_pagechange::enteringStepThreeFollowsTheRecord()
