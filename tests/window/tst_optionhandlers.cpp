@@ -342,6 +342,7 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen_data()
     QTest::addColumn<bool>("repeats");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("pageAtFault");   // the page under the refusal, and left on screen
 
     const QStringList day{"0", "24"};
     const QStringList later{"100", "300"};
@@ -356,23 +357,23 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen_data()
         << "0.001" << 0 << later << 6 << false
         << "A Discrete Time Scale of 0.001 lays more than 100000 candidate times in the observation time bins: set it "
            "to 0.002 or more."
-        << noCandidate;
+        << noCandidate << 3;
     QTest::newRow("spacing finer than the window can take")
         << "0.0001" << 0 << day << 6 << false
         << "A Discrete Time Scale of 0.0001 lays more than 100000 candidate times in the observation time bins: set it "
            "to 0.00024 or more."
-        << noCandidate;
+        << noCandidate << 3;
     QTest::newRow("window moved within what the spacing can lay") << "0.01" << 0 << later << 6 << false << QString()
-                                                                  << QString();
+                                                                  << QString() << 4;
     QTest::newRow("20 observations on 10 candidate times") << QString() << 10 << day << 20 << false << QString()
-                                                           << tooManyObservations;
+                                                           << tooManyObservations << 2;
     QTest::newRow("20 observations on 10 candidate times, repeats allowed")
-        << QString() << 10 << day << 20 << true << QString() << QString();
+        << QString() << 10 << day << 20 << true << QString() << QString() << 4;
 }
 
 // The study is entered with the window 0 to 24 h, the grid is set in step 4, and back in step 3 the window on screen
 // is typed before step 5 is chosen. A run takes its times from the grid of that window, and only when the grid can
-// hold the observations; otherwise it is refused, and step 4 says what to set.
+// hold the observations; otherwise it is refused over the step whose setting is at fault, and step 4 names the setting.
 void tst_optionhandlers::runTakesTheCandidateTimesOnScreen()
 {
     QFETCH(QString, spacingText);
@@ -382,6 +383,7 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen()
     QFETCH(bool, repeats);
     QFETCH(QString, notice);
     QFETCH(QString, refusal);
+    QFETCH(int, pageAtFault);
 
     runAnswers answers(true);
     auto *toolBox = widget<QToolBox>(window, "toolBox");
@@ -412,11 +414,13 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen()
     const experimentDesign &design = window->designs[window->currentDesign].constraints.design;
     if (!refusal.isEmpty()) {
         QCOMPARE(answers.texts, QStringList{refusal});
-        QCOMPARE(pagesAtBoxes, QVector<int>{4});
+        QCOMPARE(pagesAtBoxes, QVector<int>{pageAtFault});
+        QCOMPARE(toolBox->currentIndex(), pageAtFault);
         QVERIFY(!design.evaluated);
         return;
     }
     QCOMPARE(answers.questions(), 1);
+    QCOMPARE(toolBox->currentIndex(), pageAtFault);
     QVERIFY(design.evaluated);
     QCOMPARE(design.observationTimes.size(), observations);
     const double start = windowOnScreen[0].toDouble();
