@@ -422,56 +422,6 @@ void setOdeContext(const parameters &p, const model &m, double rate, double volu
     c.zeroEffect.fill(0.0, m.pdStates);
 }
 
-void pkThreeCompartmentLinearRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<2, elimination::linear>(threadContext(), x, dxdt);
-}
-
-void pkOneCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<0, elimination::michaelisMenten>(threadContext(), x, dxdt);
-}
-
-void pkTwoCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<1, elimination::michaelisMenten>(threadContext(), x, dxdt);
-}
-
-void pkThreeCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<2, elimination::michaelisMenten>(threadContext(), x, dxdt);
-}
-
-void pkThreeCompartmentLinearJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<2, elimination::linear>(threadContext(), x, J);
-}
-
-void pkOneCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<0, elimination::michaelisMenten>(threadContext(), x, J);
-}
-
-void pkTwoCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<1, elimination::michaelisMenten>(threadContext(), x, J);
-}
-
-void pkThreeCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<2, elimination::michaelisMenten>(threadContext(), x, J);
-}
-
-void pkSystem(const odeState &x, odeState &dxdt, double t)
-{
-    pkRhs(threadContext(), x, dxdt, t);
-}
-
-void pkJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
-{
-    pkJacobianOf(threadContext(), x, J, t, dfdt);
-}
-
 void pkPdSystem(const odeState &x, odeState &dxdt, double t)
 {
     pkPdRhs(threadContext(), x, dxdt, t);

@@ -63,18 +63,6 @@ private:
 
 // Right-hand sides f(x, dxdt, t) and Jacobians j(x, J, t, dfdt) of the interval that setOdeContext set on the
 // calling thread; t is the time since the interval start (h), amounts in dose units. None of them allocates.
-void pkThreeCompartmentLinearRhs(const odeState &x, odeState &dxdt, double t);
-void pkOneCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
-void pkTwoCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
-void pkThreeCompartmentMmRhs(const odeState &x, odeState &dxdt, double t);
-void pkThreeCompartmentLinearJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
-void pkOneCompartmentMmJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
-void pkTwoCompartmentMmJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
-void pkThreeCompartmentMmJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
-
-// The PK states of models 3 to 6; other model numbers leave dxdt and J untouched.
-void pkSystem(const odeState &x, odeState &dxdt, double t);
-void pkJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
 
 // PK states followed by the one PD state.
 void pkPdSystem(const odeState &x, odeState &dxdt, double t);
