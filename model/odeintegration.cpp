@@ -22,7 +22,8 @@ namespace {
 
 namespace odeint = boost::numeric::odeint;
 
-// Both steppers: absolute and relative tolerance 1e-6, first trial step 0.5 h.
+// Both steppers: relative tolerance 1e-6, and absolute tolerance 1e-6 in the integration's unit (see amountUnit),
+// first trial step 0.5 h.
 constexpr double tolerance = 1e-6;
 constexpr double firstStep = 0.5;
 
@@ -32,7 +33,7 @@ struct pkRates
     double ka = 0.0;
     double ke0 = 0.0;
     double k10 = 0.0;
-    // Vm / V: the Michaelis-Menten elimination is vmax * x1 / (km + x1) (mg/h), x1 and km amounts (mg)
+    // Vm / V: the Michaelis-Menten elimination is vmax * x1 / (km + x1) (amount/h), x1 and km amounts
     double vmax = 0.0;
     double km = 0.0;
     double k12 = 0.0;
@@ -43,14 +44,15 @@ struct pkRates
 
 // The interval being integrated. Only setOdeContext writes it, apart from the work storage, which every
 // evaluation overwrites before reading, and the stop request, which odeStopScope sets for the thread's later
-// intervals; so a throw from the stepper leaves nothing behind.
+// intervals; so a throw from the stepper leaves nothing behind. Amounts are in the integration's unit `unit` (mg).
 struct odeContext
 {
     const std::atomic<bool> *stop = nullptr;
     parameters p;
     model m;
+    double unit = 1.0;
     double rate = 0.0;   // infusion into the central compartment, amount/h
-    double volume = 0.0; // C = amount / volume
+    double volume = 0.0; // C = amount / volume: V (L) in the same unit as the amounts
     QVector<double> x0;
     pkRates k;
     QVector<double> effect;     // E argument of the user formula
@@ -64,6 +66,17 @@ odeContext &threadContext()
 {
     thread_local odeContext context;
     return context;
+}
+
+// The unit (mg) in which the PK amounts are integrated: the steppers' absolute tolerance of 1e-6 is 1e-6 of it, so
+// 1e-8 of the largest dose, 1e-6 mg for doses of 100 mg. A tolerance fixed in the unit the doses are typed in would
+// make the results depend on that unit: the same study typed in g instead of mg, with doses of 0.1, would keep only
+// a few digits of its smaller amounts. Relative tolerance, rate constants and concentrations do not change with the
+// unit, so a study in any unit is integrated step for step alike. Without a usable dose the unit is 1 mg.
+double amountUnit(double largestDose)
+{
+    const double unit = largestDose / referenceDose;
+    return unit > 0.0 && std::isfinite(unit) ? unit : 1.0;
 }
 
 pkRates ratesOf(const parameters &p, int pkModel)
@@ -409,15 +422,22 @@ odeStopScope::~odeStopScope()
     threadContext().stop = previous;
 }
 
-void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0)
+void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0,
+                   double largestDose)
 {
     odeContext &c = threadContext();
+    // Only integrated amounts need the unit; closed-form ones are exact in any.
+    c.unit = m.pkOde ? amountUnit(largestDose) : 1.0;
     c.p = p;
     c.m = m;
-    c.rate = rate;
-    c.volume = volume;
+    c.rate = rate / c.unit;
+    c.volume = volume / c.unit;
     c.x0 = x0;
+    for (int i = 0; i < m.pkStates && i < x0.size(); ++i)
+        c.x0[i] /= c.unit;
     c.k = ratesOf(p, m.pkModel);
+    c.k.vmax /= c.unit;
+    c.k.km /= c.unit;
     c.effect.fill(0.0, qMax(1, m.pdStates));
     c.zeroEffect.fill(0.0, m.pdStates);
 }
@@ -481,15 +501,17 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     for (int i = 0; i < size; ++i)
         start[i] = c.x0[first + i];
 
+    // The integrated amounts back in mg.
     auto record = [&](double t, const odeState &x) {
         switch (integrated) {
         case integratedStates::pkAndPd:
-            for (int i = 0; i < size; ++i)
-                series[i].append(x[i]);
+            for (int i = 0; i < pkStates; ++i)
+                series[i].append(x[i] * c.unit);
+            series[pkStates].append(x[pkStates]);
             break;
         case integratedStates::pk:
             for (int i = 0; i < pkStates; ++i)
-                series[i].append(x[i]);
+                series[i].append(x[i] * c.unit);
             if (m.pdStates > 0) {
                 const QVector<double> effect = m.pdEffect(t, concentrationOf(c, x), c.zeroEffect, c.p);
                 for (int j = 0; j < m.pdStates; ++j)

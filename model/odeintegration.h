@@ -16,9 +16,15 @@ class parameters;
 using odeState = boost::numeric::ublas::vector<double>;
 using odeJacobian = boost::numeric::ublas::matrix<double>;
 
+// The largest dose (mg) at which the amounts' absolute tolerance is 1e-6 mg, the tolerance of both steppers.
+constexpr double referenceDose = 100.0;
+
 // Stores the interval's context for the right-hand sides, the calling thread's own: each thread integrates its own
-// intervals, and several threads may integrate at once.
-void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0);
+// intervals, and several threads may integrate at once. `largestDose` (mg) is the largest dose of the study: the
+// integrated PK amounts get an absolute tolerance in proportion to it, so that the same study in another unit of
+// amount is integrated to the same relative accuracy.
+void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0,
+                   double largestDose = referenceDose);
 
 // Integrates from relative time 0 to each requested time (ascending, h) with runge_kutta_dopri5 (solver 0)
 // or rosenbrock4 (anything else). One series per state, PK states first, one value per requested time.
@@ -62,7 +68,8 @@ private:
 };
 
 // Right-hand sides f(x, dxdt, t) and Jacobians j(x, J, t, dfdt) of the interval that setOdeContext set on the
-// calling thread; t is the time since the interval start (h), amounts in dose units. None of them allocates.
+// calling thread; t is the time since the interval start (h), the amounts in the integration's unit (mg times
+// largestDose / referenceDose). None of them allocates.
 
 // PK states followed by the one PD state.
 void pkPdSystem(const odeState &x, odeState &dxdt, double t);

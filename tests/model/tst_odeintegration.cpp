@@ -1,5 +1,7 @@
 // Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
-// the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
+// the receptor-occupancy PD ODE, the Jacobians, dense output, recovery after a step-size failure, and results that
+// do not depend on the unit of amount.
+#include "design/fimresult.h"
 #include "model/closedformpk.h"
 #include "model/experimentdesign.h"
 #include "model/model.h"
@@ -124,9 +126,42 @@ model mmReceptorModel(const parameters &p, int solver)
 const experimentDesign threeOralDoses = scheduleOf({0.0, 24.0, 48.0}, {0.0, 0.0, 0.0}, {100.0, 100.0, 100.0},
                                                    evenTimes(48, 1.5));
 
+// A study whose amounts (doses, EC50, Vm, Km, the additive SD of the concentration) are `scale` times those typed in
+// mg, with KON converted to match, and its relative standard errors.
+enum class unitStudy { threeCompartmentEmax, michaelisMentenEmax, receptorOccupancy };
+
+QVector<double> relativeErrorsOf(unitStudy study, int solver, double scale)
+{
+    model m;
+    parameters p;
+    switch (study) {
+    case unitStudy::threeCompartmentEmax: // ka; V1, V2, V3, CL, Q1, Q2; EC50, EMAX
+        m = pkPdModel(routeExtravascular, pkThreeCompartment, false, pdEmax);
+        p = parameterSet(1.0, {10, 20, 30, 2, 5, 2}, 0.0, {2 * scale, 80});
+        break;
+    case unitStudy::michaelisMentenEmax: // ka; V, Vm, Km; EC50, EMAX
+        m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, pdEmax);
+        p = parameterSet(1.0, {10, 20 * scale, 50 * scale}, 0.0, {2 * scale, 80});
+        break;
+    case unitStudy::receptorOccupancy: // ka; V1, V2, Vm, Km, Q1; KON, KOFF
+        m = pkModelOf(pkTwoCompartmentMm);
+        m.route = routeExtravascular;
+        makeReceptorOccupancy(m);
+        p = parameterSet(1.0, {10, 20, 20 * scale, 50 * scale, 5}, 0.0, {0.05 / scale, 0.3});
+        break;
+    }
+    setResidualError(m, 0.1, 0.05 * scale, 0.1, 1.0);
+    m.odeSolver = solver;
+    fimResult r;
+    r.computeFim(m, p, singleDose(100 * scale, {0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 24, 48, 72}));
+    r.computeStandardErrors(p);
+    return r.relativeErrors;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(receptorPd)
+Q_DECLARE_METATYPE(unitStudy)
 
 class tst_odeintegration : public QObject
 {
@@ -156,6 +191,8 @@ private slots:
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
+    void relativeErrorsDoNotDependOnTheAmountUnit_data();
+    void relativeErrorsDoNotDependOnTheAmountUnit();
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
@@ -684,6 +721,34 @@ void tst_odeintegration::dosingScheduleThroughSimulate()
                                 .arg(observations[i]).arg(m.obsConcentration[i], 0, 'g', 12).arg(C, 0, 'g', 12)
                                 .arg(m.obsEffect[i], 0, 'g', 12).arg(E, 0, 'g', 12)));
     }
+}
+
+// The same study typed with amounts 1e-5 times as large (mg typed as 100 g, say) has the relative standard errors it
+// has in mg. An absolute tolerance of 1e-6 in the typed unit moved them by up to 96 % (three compartments, dopri5),
+// 9 % (three compartments, rosenbrock4) and 2.4 % (Michaelis-Menten, dopri5).
+void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit_data()
+{
+    QTest::addColumn<unitStudy>("study");
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, three compartments, Emax", solverNames[solver])
+            << unitStudy::threeCompartmentEmax << solver;
+        QTest::addRow("%s, Michaelis-Menten, Emax", solverNames[solver]) << unitStudy::michaelisMentenEmax << solver;
+        QTest::addRow("%s, receptor occupancy on Michaelis-Menten", solverNames[solver])
+            << unitStudy::receptorOccupancy << solver;
+    }
+}
+
+void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit()
+{
+    QFETCH(unitStudy, study);
+    QFETCH(int, solver);
+    const QVector<double> milligrams = relativeErrorsOf(study, solver, 1.0);
+    const QVector<double> scaled = relativeErrorsOf(study, solver, 1e-5);
+    QCOMPARE(scaled.size(), milligrams.size());
+    for (int i = 0; i < milligrams.size(); ++i)
+        QVERIFY2(std::abs(scaled[i] / milligrams[i] - 1) < 1e-3,
+                 qPrintable(debugText(scaled) + " against " + debugText(milligrams)));
 }
 
 QTEST_APPLESS_MAIN(tst_odeintegration)
