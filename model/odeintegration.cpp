@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -361,16 +362,54 @@ private:
     mutable odeState now;
 };
 
-// One adaptive step that has to get somewhere: a stepper whose step no longer moves the time, or that has taken
-// more than maxStepsBetweenTimes steps since the last requested time, would step for ever. The stop request is
-// heard here too, so that an integration of any length gives way within one step.
+// The steps an integration may still take. Besides its solver's limit, an integration is given up as soon as its
+// pace, steady over two stretches of paceSteps steps, would not bring it to its last requested time within that
+// limit: a stiff model holds runge_kutta_dopri5 to the same tiny steps to the end, and rosenbrock4 creeps on where
+// the solution has a singular point, so waiting for the limit itself would only cost time. A pace that falls by
+// more than half from one stretch to the next is not judged: steps shrinking so fast either end at a time that no
+// longer moves (a solution that grows without bound) or soon grow again (a fast start that they outgrow).
+class stepBudget
+{
+public:
+    stepBudget(int solver, double end) : solver(solver), limit(solver == 0 ? explicitStepLimit : stiffStepLimit),
+                                         end(end)
+    {
+    }
+
+    // Counts a step that ended at `time` (h).
+    void count(double time)
+    {
+        if (++steps % paceSteps != 0)
+            return;
+        const double pace = time - stretchStart;   // h per paceSteps steps
+        const bool steady = pace >= 0.5 * previousPace;
+        if (steps >= limit || (steady && !(steps + (end - time) / pace * paceSteps < limit)))
+            throw odeStepLimit(solver, time);
+        previousPace = pace;
+        stretchStart = time;
+    }
+
+private:
+    static constexpr long paceSteps = 1000;
+    const int solver;
+    const long limit;
+    const double end;
+    long steps = 0;
+    double stretchStart = 0.0;
+    double previousPace = std::numeric_limits<double>::infinity();
+};
+
+// One adaptive step that has to get somewhere: a stepper whose step no longer moves the time would step for ever,
+// and one that would need more steps than its budget allows is too slow to wait for. The stop request is heard here
+// too, so that an integration of any length gives way within one step.
 template <class Stepper, class System>
-void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, long &steps)
+void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, stepBudget &budget)
 {
     const double before = stepper.current_time();
     stepper.do_step(system);
-    if (!(stepper.current_time() > before) || ++steps > maxStepsBetweenTimes)
+    if (!(stepper.current_time() > before))
         throw odeStalled(before);
+    budget.count(stepper.current_time());
     if (stop && stop->load(std::memory_order_relaxed))
         throw odeStopped();
 }
@@ -381,22 +420,25 @@ void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, lon
 // interpolation there is not finite; the first step is taken before anything is served, so that this step exists.
 template <class Stepper, class System, class Recorder>
 void integrateAtTimes(Stepper &stepper, System system, const odeState &start, const std::vector<double> &times,
-                      const std::atomic<bool> *stop, Recorder record)
+                      const std::atomic<bool> *stop, int solver, Recorder record)
 {
+    double end = 0.0;
+    for (double t : times)
+        if (std::isfinite(t))
+            end = std::max(end, t);
+    stepBudget budget(solver, end);
     stepper.initialize(start, 0.0, firstStep);
-    long steps = 0;
-    stepOn(stepper, system, stop, steps);
+    stepOn(stepper, system, stop, budget);
     odeState x(start.size());
     std::size_t i = 0;
     while (i < times.size()) {
         while (times[i] >= stepper.current_time() && std::isfinite(times[i]))
-            stepOn(stepper, system, stop, steps);
+            stepOn(stepper, system, stop, budget);
         do {
             stepper.calc_state(times[i], x);
             record(times[i], x);
             ++i;
         } while (i < times.size() && times[i] <= stepper.current_time());
-        steps = 0;
     }
 }
 
@@ -407,6 +449,20 @@ odeStalled::odeStalled(double time)
                                  .arg(time, 0, 'g', 9)
                                  .toStdString()),
       time(time)
+{
+}
+
+odeStepLimit::odeStepLimit(int solver, double time)
+    : std::runtime_error(
+              (solver == 0 ? QStringLiteral("the model is too stiff for runge_kutta_dopri5: at %2 h into a dosing "
+                                            "interval its steps had become too small to end the interval within %1 "
+                                            "steps.")
+                           : QStringLiteral("rosenbrock4 gave up at %2 h into a dosing interval: the solution changes "
+                                            "too fast there for its steps to end the interval within %1 steps."))
+                      .arg(solver == 0 ? explicitStepLimit : stiffStepLimit)
+                      .arg(time, 0, 'g', 9)
+                      .toStdString()),
+      solver(solver), time(time)
 {
 }
 
@@ -534,7 +590,7 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         using dopri5 = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
         odeint::dense_output_runge_kutta<dopri5> stepper(
             dopri5(dopri5::error_checker_type(tolerance, tolerance, 1.0, 1.0)));
-        integrateAtTimes(stepper, part, start, times, c.stop, record);
+        integrateAtTimes(stepper, part, start, times, c.stop, solver, record);
         return series;
     }
     // Rosenbrock method of order 4 with an embedded order-3 error estimate, for stiff models.
@@ -543,12 +599,12 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     if (timeDependent) {
         autonomousPart autonomous(c, rhs, jacobian, size);
         integrateAtTimes(stepper, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, c.stop,
-                         record);
+                         solver, record);
     } else {
         const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
             jacobian(c, x, J, t, dfdt);
         };
-        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, c.stop, record);
+        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, c.stop, solver, record);
     }
     return series;
 }

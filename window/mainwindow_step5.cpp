@@ -138,8 +138,8 @@ void MainWindow::evaluateCurrentDesign()
     fimResult result;
     try {
         result.computeFim(m, record.parameterSets.value(0), design);
-    } catch (const std::exception &) {
-        simulationFailed();
+    } catch (const std::exception &failure) {
+        simulationFailed(previewFailureMessage(failure));
         return;
     }
     fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
@@ -193,12 +193,12 @@ bool MainWindow::plotsMayDraw()
     return false;
 }
 
-void MainWindow::simulationFailed()
+void MainWindow::simulationFailed(const QString &message)
 {
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
     plots.replot();
-    showCheckMessage(simulationFailedMessage());
+    showCheckMessage(message);
 }
 
 void MainWindow::plotPkPdCurves(experimentDesign design)
@@ -220,11 +220,12 @@ void MainWindow::plotPkPdCurves(experimentDesign design)
             if (simulated)
                 plots.addBands(curves, record.models[i]);
         }
-    } catch (const std::exception &) {
-        simulated = false;
+    } catch (const std::exception &failure) {
+        simulationFailed(previewFailureMessage(failure));
+        return;
     }
     if (!simulated) {
-        simulationFailed();
+        simulationFailed(simulationFailedMessage());
         return;
     }
     plots.show();
@@ -247,11 +248,12 @@ void MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign des
     bool simulated = true;
     try {
         simulated = plots.addPredictions(record.models.value(0), record.parameterSets, preview);
-    } catch (const std::exception &) {
-        simulated = false;
+    } catch (const std::exception &failure) {
+        simulationFailed(previewFailureMessage(failure));
+        return;
     }
     if (!simulated) {
-        simulationFailed();
+        simulationFailed(simulationFailedMessage());
         return;
     }
     plots.addMarkers(design.observationTimes);
