@@ -138,7 +138,7 @@ double eliminationSlope(const pkRates &k, double x1)
 
 // Depot, central, effect compartment and 0 to 2 peripheral compartments (states 3 and 4).
 template <int peripherals, elimination kind>
-void compartmentRhs(const odeContext &c, const odeState &x, odeState &dxdt)
+void compartmentRhs(odeContext &c, const odeState &x, odeState &dxdt, double)
 {
     const pkRates &k = c.k;
     double central = k.ka * x[0] - eliminationRate<kind>(k, x[1]) + c.rate;
@@ -261,11 +261,33 @@ void withCompartments(int pkModel, Visitor visit)
     }
 }
 
-void pkRhs(odeContext &c, const odeState &x, odeState &dxdt, double)
+// Right-hand side and Jacobian of an integrated part, on the context they read.
+using contextRhs = void (*)(odeContext &, const odeState &, odeState &, double);
+using contextJacobian = void (*)(odeContext &, const odeState &, odeJacobian &, double, odeState &);
+
+void noCompartmentsRhs(odeContext &, const odeState &, odeState &, double) {}
+
+// The PK part `pk`, then dE/dt in the state after the PK states.
+template <contextRhs pk>
+void withPdRhs(odeContext &c, const odeState &x, odeState &dxdt, double t)
 {
-    withCompartments(c.m.pkModel, [&](auto pk) {
-        compartmentRhs<decltype(pk)::peripherals, decltype(pk)::kind>(c, x, dxdt);
+    pk(c, x, dxdt, t);
+    const int e = c.m.pkStates;
+    dxdt[e] = pdRate(c, t, concentrationOf(c, x), x[e]);
+}
+
+// The right-hand side of the compartments of PK model `pkModel`, with the PD state after them when `withPd`; a model
+// without compartments of its own leaves the PK derivatives untouched. Looked up once per integration: dispatching on
+// the model at every evaluation cost runge_kutta_dopri5 up to 15 % of its time on a linear three-compartment model,
+// as the compiler happened to inline it.
+contextRhs compartmentsRhs(int pkModel, bool withPd)
+{
+    contextRhs rhs = withPd ? withPdRhs<noCompartmentsRhs> : noCompartmentsRhs;
+    withCompartments(pkModel, [&](auto pk) {
+        constexpr contextRhs pkOnly = compartmentRhs<decltype(pk)::peripherals, decltype(pk)::kind>;
+        rhs = withPd ? withPdRhs<pkOnly> : pkOnly;
     });
+    return rhs;
 }
 
 void pkJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double, odeState &dfdt)
@@ -275,13 +297,6 @@ void pkJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double, odeS
     });
     for (int i = 0; i < c.m.pkStates; ++i)
         dfdt[i] = 0.0;
-}
-
-void pkPdRhs(odeContext &c, const odeState &x, odeState &dxdt, double t)
-{
-    pkRhs(c, x, dxdt, t);
-    const int e = c.m.pkStates;
-    dxdt[e] = pdRate(c, t, concentrationOf(c, x), x[e]);
 }
 
 // The PD row includes the coupling to the concentration: rosenbrock4 keeps its order only with the exact
@@ -310,10 +325,6 @@ void analyticPkPdJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, do
     J(0, 0) = pdRateSlope(c, t, concentrationOf(c, analyticPk(c, t)), x[0]);
     dfdt[0] = 0.0;
 }
-
-// Right-hand side and Jacobian of an integrated part, on the context they read.
-using contextRhs = void (*)(odeContext &, const odeState &, odeState &, double);
-using contextJacobian = void (*)(odeContext &, const odeState &, odeJacobian &, double, odeState &);
 
 // Which states the stepper integrates; the others come from closed forms at the requested times.
 enum class integratedStates { pkAndPd, pk, pd };
@@ -379,8 +390,10 @@ public:
     // Counts a step that ended at `time` (h).
     void count(double time)
     {
-        if (++steps % paceSteps != 0)
+        if (--stretchLeft > 0)
             return;
+        stretchLeft = paceSteps;
+        steps += paceSteps;
         const double pace = time - stretchStart;   // h per paceSteps steps
         const bool steady = pace >= 0.5 * previousPace;
         if (steps >= limit || (steady && !(steps + (end - time) / pace * paceSteps < limit)))
@@ -394,7 +407,8 @@ private:
     const int solver;
     const long limit;
     const double end;
-    long steps = 0;
+    long steps = 0;        // at the end of the last stretch
+    long stretchLeft = paceSteps;
     double stretchStart = 0.0;
     double previousPace = std::numeric_limits<double>::infinity();
 };
@@ -500,7 +514,8 @@ void setOdeContext(const parameters &p, const model &m, double rate, double volu
 
 void pkPdSystem(const odeState &x, odeState &dxdt, double t)
 {
-    pkPdRhs(threadContext(), x, dxdt, t);
+    odeContext &c = threadContext();
+    compartmentsRhs(c.m.pkModel, true)(c, x, dxdt, t);
 }
 
 void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
@@ -533,12 +548,12 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     const integratedStates integrated = !m.pdOde ? integratedStates::pk
                                         : m.pkOde ? integratedStates::pkAndPd
                                                   : integratedStates::pd;
-    contextRhs rhs = pkPdRhs;
+    contextRhs rhs = compartmentsRhs(m.pkModel, true);
     contextJacobian jacobian = pkPdJacobianOf;
     int first = 0;
     int size = pkStates + m.pdStates;
     if (integrated == integratedStates::pk) {
-        rhs = pkRhs;
+        rhs = compartmentsRhs(m.pkModel, false);
         jacobian = pkJacobianOf;
         size = pkStates;
     } else if (integrated == integratedStates::pd) {
