@@ -139,7 +139,7 @@ void MainWindow::evaluateCurrentDesign()
     try {
         result.computeFim(m, record.parameterSets.value(0), design);
     } catch (const std::exception &failure) {
-        simulationFailed(previewFailureMessage(failure));
+        simulationFailed(simulationFailedMessage(failure));
         return;
     }
     fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
@@ -221,7 +221,7 @@ void MainWindow::plotPkPdCurves(experimentDesign design)
                 plots.addBands(curves, record.models[i]);
         }
     } catch (const std::exception &failure) {
-        simulationFailed(previewFailureMessage(failure));
+        simulationFailed(simulationFailedMessage(failure));
         return;
     }
     if (!simulated) {
@@ -249,7 +249,7 @@ void MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign des
     try {
         simulated = plots.addPredictions(record.models.value(0), record.parameterSets, preview);
     } catch (const std::exception &failure) {
-        simulationFailed(previewFailureMessage(failure));
+        simulationFailed(simulationFailedMessage(failure));
         return;
     }
     if (!simulated) {

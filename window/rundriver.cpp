@@ -205,7 +205,7 @@ QString simulationFailureText(const std::exception &failure)
     return tooStiffForExplicitSolver(failure) ? reason + stiffSolverAdvice : reason;
 }
 
-QString previewFailureMessage(const std::exception &failure)
+QString simulationFailedMessage(const std::exception &failure)
 {
     return QStringLiteral("The model could not be simulated with these values: ")
             + QString::fromLocal8Bit(failure.what())

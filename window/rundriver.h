@@ -71,8 +71,9 @@ QString simulationFailedMessage();
 // explicit solver where to choose the stiff one.
 QString simulationFailureText(const std::exception &failure);
 
-// What the preview says when its simulation ended in `failure`: why, and what to do.
-QString previewFailureMessage(const std::exception &failure);
+// What the window says where it draws or tabulates predictions and their simulation ended in `failure`: why, and
+// what to do.
+QString simulationFailedMessage(const std::exception &failure);
 
 // Why the finished run of `optimizer` leaves the record as it was (`failure` the worker's text, empty when it
 // completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a dose search

@@ -576,7 +576,7 @@ void tst_rundriver::simulationFailureTexts()
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
         QCOMPARE(simulationFailureText(e), runText);
-        QCOMPARE(previewFailureMessage(e), previewText);
+        QCOMPARE(simulationFailedMessage(e), previewText);
     }
 }
 
