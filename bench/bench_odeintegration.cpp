@@ -1,5 +1,6 @@
-// Timing of design simulations on the ODE path: three-compartment Michaelis-Menten PK with receptor occupancy, and
-// receptor occupancy on a one-compartment PK in closed form against the same PK integrated as an ODE.
+// Timing of design simulations on the ODE path: three-compartment Michaelis-Menten PK with receptor occupancy,
+// receptor occupancy on a one-compartment PK in closed form against the same PK integrated as an ODE, and the
+// explicit stepper's cost per step on a long interval of a non-stiff model.
 #include "bench/minimum.h"
 #include "tests/fixtures.h"
 
@@ -60,6 +61,22 @@ void receptorOccupancySteps(benchmark::State &state)
     }
 }
 
+// runge_kutta_dopri5 on a non-stiff model that takes many steps: 100 mg by mouth with absorption at 100 /h into a
+// three-compartment linear PK (V1 10, V2 20, V3 30 L, CL 2, Q1 5, Q2 2 L/h), observed every 30 h up to 3000 h. The
+// absorption keeps the steps to 0.03 h, some 1e5 of them, so the figure is the stepper's own cost per step.
+void explicitStepsOfALongInterval(benchmark::State &state)
+{
+    model m = pkModelOf(pkThreeCompartment);
+    m.route = routeExtravascular;
+    m.odeSolver = 0;
+    const parameters p = parameterSet(100.0, {10.0, 20.0, 30.0, 2.0, 5.0, 2.0}, 0.0);
+    const experimentDesign design = singleDose(100.0, evenTimes(100, 30.0));
+    for (auto _ : state) {
+        m.simulate(design, p);
+        benchmark::DoNotOptimize(m.obsConcentration.constData());
+    }
+}
+
 // Five repetitions in microseconds, reported by their minimum.
 void fastestOfFive(benchmark::internal::Benchmark *b)
 {
@@ -71,5 +88,6 @@ void fastestOfFive(benchmark::internal::Benchmark *b)
 // Argument 0: runge_kutta_dopri5; 1: rosenbrock4.
 BENCHMARK(simulateMmReceptorOccupancy)->ArgName("solver")->Arg(0)->Arg(1)->Apply(fastestOfFive);
 BENCHMARK(receptorOccupancySteps)->ArgName("pkAsOde")->Arg(0)->Arg(1)->Apply(fastestOfFive);
+BENCHMARK(explicitStepsOfALongInterval)->Apply(fastestOfFive);
 
 BENCHMARK_MAIN();

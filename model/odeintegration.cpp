@@ -16,13 +16,15 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace {
 
 namespace odeint = boost::numeric::odeint;
 
-// Both steppers: absolute and relative tolerance 1e-6, first trial step 0.5 h.
+// Both steppers: relative tolerance 1e-6, and absolute tolerance 1e-6 in the integration's unit (see amountUnit),
+// first trial step 0.5 h.
 constexpr double tolerance = 1e-6;
 constexpr double firstStep = 0.5;
 
@@ -32,7 +34,7 @@ struct pkRates
     double ka = 0.0;
     double ke0 = 0.0;
     double k10 = 0.0;
-    // Vm / V: the Michaelis-Menten elimination is vmax * x1 / (km + x1) (mg/h), x1 and km amounts (mg)
+    // Vm / V: the Michaelis-Menten elimination is vmax * x1 / (km + x1) (amount/h), x1 and km amounts
     double vmax = 0.0;
     double km = 0.0;
     double k12 = 0.0;
@@ -43,14 +45,15 @@ struct pkRates
 
 // The interval being integrated. Only setOdeContext writes it, apart from the work storage, which every
 // evaluation overwrites before reading, and the stop request, which odeStopScope sets for the thread's later
-// intervals; so a throw from the stepper leaves nothing behind.
+// intervals; so a throw from the stepper leaves nothing behind. Amounts are in the integration's unit `unit` (mg).
 struct odeContext
 {
     const std::atomic<bool> *stop = nullptr;
     parameters p;
     model m;
+    double unit = 1.0;
     double rate = 0.0;   // infusion into the central compartment, amount/h
-    double volume = 0.0; // C = amount / volume
+    double volume = 0.0; // C = amount / volume: V (L) in the same unit as the amounts
     QVector<double> x0;
     pkRates k;
     QVector<double> effect;     // E argument of the user formula
@@ -64,6 +67,17 @@ odeContext &threadContext()
 {
     thread_local odeContext context;
     return context;
+}
+
+// The unit (mg) in which the PK amounts are integrated: the steppers' absolute tolerance of 1e-6 is 1e-6 of it, so
+// 1e-8 of the largest dose, 1e-6 mg for doses of 100 mg. A tolerance fixed in the unit the doses are typed in would
+// make the results depend on that unit: the same study typed in g instead of mg, with doses of 0.1, would keep only
+// a few digits of its smaller amounts. Relative tolerance, rate constants and concentrations do not change with the
+// unit, so a study in any unit is integrated step for step alike. Without a usable dose the unit is 1 mg.
+double amountUnit(double largestDose)
+{
+    const double unit = largestDose / referenceDose;
+    return unit > 0.0 && std::isfinite(unit) ? unit : 1.0;
 }
 
 pkRates ratesOf(const parameters &p, int pkModel)
@@ -124,7 +138,7 @@ double eliminationSlope(const pkRates &k, double x1)
 
 // Depot, central, effect compartment and 0 to 2 peripheral compartments (states 3 and 4).
 template <int peripherals, elimination kind>
-void compartmentRhs(const odeContext &c, const odeState &x, odeState &dxdt)
+void compartmentRhs(odeContext &c, const odeState &x, odeState &dxdt, double)
 {
     const pkRates &k = c.k;
     double central = k.ka * x[0] - eliminationRate<kind>(k, x[1]) + c.rate;
@@ -247,11 +261,33 @@ void withCompartments(int pkModel, Visitor visit)
     }
 }
 
-void pkRhs(odeContext &c, const odeState &x, odeState &dxdt, double)
+// Right-hand side and Jacobian of an integrated part, on the context they read.
+using contextRhs = void (*)(odeContext &, const odeState &, odeState &, double);
+using contextJacobian = void (*)(odeContext &, const odeState &, odeJacobian &, double, odeState &);
+
+void noCompartmentsRhs(odeContext &, const odeState &, odeState &, double) {}
+
+// The PK part `pk`, then dE/dt in the state after the PK states.
+template <contextRhs pk>
+void withPdRhs(odeContext &c, const odeState &x, odeState &dxdt, double t)
 {
-    withCompartments(c.m.pkModel, [&](auto pk) {
-        compartmentRhs<decltype(pk)::peripherals, decltype(pk)::kind>(c, x, dxdt);
+    pk(c, x, dxdt, t);
+    const int e = c.m.pkStates;
+    dxdt[e] = pdRate(c, t, concentrationOf(c, x), x[e]);
+}
+
+// The right-hand side of the compartments of PK model `pkModel`, with the PD state after them when `withPd`; a model
+// without compartments of its own leaves the PK derivatives untouched. Looked up once per integration: dispatching on
+// the model at every evaluation cost runge_kutta_dopri5 up to 15 % of its time on a linear three-compartment model,
+// as the compiler happened to inline it.
+contextRhs compartmentsRhs(int pkModel, bool withPd)
+{
+    contextRhs rhs = withPd ? withPdRhs<noCompartmentsRhs> : noCompartmentsRhs;
+    withCompartments(pkModel, [&](auto pk) {
+        constexpr contextRhs pkOnly = compartmentRhs<decltype(pk)::peripherals, decltype(pk)::kind>;
+        rhs = withPd ? withPdRhs<pkOnly> : pkOnly;
     });
+    return rhs;
 }
 
 void pkJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double, odeState &dfdt)
@@ -261,13 +297,6 @@ void pkJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, double, odeS
     });
     for (int i = 0; i < c.m.pkStates; ++i)
         dfdt[i] = 0.0;
-}
-
-void pkPdRhs(odeContext &c, const odeState &x, odeState &dxdt, double t)
-{
-    pkRhs(c, x, dxdt, t);
-    const int e = c.m.pkStates;
-    dxdt[e] = pdRate(c, t, concentrationOf(c, x), x[e]);
 }
 
 // The PD row includes the coupling to the concentration: rosenbrock4 keeps its order only with the exact
@@ -296,10 +325,6 @@ void analyticPkPdJacobianOf(odeContext &c, const odeState &x, odeJacobian &J, do
     J(0, 0) = pdRateSlope(c, t, concentrationOf(c, analyticPk(c, t)), x[0]);
     dfdt[0] = 0.0;
 }
-
-// Right-hand side and Jacobian of an integrated part, on the context they read.
-using contextRhs = void (*)(odeContext &, const odeState &, odeState &, double);
-using contextJacobian = void (*)(odeContext &, const odeState &, odeJacobian &, double, odeState &);
 
 // Which states the stepper integrates; the others come from closed forms at the requested times.
 enum class integratedStates { pkAndPd, pk, pd };
@@ -348,16 +373,57 @@ private:
     mutable odeState now;
 };
 
-// One adaptive step that has to get somewhere: a stepper whose step no longer moves the time, or that has taken
-// more than maxStepsBetweenTimes steps since the last requested time, would step for ever. The stop request is
-// heard here too, so that an integration of any length gives way within one step.
+// The steps an integration may still take. Besides its solver's limit, an integration is given up as soon as its
+// pace, steady over two stretches of paceSteps steps, would not bring it to its last requested time within that
+// limit: a stiff model holds runge_kutta_dopri5 to the same tiny steps to the end, and rosenbrock4 creeps on where
+// the solution has a singular point, so waiting for the limit itself would only cost time. A pace that falls by
+// more than half from one stretch to the next is not judged: steps shrinking so fast either end at a time that no
+// longer moves (a solution that grows without bound) or soon grow again (a fast start that they outgrow).
+class stepBudget
+{
+public:
+    stepBudget(int solver, double end) : solver(solver), limit(solver == 0 ? explicitStepLimit : stiffStepLimit),
+                                         end(end)
+    {
+    }
+
+    // Counts a step that ended at `time` (h).
+    void count(double time)
+    {
+        if (--stretchLeft > 0)
+            return;
+        stretchLeft = paceSteps;
+        steps += paceSteps;
+        const double pace = time - stretchStart;   // h per paceSteps steps
+        const bool steady = pace >= 0.5 * previousPace;
+        if (steps >= limit || (steady && !(steps + (end - time) / pace * paceSteps < limit)))
+            throw odeStepLimit(solver, time);
+        previousPace = pace;
+        stretchStart = time;
+    }
+
+private:
+    static constexpr long paceSteps = 1000;
+    const int solver;
+    const long limit;
+    const double end;
+    long steps = 0;        // at the end of the last stretch
+    long stretchLeft = paceSteps;
+    double stretchStart = 0.0;
+    double previousPace = std::numeric_limits<double>::infinity();
+};
+
+// One adaptive step that has to get somewhere: a stepper whose step no longer moves the time would step for ever,
+// and one that would need more steps than its budget allows is too slow to wait for. The stop request is heard here
+// too, so that an integration of any length gives way within one step.
 template <class Stepper, class System>
-void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, long &steps)
+void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, stepBudget &budget)
 {
     const double before = stepper.current_time();
     stepper.do_step(system);
-    if (!(stepper.current_time() > before) || ++steps > maxStepsBetweenTimes)
+    if (!(stepper.current_time() > before))
         throw odeStalled(before);
+    budget.count(stepper.current_time());
     if (stop && stop->load(std::memory_order_relaxed))
         throw odeStopped();
 }
@@ -368,22 +434,25 @@ void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, lon
 // interpolation there is not finite; the first step is taken before anything is served, so that this step exists.
 template <class Stepper, class System, class Recorder>
 void integrateAtTimes(Stepper &stepper, System system, const odeState &start, const std::vector<double> &times,
-                      const std::atomic<bool> *stop, Recorder record)
+                      const std::atomic<bool> *stop, int solver, Recorder record)
 {
+    double end = 0.0;
+    for (double t : times)
+        if (std::isfinite(t))
+            end = std::max(end, t);
+    stepBudget budget(solver, end);
     stepper.initialize(start, 0.0, firstStep);
-    long steps = 0;
-    stepOn(stepper, system, stop, steps);
+    stepOn(stepper, system, stop, budget);
     odeState x(start.size());
     std::size_t i = 0;
     while (i < times.size()) {
         while (times[i] >= stepper.current_time() && std::isfinite(times[i]))
-            stepOn(stepper, system, stop, steps);
+            stepOn(stepper, system, stop, budget);
         do {
             stepper.calc_state(times[i], x);
             record(times[i], x);
             ++i;
         } while (i < times.size() && times[i] <= stepper.current_time());
-        steps = 0;
     }
 }
 
@@ -394,6 +463,20 @@ odeStalled::odeStalled(double time)
                                  .arg(time, 0, 'g', 9)
                                  .toStdString()),
       time(time)
+{
+}
+
+odeStepLimit::odeStepLimit(int solver, double time)
+    : std::runtime_error(
+              (solver == 0 ? QStringLiteral("the model is too stiff for runge_kutta_dopri5: at %2 h into a dosing "
+                                            "interval its steps had become too small to end the interval within %1 "
+                                            "steps.")
+                           : QStringLiteral("rosenbrock4 gave up at %2 h into a dosing interval: the solution changes "
+                                            "too fast there for its steps to end the interval within %1 steps."))
+                      .arg(solver == 0 ? explicitStepLimit : stiffStepLimit)
+                      .arg(time, 0, 'g', 9)
+                      .toStdString()),
+      solver(solver), time(time)
 {
 }
 
@@ -409,72 +492,30 @@ odeStopScope::~odeStopScope()
     threadContext().stop = previous;
 }
 
-void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0)
+void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0,
+                   double largestDose)
 {
     odeContext &c = threadContext();
+    // Only integrated amounts need the unit; closed-form ones are exact in any.
+    c.unit = m.pkOde ? amountUnit(largestDose) : 1.0;
     c.p = p;
     c.m = m;
-    c.rate = rate;
-    c.volume = volume;
+    c.rate = rate / c.unit;
+    c.volume = volume / c.unit;
     c.x0 = x0;
+    for (int i = 0; i < m.pkStates && i < x0.size(); ++i)
+        c.x0[i] /= c.unit;
     c.k = ratesOf(p, m.pkModel);
+    c.k.vmax /= c.unit;
+    c.k.km /= c.unit;
     c.effect.fill(0.0, qMax(1, m.pdStates));
     c.zeroEffect.fill(0.0, m.pdStates);
 }
 
-void pkThreeCompartmentLinearRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<2, elimination::linear>(threadContext(), x, dxdt);
-}
-
-void pkOneCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<0, elimination::michaelisMenten>(threadContext(), x, dxdt);
-}
-
-void pkTwoCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<1, elimination::michaelisMenten>(threadContext(), x, dxdt);
-}
-
-void pkThreeCompartmentMmRhs(const odeState &x, odeState &dxdt, double)
-{
-    compartmentRhs<2, elimination::michaelisMenten>(threadContext(), x, dxdt);
-}
-
-void pkThreeCompartmentLinearJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<2, elimination::linear>(threadContext(), x, J);
-}
-
-void pkOneCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<0, elimination::michaelisMenten>(threadContext(), x, J);
-}
-
-void pkTwoCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<1, elimination::michaelisMenten>(threadContext(), x, J);
-}
-
-void pkThreeCompartmentMmJacobian(const odeState &x, odeJacobian &J, double, odeState &)
-{
-    compartmentJacobian<2, elimination::michaelisMenten>(threadContext(), x, J);
-}
-
-void pkSystem(const odeState &x, odeState &dxdt, double t)
-{
-    pkRhs(threadContext(), x, dxdt, t);
-}
-
-void pkJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
-{
-    pkJacobianOf(threadContext(), x, J, t, dfdt);
-}
-
 void pkPdSystem(const odeState &x, odeState &dxdt, double t)
 {
-    pkPdRhs(threadContext(), x, dxdt, t);
+    odeContext &c = threadContext();
+    compartmentsRhs(c.m.pkModel, true)(c, x, dxdt, t);
 }
 
 void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
@@ -507,12 +548,12 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     const integratedStates integrated = !m.pdOde ? integratedStates::pk
                                         : m.pkOde ? integratedStates::pkAndPd
                                                   : integratedStates::pd;
-    contextRhs rhs = pkPdRhs;
+    contextRhs rhs = compartmentsRhs(m.pkModel, true);
     contextJacobian jacobian = pkPdJacobianOf;
     int first = 0;
     int size = pkStates + m.pdStates;
     if (integrated == integratedStates::pk) {
-        rhs = pkRhs;
+        rhs = compartmentsRhs(m.pkModel, false);
         jacobian = pkJacobianOf;
         size = pkStates;
     } else if (integrated == integratedStates::pd) {
@@ -531,15 +572,17 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     for (int i = 0; i < size; ++i)
         start[i] = c.x0[first + i];
 
+    // The integrated amounts back in mg.
     auto record = [&](double t, const odeState &x) {
         switch (integrated) {
         case integratedStates::pkAndPd:
-            for (int i = 0; i < size; ++i)
-                series[i].append(x[i]);
+            for (int i = 0; i < pkStates; ++i)
+                series[i].append(x[i] * c.unit);
+            series[pkStates].append(x[pkStates]);
             break;
         case integratedStates::pk:
             for (int i = 0; i < pkStates; ++i)
-                series[i].append(x[i]);
+                series[i].append(x[i] * c.unit);
             if (m.pdStates > 0) {
                 const QVector<double> effect = m.pdEffect(t, concentrationOf(c, x), c.zeroEffect, c.p);
                 for (int j = 0; j < m.pdStates; ++j)
@@ -562,7 +605,7 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         using dopri5 = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
         odeint::dense_output_runge_kutta<dopri5> stepper(
             dopri5(dopri5::error_checker_type(tolerance, tolerance, 1.0, 1.0)));
-        integrateAtTimes(stepper, part, start, times, c.stop, record);
+        integrateAtTimes(stepper, part, start, times, c.stop, solver, record);
         return series;
     }
     // Rosenbrock method of order 4 with an embedded order-3 error estimate, for stiff models.
@@ -571,12 +614,12 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     if (timeDependent) {
         autonomousPart autonomous(c, rhs, jacobian, size);
         integrateAtTimes(stepper, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, c.stop,
-                         record);
+                         solver, record);
     } else {
         const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
             jacobian(c, x, J, t, dfdt);
         };
-        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, c.stop, record);
+        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, c.stop, solver, record);
     }
     return series;
 }

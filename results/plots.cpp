@@ -135,6 +135,7 @@ setCurves predictSetCurves(const model &m, const QVector<parameters> &sets, cons
         result.outcome = setCurves::stopped;
     } catch (const std::exception &) {
         result.outcome = setCurves::failed;
+        result.failure = std::current_exception();
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <exception>
 #include <limits>
 
 class QCPAxis;
@@ -41,6 +42,8 @@ public:
 
     outcomeKind outcome = complete;
     QVector<predictedCurves> sets;
+    // What ended a failed simulation, for the window to tell; null when the predictions were only not finite.
+    std::exception_ptr failure;
 };
 
 // Simulates `preview` with `m` for each set in turn, counting the sets done in `done`; gives up at the first set

@@ -207,7 +207,8 @@ private:
     QString buildReportHtml() const;
     // The plots stay empty: a message when the record's model or parameters are not valid.
     bool plotsMayDraw();
-    void simulationFailed();
+    // Empties both plots and says why they show nothing.
+    void simulationFailed(const QString &message);
     // The curves of record `index` with its design's markers, over its own sampling period; false when the user
     // stopped their simulation.
     bool drawDesignCurves(int index);

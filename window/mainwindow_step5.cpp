@@ -145,8 +145,8 @@ void MainWindow::evaluateCurrentDesign()
     fimResult result;
     try {
         result.computeFim(m, record.parameterSets.value(0), design);
-    } catch (const std::exception &) {
-        simulationFailed();
+    } catch (const std::exception &failure) {
+        simulationFailed(simulationFailedMessage(failure));
         return;
     }
     fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
@@ -200,12 +200,12 @@ bool MainWindow::plotsMayDraw()
     return false;
 }
 
-void MainWindow::simulationFailed()
+void MainWindow::simulationFailed(const QString &message)
 {
     pkPdPlots plots(ui->PK_plot, ui->PD_plot, plotColor);
     plots.clear();
     plots.replot();
-    showCheckMessage(simulationFailedMessage());
+    showCheckMessage(message);
 }
 
 bool MainWindow::plotPkPdCurves(experimentDesign design)
@@ -227,7 +227,7 @@ bool MainWindow::plotPkPdCurves(experimentDesign design)
             return false;
         }
         if (curves.outcome == setCurves::failed) {
-            simulationFailed();
+            simulationFailed(simulationFailedMessage(curves.failure));
             return true;
         }
         qCDebug(guiLog) << curves.sets[0].effects;
@@ -257,7 +257,7 @@ bool MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign des
         return false;
     }
     if (curves.outcome == setCurves::failed) {
-        simulationFailed();
+        simulationFailed(simulationFailedMessage(curves.failure));
         return true;
     }
     plots.addPredictions(curves.sets, m);

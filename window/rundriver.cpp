@@ -1,6 +1,7 @@
 // The run of the optimizer in a worker thread with its progress dialog, and the window-free parts of the page change.
 #include "window/rundriver.h"
 
+#include "model/odeintegration.h"
 #include "window/numbertext.h"
 #include "window/parametergroups.h"
 
@@ -37,6 +38,19 @@ constexpr qint64 abandonAfterMs = 500;
 // The closing line of every message of a run that leaves the record as it was.
 const QString recordKept = QStringLiteral("\nIt keeps its previous schedule and results.");
 
+// The ways forward from a model that could not be simulated.
+const QString stiffSolverAdvice = QStringLiteral("  rosenbrock4 solves it: Go to Step 4 => Computation and choose it "
+                                                 "as the ODE solver.");
+const QString checkModelAdvice = QStringLiteral("  Check the model and its parameter values, or choose the other ODE "
+                                                "solver in Step 4.");
+
+// The explicit solver gave up on a model whose stiffness holds its steps too small.
+bool tooStiffForExplicitSolver(const std::exception &failure)
+{
+    const auto *limit = dynamic_cast<const odeStepLimit *>(&failure);
+    return limit && limit->solver == 0;
+}
+
 // The formula's parameter names: its variable names without time, concentration and effect.
 QStringList parameterNames(formulaParser &formula)
 {
@@ -62,7 +76,7 @@ QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<paramete
             optimizer->run(m, sets, c);
         return failure;
     } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = simulationFailureText(e);
     } catch (...) {
         failure = QStringLiteral("an unknown error");
     }
@@ -182,8 +196,32 @@ bool doseSearchFoundNothing(const designOptimizer &optimizer)
 
 QString simulationFailedMessage()
 {
-    return QStringLiteral("The model could not be simulated with these values.  Check the model and its parameter "
-                          "values, or choose the other ODE solver in Step 4.");
+    return QStringLiteral("The model could not be simulated with these values.") + checkModelAdvice;
+}
+
+QString simulationFailureText(const std::exception &failure)
+{
+    const QString reason = QString::fromLocal8Bit(failure.what());
+    return tooStiffForExplicitSolver(failure) ? reason + stiffSolverAdvice : reason;
+}
+
+QString simulationFailedMessage(const std::exception &failure)
+{
+    return QStringLiteral("The model could not be simulated with these values: ")
+            + QString::fromLocal8Bit(failure.what())
+            + (tooStiffForExplicitSolver(failure) ? stiffSolverAdvice : checkModelAdvice);
+}
+
+QString simulationFailedMessage(const std::exception_ptr &failure)
+{
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            return simulationFailedMessage(e);
+        }
+    }
+    return simulationFailedMessage();
 }
 
 QString runFailureMessage(const designOptimizer &optimizer, const QString &failure)

@@ -12,14 +12,15 @@
 #include <QStringList>
 #include <QVector>
 
+#include <exception>
 #include <functional>
 
 class QProgressDialog;
 class Ui_MainWindow;
 
 // Runs the optimizer on the worker's own copies. Whatever the run throws (odeint gives up on a step size with a
-// std::exception) is caught here: finished is set all the same and the text naming the failure is returned; an
-// empty text means the run completed.
+// std::exception, the ODE module on a model it cannot integrate) is caught here: finished is set all the same and
+// the text naming the failure is returned; an empty text means the run completed.
 QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<parameters> sets, opt_constrains c);
 
 // What runDesignOptimizer calls in place of designOptimizer::run. Tests install one that throws or that counts
@@ -65,6 +66,17 @@ bool doseSearchFoundNothing(const designOptimizer &optimizer);
 
 // What the preview and a run say when the model's predictions could not be computed or are not finite.
 QString simulationFailedMessage();
+
+// Why a simulation ended in `failure`, as a run tells it: the solver's own words, and for a model too stiff for the
+// explicit solver where to choose the stiff one.
+QString simulationFailureText(const std::exception &failure);
+
+// What the window says where it draws or tabulates predictions and their simulation ended in `failure`: why, and
+// what to do.
+QString simulationFailedMessage(const std::exception &failure);
+
+// The same for a simulation kept with the exception that ended it, null when its predictions were only not finite.
+QString simulationFailedMessage(const std::exception_ptr &failure);
 
 // Why the finished run of `optimizer` leaves the record as it was (`failure` the worker's text, empty when it
 // completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a dose search

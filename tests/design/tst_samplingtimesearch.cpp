@@ -405,8 +405,9 @@ void tst_samplingTimeSearch::stopBeforeTheTablesScoresNothing()
     QCOMPARE(optimizer.progressCount.load(), 0);
 }
 
-// Receptor occupancy with KON 1e5 L/mg/h on the explicit stepper takes seconds per simulation: a stop gets through
-// the integrations under way, on the pool's threads too, and the search returns unscored at once.
+// Receptor occupancy with KON 1e4 L/mg/h on the explicit stepper takes a quarter of a second per simulation, and a
+// grid table several of them: a stop gets through the integrations under way, on the pool's threads too, and the
+// search returns unscored at once.
 void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables_data()
 {
     QTest::addColumn<bool>("parallel");
@@ -422,7 +423,7 @@ void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables()
     setResidualError(stiff, 0.1, sigma, 0.0, 2.0);
     QVector<parameters> sets = spreadSets();
     for (parameters &set : sets)
-        set.pd = group({1e5, 0.3});
+        set.pd = group({1e4, 0.3});
     const opt_constrains c = runConstraints();
     designOptimizer optimizer;
     prepare(optimizer, c);

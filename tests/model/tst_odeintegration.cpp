@@ -1,5 +1,7 @@
 // Tests of the ODE module: PK models 3 to 6 against closed forms, Michaelis-Menten against the Lambert W solution,
-// the receptor-occupancy PD ODE, the Jacobians, dense output and recovery after a step-size failure.
+// the receptor-occupancy PD ODE, the Jacobians, dense output, recovery after a step-size failure, the integrations
+// that cannot go on, and results that do not depend on the unit of amount.
+#include "design/fimresult.h"
 #include "model/closedformpk.h"
 #include "model/experimentdesign.h"
 #include "model/model.h"
@@ -124,9 +126,76 @@ model mmReceptorModel(const parameters &p, int solver)
 const experimentDesign threeOralDoses = scheduleOf({0.0, 24.0, 48.0}, {0.0, 0.0, 0.0}, {100.0, 100.0, 100.0},
                                                    evenTimes(48, 1.5));
 
+// dE/dt given by a user formula of the PD parameters, on a one-compartment PK in closed form.
+model userOdeModel(const char *rate)
+{
+    model m = pkModelOf(pkOneCompartment);
+    setPd(m, nullptr, nullptr, true);
+    m.userFormula = true;
+    m.pdKind = "UserDefined_ODE";
+    m.pdFormula = formulaParser(rate);
+    m.pdFormula.parse();
+    return m;
+}
+
+// Receptor occupancy with KON 3e6 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (ka 1 /h) into V 10 L with CL 2 L/h:
+// the effect settles within 1e-7 h of every change of the concentration. The PK in closed form, or integrated as
+// PK model 3 without peripheral flow.
+const QVector<double> stiffReceptorRates = {3e6, 0.1};
+
+model stiffReceptorModel(bool pkIntegrated, parameters &p)
+{
+    p = parameterSet(1.0, pkIntegrated ? QVector<double>{10, 1, 1, 2, 0, 0} : QVector<double>{10, 2}, 0.0,
+                     stiffReceptorRates);
+    model m = modelFor(pkIntegrated ? pkThreeCompartment : pkOneCompartment, p);
+    makeReceptorOccupancy(m);
+    return m;
+}
+
+// What an integration that cannot go on ends with.
+enum class ending { stalled, tooStiff, tooFast };
+
+// Models no solver can follow to their last time, or not the explicit one.
+enum class hardModel { pole, stiffReceptor, stiffReceptorIntegratedPk, fastDecay, negativeKm };
+
+// A study whose amounts (doses, EC50, Vm, Km, the additive SD of the concentration) are `scale` times those typed in
+// mg, with KON converted to match, and its relative standard errors.
+enum class unitStudy { threeCompartmentEmax, michaelisMentenEmax, receptorOccupancy };
+
+QVector<double> relativeErrorsOf(unitStudy study, int solver, double scale)
+{
+    model m;
+    parameters p;
+    switch (study) {
+    case unitStudy::threeCompartmentEmax: // ka; V1, V2, V3, CL, Q1, Q2; EC50, EMAX
+        m = pkPdModel(routeExtravascular, pkThreeCompartment, false, pdEmax);
+        p = parameterSet(1.0, {10, 20, 30, 2, 5, 2}, 0.0, {2 * scale, 80});
+        break;
+    case unitStudy::michaelisMentenEmax: // ka; V, Vm, Km; EC50, EMAX
+        m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, pdEmax);
+        p = parameterSet(1.0, {10, 20 * scale, 50 * scale}, 0.0, {2 * scale, 80});
+        break;
+    case unitStudy::receptorOccupancy: // ka; V1, V2, Vm, Km, Q1; KON, KOFF
+        m = pkModelOf(pkTwoCompartmentMm);
+        m.route = routeExtravascular;
+        makeReceptorOccupancy(m);
+        p = parameterSet(1.0, {10, 20, 20 * scale, 50 * scale, 5}, 0.0, {0.05 / scale, 0.3});
+        break;
+    }
+    setResidualError(m, 0.1, 0.05 * scale, 0.1, 1.0);
+    m.odeSolver = solver;
+    fimResult r;
+    r.computeFim(m, p, singleDose(100 * scale, {0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 24, 48, 72}));
+    r.computeStandardErrors(p);
+    return r.relativeErrors;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(receptorPd)
+Q_DECLARE_METATYPE(ending)
+Q_DECLARE_METATYPE(hardModel)
+Q_DECLARE_METATYPE(unitStudy)
 
 class tst_odeintegration : public QObject
 {
@@ -151,11 +220,16 @@ private slots:
     void denseOutputServesAllTimesInOneIntegration();
     void recoversAfterStepSizeFailure_data();
     void recoversAfterStepSizeFailure();
-    void solutionThatBlowsUpEndsWithStall_data();
-    void solutionThatBlowsUpEndsWithStall();
+    void integrationThatCannotGoOn_data();
+    void integrationThatCannotGoOn();
+    void stiffSolverFollowsTheStiffModel_data();
+    void stiffSolverFollowsTheStiffModel();
+    void longIntervalOfFastAbsorptionWithinTheLimit();
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
+    void relativeErrorsDoNotDependOnTheAmountUnit_data();
+    void relativeErrorsDoNotDependOnTheAmountUnit();
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
@@ -573,41 +647,135 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
     QCOMPARE(goodModel.trajectory, before);
 }
 
-// dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K. Near the pole both steppers' steps shrink below
-// the resolution of t (1e-16 h at t = 1) and the time stops moving: the integration ends there with odeStalled,
-// where rosenbrock4 would step for ever and dopri5 would go on into NaN.
-void tst_odeintegration::solutionThatBlowsUpEndsWithStall_data()
+// Each ends soon, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
+// steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops moving, where rosenbrock4
+// would step for ever and dopri5 would go on into NaN. A stiff model keeps dopri5 to steps of 1e-7 h: it took half a
+// minute to 2e7 steps and then claimed it could not advance; so did dE/dt = −K·E at K 1e7 /h. Michaelis-Menten with
+// Km −1 (a sign typed wrong) has a singular point at a central amount of 1 mg that rosenbrock4 creeps along for 16 s.
+void tst_odeintegration::integrationThatCannotGoOn_data()
 {
     QTest::addColumn<int>("solver");
+    QTest::addColumn<hardModel>("hard");
     QTest::addColumn<double>("k");
+    QTest::addColumn<ending>("expected");
     for (int solver : {0, 1}) {
-        QTest::addRow("%s, K 1 /h", solverNames[solver]) << solver << 1.0;
-        QTest::addRow("%s, K 0.25 /h", solverNames[solver]) << solver << 0.25;
+        QTest::addRow("%s, pole at 1 h", solverNames[solver]) << solver << hardModel::pole << 1.0 << ending::stalled;
+        QTest::addRow("%s, pole at 4 h", solverNames[solver]) << solver << hardModel::pole << 0.25 << ending::stalled;
     }
+    QTest::newRow("dopri5, receptor occupancy, KON 3e6")
+        << 0 << hardModel::stiffReceptor << 0.0 << ending::tooStiff;
+    QTest::newRow("dopri5, receptor occupancy on integrated PK, KON 3e6")
+        << 0 << hardModel::stiffReceptorIntegratedPk << 0.0 << ending::tooStiff;
+    QTest::newRow("dopri5, dE/dt = -K E, K 1e7 /h") << 0 << hardModel::fastDecay << 1e7 << ending::tooStiff;
+    QTest::newRow("dopri5, Km -1") << 0 << hardModel::negativeKm << -1.0 << ending::tooStiff;
+    QTest::newRow("rosenbrock4, Km -1") << 1 << hardModel::negativeKm << -1.0 << ending::tooFast;
 }
 
-void tst_odeintegration::solutionThatBlowsUpEndsWithStall()
+void tst_odeintegration::integrationThatCannotGoOn()
 {
     QFETCH(int, solver);
+    QFETCH(hardModel, hard);
     QFETCH(double, k);
-    const parameters p = parameterSet(1.2, {10, 2}, 0.0, {k});
-    model m = modelFor(pkOneCompartment, p);
-    setPd(m, nullptr, nullptr, true);
-    m.userFormula = true;
-    m.pdKind = "UserDefined_ODE";
-    m.pdFormula = formulaParser("K*E*E");
-    m.pdFormula.parse();
+    QFETCH(ending, expected);
+    parameters p;
+    model m;
+    QVector<double> x0 = {100, 0, 0, 1};
+    switch (hard) {
+    case hardModel::pole:
+    case hardModel::fastDecay:
+        p = parameterSet(1.0, {10, 2}, 0.0, {k});
+        m = userOdeModel(hard == hardModel::pole ? "K*E*E" : "0-K*E");
+        m.volume = 10;
+        break;
+    case hardModel::stiffReceptor:
+    case hardModel::stiffReceptorIntegratedPk:
+        m = stiffReceptorModel(hard == hardModel::stiffReceptorIntegratedPk, p);
+        x0 = QVector<double>(m.pkStates + 1, 0.0);
+        x0[0] = 100;
+        break;
+    case hardModel::negativeKm: // V, Vm, Km
+        p = parameterSet(1.0, {10, 20, k}, 0.0);
+        m = modelFor(pkOneCompartmentMm, p);
+        x0 = {100, 0, 0};
+        break;
+    }
 
     QElapsedTimer clock;
     clock.start();
+    const char *endings[] = {"stalled", "too stiff", "too fast"};
+    ending actual = ending::stalled;
+    double time = 0.0;
+    QString message;
     try {
-        integrate(solver, p, m, 0.0, {100, 0, 0, 1}, {0.5 / k, 2 / k, 24});
-        QFAIL("the integration went past the pole");
+        integrate(solver, p, m, 0.0, x0, {1, 4, 12, 24});
+        QFAIL("the integration reached its last time");
     } catch (const odeStalled &stall) {
-        QVERIFY2(std::abs(stall.time - 1 / k) < 1e-3 / k, qPrintable(QString::number(stall.time, 'g', 17)));
-        QVERIFY(QString(stall.what()).startsWith("the ODE solver could not advance beyond"));
+        time = stall.time;
+        message = stall.what();
+    } catch (const odeStepLimit &limit) {
+        QCOMPARE(limit.solver, solver);
+        actual = solver == 0 ? ending::tooStiff : ending::tooFast;
+        time = limit.time;
+        message = limit.what();
     }
+    QVERIFY2(actual == expected, qPrintable(QString(endings[int(actual)]) + ": " + message));
+    const char *openings[] = {"the ODE solver could not advance beyond",
+                              "the model is too stiff for runge_kutta_dopri5", "rosenbrock4 gave up"};
+    QVERIFY2(message.startsWith(openings[int(expected)]), qPrintable(message));
+    QVERIFY2(message.contains(QString::number(time, 'g', 9)), qPrintable(message));
+    if (hard == hardModel::pole)
+        QVERIFY2(std::abs(time - 1 / k) < 1e-3 / k, qPrintable(QString::number(time, 'g', 17)));
     QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+}
+
+// What runge_kutta_dopri5 gives up, rosenbrock4 solves: the effect stays at the equilibrium of the concentration,
+// E = 100·KON·C / (KON·C + KOFF), as it follows it within 1e-7 h; within the tolerance of 1e-6 of E.
+void tst_odeintegration::stiffSolverFollowsTheStiffModel_data()
+{
+    QTest::addColumn<bool>("pkIntegrated");
+    QTest::newRow("closed-form PK") << false;
+    QTest::newRow("integrated PK") << true;
+}
+
+void tst_odeintegration::stiffSolverFollowsTheStiffModel()
+{
+    QFETCH(bool, pkIntegrated);
+    parameters p;
+    const model m = stiffReceptorModel(pkIntegrated, p);
+    QVector<double> x0(m.pkStates + 1, 0.0);
+    x0[0] = 100;
+    const std::vector<double> times = {1, 4, 12, 24};
+
+    const QVector<QVector<double>> series = integrate(1, p, m, 0.0, x0, times);
+    for (int k = 0; k < int(times.size()); ++k) {
+        const double KC = stiffReceptorRates[0] * series[1][k] / m.volume;
+        const double equilibrium = 100 * KC / (KC + stiffReceptorRates[1]);
+        QVERIFY2(std::abs(series[m.pkStates][k] - equilibrium) < 1e-6 * equilibrium,
+                 qPrintable(QString("t = %1: %2, equilibrium %3")
+                                .arg(times[std::size_t(k)]).arg(series[m.pkStates][k], 0, 'g', 12)
+                                .arg(equilibrium, 0, 'g', 12)));
+    }
+}
+
+// Absorption at 100 /h holds runge_kutta_dopri5 to steps of 0.03 h for as long as the interval lasts, 1e5 of them
+// over 3000 h: no non-stiff model needs more, and this one gets its values, those of the closed form.
+void tst_odeintegration::longIntervalOfFastAbsorptionWithinTheLimit()
+{
+    const parameters odeSet = parameterSet(100, {10, 1, 1, 2, 0, 0}, 0.0);
+    const parameters closedSet = parameterSet(100, {10, 2}, 0.0);
+    const QVector<double> x0 = {100, 0, 0, 0, 0};
+    const std::vector<double> times = {0.01, 1, 10, 100, 1000, 3000};
+
+    const QVector<QVector<double>> series = integrate(0, odeSet, modelFor(pkThreeCompartment, odeSet), 0.0, x0, times);
+    const model closed = modelFor(pkOneCompartment, closedSet);
+    for (int k = 0; k < int(times.size()); ++k) {
+        const QVector<double> expected = advanceLinearPk(times[std::size_t(k)], 0.0, closedSet, x0.mid(0, 3), closed);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(std::abs(series[i][k] - expected[i]) <= 1e-5 * (1.0 + std::abs(expected[i])),
+                     qPrintable(QString("state %1 at t = %2: %3, closed form %4")
+                                    .arg(i).arg(times[std::size_t(k)]).arg(series[i][k], 0, 'g', 12)
+                                    .arg(expected[i], 0, 'g', 12)));
+    }
 }
 
 // Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a
@@ -684,6 +852,34 @@ void tst_odeintegration::dosingScheduleThroughSimulate()
                                 .arg(observations[i]).arg(m.obsConcentration[i], 0, 'g', 12).arg(C, 0, 'g', 12)
                                 .arg(m.obsEffect[i], 0, 'g', 12).arg(E, 0, 'g', 12)));
     }
+}
+
+// The same study typed with amounts 1e-5 times as large (mg typed as 100 g, say) has the relative standard errors it
+// has in mg. An absolute tolerance of 1e-6 in the typed unit moved them by up to 96 % (three compartments, dopri5),
+// 9 % (three compartments, rosenbrock4) and 2.4 % (Michaelis-Menten, dopri5).
+void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit_data()
+{
+    QTest::addColumn<unitStudy>("study");
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, three compartments, Emax", solverNames[solver])
+            << unitStudy::threeCompartmentEmax << solver;
+        QTest::addRow("%s, Michaelis-Menten, Emax", solverNames[solver]) << unitStudy::michaelisMentenEmax << solver;
+        QTest::addRow("%s, receptor occupancy on Michaelis-Menten", solverNames[solver])
+            << unitStudy::receptorOccupancy << solver;
+    }
+}
+
+void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit()
+{
+    QFETCH(unitStudy, study);
+    QFETCH(int, solver);
+    const QVector<double> milligrams = relativeErrorsOf(study, solver, 1.0);
+    const QVector<double> scaled = relativeErrorsOf(study, solver, 1e-5);
+    QCOMPARE(scaled.size(), milligrams.size());
+    for (int i = 0; i < milligrams.size(); ++i)
+        QVERIFY2(std::abs(scaled[i] / milligrams[i] - 1) < 1e-3,
+                 qPrintable(debugText(scaled) + " against " + debugText(milligrams)));
 }
 
 QTEST_APPLESS_MAIN(tst_odeintegration)

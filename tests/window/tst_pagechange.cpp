@@ -99,6 +99,23 @@ void enterInvalidGuess(MainWindow *window, runAnswers &answers)
     answers.texts.clear();
 }
 
+// Steps 1 and 2 of a study of oral doses into one compartment with the PD model `pdModel`, the guesses typed in the
+// order Ka, V, CL and the PD parameters, all of them certain and of interest, PK error 10% with LOQ 0.05, PD error 2
+// (absolute) with LOQ 1; left for step 3.
+void enterCertainOralStudy(MainWindow *window, const QString &pdModel, const QStringList &guesses)
+{
+    studyInput::chooseRoute(window, 2);
+    studyInput::choosePkModel(window, 1);
+    studyInput::choosePdModel(window, pdModel);
+    goToPage(window, 1);
+    studyInput::typeGuesses(window, guesses);
+    studyInput::chooseConfidence(window, 0, 0);
+    studyInput::chooseParametersOfInterest(window, 0);
+    const studyInput::measurementError pd{"1", "2", false};
+    studyInput::enterResidualErrors(window, {"0.05", "10", true}, &pd);
+    goToPage(window, 2);
+}
+
 // A schedule of one dose at 0 h: 100 mg, or bounds 10 to 100 mg; six samples from 0.5 to 12 h, or `numObs`
 // samples in the window 0 to 24 h.
 void enterSchedule(MainWindow *window, choice mode, int numObs = 4)
@@ -196,6 +213,7 @@ private slots:
     void workerFailureKeepsTheRecord();
     void modelThatCannotBeSimulated_data();
     void modelThatCannotBeSimulated();
+    void stiffModelNamesTheStiffSolver();
     void doseSearchWithoutPatternKeepsTheSchedule();
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
@@ -877,16 +895,7 @@ void tst_pagechange::warningsFollowTheStoredResult()
 void tst_pagechange::evaluationMatchesTheEngine()
 {
     runAnswers answers;
-    studyInput::chooseRoute(window, 2);
-    studyInput::choosePkModel(window, 1);
-    studyInput::choosePdModel(window, QStringLiteral("Emax"));
-    goToPage(window, 1);
-    studyInput::typeGuesses(window, {"1.2", "10", "2", "5", "100"});
-    studyInput::chooseConfidence(window, 0, 0);
-    studyInput::chooseParametersOfInterest(window, 0);
-    const studyInput::measurementError pdError{"1", "2", false};
-    studyInput::enterResidualErrors(window, {"0.05", "10", true}, &pdError);
-    goToPage(window, 2);
+    enterCertainOralStudy(window, QStringLiteral("Emax"), {"1.2", "10", "2", "5", "100"});
     enterSchedule(window, evaluateOnly);
     goToPage(window, 3);
     widget<QPushButton>(window, "pushButton")->click();
@@ -979,19 +988,24 @@ void tst_pagechange::modelThatCannotBeSimulated_data()
 {
     QTest::addColumn<QString>("rate");
     QTest::addColumn<int>("solver");
+    QTest::addColumn<QString>("previewMessage");
     QTest::addColumn<QString>("runMessage");
 
-    const QString stalled = QStringLiteral("The design could not be evaluated: the ODE solver could not advance beyond");
-    QTest::newRow("pole, dopri5") << "K*E*E" << 0 << stalled;
-    QTest::newRow("pole, rosenbrock4") << "K*E*E" << 1 << stalled;
+    const QString stalled = QStringLiteral("the ODE solver could not advance beyond");
+    const QString previewStalled = QStringLiteral("The model could not be simulated with these values: ") + stalled;
+    const QString runStalled = QStringLiteral("The design could not be evaluated: ") + stalled;
+    QTest::newRow("pole, dopri5") << "K*E*E" << 0 << previewStalled << runStalled;
+    QTest::newRow("pole, rosenbrock4") << "K*E*E" << 1 << previewStalled << runStalled;
     QTest::newRow("rate not a number, dopri5")
-            << "SQRT(0-K)" << 0 << simulationFailedMessage() + "\nIt keeps its previous schedule and results.";
+            << "SQRT(0-K)" << 0 << simulationFailedMessage()
+            << simulationFailedMessage() + "\nIt keeps its previous schedule and results.";
 }
 
 void tst_pagechange::modelThatCannotBeSimulated()
 {
     QFETCH(QString, rate);
     QFETCH(int, solver);
+    QFETCH(QString, previewMessage);
     QFETCH(QString, runMessage);
 
     runAnswers answers;
@@ -1012,11 +1026,13 @@ void tst_pagechange::modelThatCannotBeSimulated()
     // Leaving step 2 draws the preview of the design the window started with, leaving step 3 that of the schedule.
     goToPage(window, 2);
     enterSchedule(window, evaluateOnly);
-    QCOMPARE(answers.texts, QStringList{simulationFailedMessage()});
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY2(answers.texts[0].startsWith(previewMessage), qPrintable(answers.texts[0]));
     answers.texts.clear();
     goToPage(window, 3);
     QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(answers.texts, QStringList{simulationFailedMessage()});
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY2(answers.texts[0].startsWith(previewMessage), qPrintable(answers.texts[0]));
     QCOMPARE(widget<QCustomPlot>(window, "PK_plot")->graphCount(), 0);
     QCOMPARE(widget<QCustomPlot>(window, "PD_plot")->graphCount(), 0);
 
@@ -1027,6 +1043,57 @@ void tst_pagechange::modelThatCannotBeSimulated()
     QVERIFY2(answers.texts.last().startsWith(runMessage), qPrintable(answers.texts.last()));
     QVERIFY(!current(window).constraints.design.evaluated);
     QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList());
+}
+
+// Receptor occupancy with KON 3e6 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (Ka 1, V 10, CL 2), sampled at 1, 4,
+// 12 and 24 h, on the default solver: the preview after step 3 and the evaluation on entering step 5 each end within
+// seconds, say that the model is too stiff for runge_kutta_dopri5 and that rosenbrock4 (Step 4, Computation) solves
+// it, and store nothing. Such a model held the window for 30 s and then said the solver could not advance. With
+// rosenbrock4 chosen the same study is drawn and evaluated.
+void tst_pagechange::stiffModelNamesTheStiffSolver()
+{
+    runAnswers answers;
+    enterCertainOralStudy(window, QStringLiteral("Receptor Occupancy model"), {"1", "10", "2", "3000000", "0.1"});
+    choose(window, evaluateOnly);
+    typeRows(observationTable(window), {{"1"}, {"4"}, {"12"}, {"24"}});
+    typeRows(doseTable(window), {{"0", "100"}});
+    answers.texts.clear();
+
+    const QString tooStiff = QStringLiteral("the model is too stiff for runge_kutta_dopri5");
+    const QString advice =
+            QStringLiteral("rosenbrock4 solves it: Go to Step 4 => Computation and choose it as the ODE solver.");
+    QElapsedTimer clock;
+    clock.start();
+    goToPage(window, 3);
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY2(answers.texts[0].startsWith("The model could not be simulated with these values: " + tooStiff)
+                     && answers.texts[0].endsWith(advice),
+             qPrintable(answers.texts[0]));
+    QCOMPARE(widget<QCustomPlot>(window, "PK_plot")->graphCount(), 0);
+
+    clock.restart();
+    goToPage(window, 4);
+    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(answers.questions(), 1);
+    QVERIFY2(answers.texts.last().startsWith("The design could not be evaluated: " + tooStiff)
+                     && answers.texts.last().endsWith(advice + "\nIt keeps its previous schedule and results."),
+             qPrintable(answers.texts.last()));
+    QVERIFY(!current(window).constraints.design.evaluated);
+
+    setCombo(window, "_4_6_cb_odeSolver", 1);
+    goToPage(window, 2);
+    answers.texts.clear();
+    goToPage(window, 3);
+    QCOMPARE(answers.texts, QStringList());
+    QVERIFY(widget<QCustomPlot>(window, "PK_plot")->graphCount() > 0);
+    goToPage(window, 4);
+    QCOMPARE(answers.questions(), 1);
+    const experimentDesign &design = current(window).constraints.design;
+    QVERIFY(design.evaluated);
+    QCOMPARE(design.relativeErrors.size(), 5);
+    for (double rse : design.relativeErrors)
+        QVERIFY2(std::isfinite(rse) && rse > 0, qPrintable(debugText(design.relativeErrors)));
 }
 
 void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()

@@ -3,6 +3,7 @@
 // compiled on leaving step 1, and the step-4 settings given to the optimizer.
 #include "window/rundriver.h"
 
+#include "model/odeintegration.h"
 #include "window/parametergroups.h"
 
 #include "tests/commontest.h"
@@ -13,9 +14,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 using namespace searchfixtures;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -98,6 +102,8 @@ private slots:
     void doseSearchWithoutPatternFoundNothing();
     void runFailureMessages_data();
     void runFailureMessages();
+    void simulationFailureTexts_data();
+    void simulationFailureTexts();
 
     void refusalsAndObservationCount_data();
     void refusalsAndObservationCount();
@@ -384,10 +390,10 @@ void tst_rundriver::cancelledRealSearchKeepsItsBestDesign()
     QVERIFY(!doseSearchFoundNothing(o));
 }
 
-// Receptor occupancy with KON 1e5 L/mg/h on the default (explicit) solver after 100 mg by mouth, over 10 parameter
-// sets: one set's FIM takes seconds. Cancelled while the search computes its grid tables, the run has nothing to
-// evaluate; cancelled during an evaluation, the run gives that up half a second later. Either way the driver returns
-// within a second of the click and the record is left as it was.
+// Receptor occupancy with KON 1e4 L/mg/h on the default (explicit) solver after 100 mg by mouth, over 10 parameter
+// sets: one set's FIM takes a second or more. Cancelled while the search computes its grid tables, the run has nothing
+// to evaluate; cancelled during an evaluation, the run gives that up half a second later. Either way the driver
+// returns within a second of the click and the record is left as it was.
 void tst_rundriver::cancelAnswersAStiffRunWithinASecond_data()
 {
     QTest::addColumn<bool>("optimizeTimes");
@@ -403,7 +409,7 @@ void tst_rundriver::cancelAnswersAStiffRunWithinASecond()
     setResidualError(m, 0.1, 0.05, 0.0, 2.0);
     QVector<parameters> sets;
     for (int i = 0; i < 10; ++i)
-        sets.append(parameterSet(1.0 + 0.02 * i, {10.0 - 0.1 * i, 2.0 + 0.05 * i}, 0.0, {1e5, 0.2}));
+        sets.append(parameterSet(1.0 + 0.02 * i, {10.0 - 0.1 * i, 2.0 + 0.05 * i}, 0.0, {1e4, 0.2}));
     opt_constrains c;
     c.design = singleDose(100.0, {1.0, 4.0, 12.0});
     if (optimizeTimes)
@@ -532,6 +538,46 @@ void tst_rundriver::runFailureMessages()
     if (!noDose)
         o.result.doseAmounts = {100.0};
     QCOMPARE(runFailureMessage(o, failure), message);
+}
+
+// Why a simulation failed, in a run and in the preview: the solver's own words, then the way forward that fits them.
+void tst_rundriver::simulationFailureTexts_data()
+{
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<QString>("runText");
+    QTest::addColumn<QString>("previewText");
+
+    const QString preview = QStringLiteral("The model could not be simulated with these values: ");
+    const QString stiff =
+            QStringLiteral("  rosenbrock4 solves it: Go to Step 4 => Computation and choose it as the ODE solver.");
+    const QString check =
+            QStringLiteral("  Check the model and its parameter values, or choose the other ODE solver in Step 4.");
+    const QString tooStiff = odeStepLimit(0, 0.0257).what();
+    QVERIFY(tooStiff.startsWith("the model is too stiff for runge_kutta_dopri5"));
+    QTest::newRow("too stiff for the explicit solver")
+            << std::make_exception_ptr(odeStepLimit(0, 0.0257)) << tooStiff + stiff << preview + tooStiff + stiff;
+    const QString tooFast = odeStepLimit(1, 0.0094).what();
+    QTest::newRow("too fast for the stiff solver")
+            << std::make_exception_ptr(odeStepLimit(1, 0.0094)) << tooFast << preview + tooFast + check;
+    const QString stalled = odeStalled(1.0).what();
+    QTest::newRow("time no longer moves") << std::make_exception_ptr(odeStalled(1.0)) << stalled
+                                          << preview + stalled + check;
+    const QString odeint = QStringLiteral("Max number of iterations exceeded (500). A new step size was not found.");
+    QTest::newRow("odeint's step-size error") << std::make_exception_ptr(std::overflow_error(odeint.toStdString()))
+                                              << odeint << preview + odeint + check;
+}
+
+void tst_rundriver::simulationFailureTexts()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(QString, runText);
+    QFETCH(QString, previewText);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        QCOMPARE(simulationFailureText(e), runText);
+        QCOMPARE(simulationFailedMessage(e), previewText);
+    }
 }
 
 void tst_rundriver::refusalsAndObservationCount_data()

@@ -22,7 +22,9 @@ namespace {
 
 const QString invalidModelText = "Model has not been selected/defined correctly.  Go back to Step1 and choose/correct "
                                  "the PK and PD models.";
-const QString simulationFailedText = "The model could not be simulated with these values.  Check the model and its "
+// The ODE library's words, said where the plots would be.
+const QString simulationFailedText = "The model could not be simulated with these values: Max number of iterations "
+                                     "exceeded (500). A new step size was not found.  Check the model and its "
                                      "parameter values, or choose the other ODE solver in Step 4.";
 
 double unsteppableRate = 5e-4;
