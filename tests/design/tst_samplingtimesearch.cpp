@@ -270,13 +270,15 @@ void tst_samplingTimeSearch::reinforcement()
     }
 }
 
-// The grid tables of ODE models are computed in the pool too, one parameter set per task.
+// The grid tables are computed in the pool one simulation per task, ODE models' too, and the tables of every set are
+// exactly its FIM's sensitivities on the grid, whichever thread simulated what.
 void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel_data()
 {
     QTest::addColumn<::model>("m");
     QTest::addColumn<QVector<parameters>>("sets");
 
     QTest::newRow("closed form") << bolusModel(0.1, sigma) << spreadSets();
+    QTest::newRow("closed form, one set") << bolusModel(0.1, sigma) << QVector<parameters>{bolusParameters(V, CL)};
 
     // Michaelis-Menten elimination: V (L), Vm (mg/h), Km (mg).
     ::model michaelisMenten = bolusModel(0.1, sigma);
@@ -322,6 +324,17 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
     QVERIFY(std::is_sorted(first.result.observationTimes.begin(), first.result.observationTimes.end()));
     for (double t : first.result.observationTimes)
         QVERIFY(c.timeGrid.contains(t));
+    experimentDesign grid = c.design;
+    grid.observationTimes = c.timeGrid;
+    grid.prepared = true;
+    QCOMPARE(first.gridSensitivities.size(), sets.size());
+    for (int s = 0; s < sets.size(); ++s) {
+        ::model simulated = m;
+        fimResult fim;
+        fim.computeFim(simulated, sets[s], grid);
+        QCOMPARE(first.gridSensitivities[s], fim.sensitivities);
+        QCOMPARE(first.gridSigma[s], fim.sigma);
+    }
     for (designOptimizer *o : {&second, &parallel}) {
         QCOMPARE(o->gridSensitivities, first.gridSensitivities);
         QCOMPARE(o->gridSigma, first.gridSigma);
