@@ -78,6 +78,8 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             rows[int(t - nominal - 1)] = std::move(predicted[t]);
         }
         J[s] = std::move(rows);
+        // A set holds no more than its tables once done, as the search's memory estimate counts.
+        predicted[nominal] = QVector<double>();
         computed.fetch_add(1, std::memory_order_relaxed);
     };
     try {
@@ -186,6 +188,10 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
                 if (item)
                     item[i].indices = drawn[i];
             }
+            // The first block also writes ahead what the iteration's reinforcement may take, while the others are
+            // drawn and scored in the pool.
+            if (first == 0 && samplingAlgorithm == weightedRandomWalk)
+                walk.prepare(n);
         };
         scoreCandidates(candidates, items, c, sets, scores, fill);
         // Simultaneous scores come from dose searches, which a stop leaves unscored: such an iteration ranks nothing.
