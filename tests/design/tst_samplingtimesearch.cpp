@@ -7,7 +7,6 @@
 
 #include <boost/numeric/odeint/util/odeint_error.hpp>
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -363,6 +362,8 @@ void tst_samplingTimeSearch::odeFailureInThePoolReachesTheCaller()
                              boost::numeric::odeint::step_adjustment_error);
 }
 
+// The stop is looked at once per iteration: a run of a million iterations stopped during one ends after at most the
+// next, and still evaluates its best schedule.
 void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()
 {
     const ::model m = bolusModel(0.1, sigma);
@@ -373,18 +374,18 @@ void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()
     optimizer.maxIterations = 1000000;
 
     std::thread worker([&] { optimizer.run(m, sets, c); });
-    QTest::qWait(200);
-    QVERIFY(!optimizer.finished.load(std::memory_order_acquire));
-    QElapsedTimer sinceStop;
-    sinceStop.start();
+    // Waits that only keep a failing test from hanging.
+    const qint64 guard = optimisedBuildLimit(30000);
+    QTRY_VERIFY_WITH_TIMEOUT(optimizer.progressCount.load() >= 2, guard);
     optimizer.stopRequested = true;
-    while (!optimizer.finished.load(std::memory_order_acquire) && sinceStop.elapsed() < 10000)
-        QTest::qWait(1);
-    const qint64 elapsed = sinceStop.elapsed();
+    const int countedAtStop = optimizer.progressCount.load();
+    QTRY_VERIFY_WITH_TIMEOUT(optimizer.finished.load(std::memory_order_acquire), guard);
     worker.join();
 
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
-    QVERIFY(optimizer.progressCount.load() < optimizer.maxIterations);
+    QVERIFY2(optimizer.progressCount.load() <= countedAtStop + 1,
+             qPrintable(QStringLiteral("%1 iterations, %2 at the stop")
+                                .arg(optimizer.progressCount.load())
+                                .arg(countedAtStop)));
     const experimentDesign &result = optimizer.result;
     QCOMPARE(result.observationTimes.size(), 3);
     for (double t : result.observationTimes)
@@ -418,8 +419,9 @@ void tst_samplingTimeSearch::stopBeforeTheTablesScoresNothing()
     QCOMPARE(optimizer.progressCount.load(), 0);
 }
 
-// Receptor occupancy with KON 1e5 L/mg/h on the explicit stepper takes seconds per simulation: a stop gets through
-// the integrations under way, on the pool's threads too, and the search returns unscored at once.
+// Receptor occupancy with KON 1e4 L/mg/h on the explicit stepper takes about a million evaluations of its rate per
+// simulation: a stop gets through the integrations under way, on the pool's threads too, each within its step, and
+// the search returns unscored.
 void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables_data()
 {
     QTest::addColumn<bool>("parallel");
@@ -431,26 +433,26 @@ void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables()
 {
     QFETCH(bool, parallel);
     ::model stiff = bolusModel(0.1, sigma);
-    makeReceptorOccupancy(stiff);
+    countedOccupancy::makeModel(stiff);
     setResidualError(stiff, 0.1, sigma, 0.0, 2.0);
     QVector<parameters> sets = spreadSets();
     for (parameters &set : sets)
-        set.pd = group({1e5, 0.3});
+        set.pd = group({1e4, 0.3});
     const opt_constrains c = runConstraints();
     designOptimizer optimizer;
     prepare(optimizer, c);
     optimizer.model = stiff;
     optimizer.parallel = parallel;
+    const countedOccupancy counted(optimizer.stopRequested);
 
     experimentDesign found;
     std::thread worker([&] { found = optimizer.optimizeSamplingTimes(c.design, c, sets); });
-    QTest::qWait(200);
-    QElapsedTimer sinceStop;
-    sinceStop.start();
+    QTRY_VERIFY_WITH_TIMEOUT(counted.total() > 0, optimisedBuildLimit(30000));
     optimizer.stopRequested = true;
     worker.join();
 
-    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    // A few steps of the integrations under way and of those that begin after the stop, each ended by its step.
+    QVERIFY2(counted.afterTheRequest() < 10000, qPrintable(QString::number(counted.afterTheRequest())));
     QCOMPARE(found.observationTimes, c.design.observationTimes);
     QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
     QCOMPARE(optimizer.progressCount.load(), 0);
