@@ -54,7 +54,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     std::vector<QVector<double>> predicted(std::size_t(first.back()));
     std::vector<double> steps(predicted.size());
     // Per set, the tasks still to end, and whether it is begun: the first of its tasks to start decides by the stop
-    // request, and the others follow, so that a set is computed whole or not at all.
+    // request, and the others follow, so that a set is computed whole or not at all; a failed simulation ends it.
     enum : int { undecided, begun, skipped };
     std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[std::size_t(S)]);
     std::unique_ptr<std::atomic<int>[]> state(new std::atomic<int>[std::size_t(S)]);
@@ -95,13 +95,19 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             const odeStopScope stoppable(&stop);
             ::model working = m;
             QVector<double> out(columns);
-            if (index < 0) {
-                QVector<double> deviation(columns);
-                fimResult::predictNominal(working, sets[s], D, out.data(), deviation.data());
-                deviations[s] = std::move(deviation);
-            } else {
-                parameters stepped = sets[s];
-                steps[std::size_t(t)] = fimResult::predictSteppedBack(working, stepped, index, D, out.data());
+            try {
+                if (index < 0) {
+                    QVector<double> deviation(columns);
+                    fimResult::predictNominal(working, sets[s], D, out.data(), deviation.data());
+                    deviations[s] = std::move(deviation);
+                } else {
+                    parameters stepped = sets[s];
+                    steps[std::size_t(t)] = fimResult::predictSteppedBack(working, stepped, index, D, out.data());
+                }
+            } catch (...) {
+                // The set cannot be completed: its simulations not yet begun are not begun.
+                state[std::size_t(s)].store(skipped, std::memory_order_relaxed);
+                throw;
             }
             predicted[std::size_t(t)] = std::move(out);
             // The last of the set's tasks sees what the others wrote.
