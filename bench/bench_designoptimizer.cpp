@@ -193,9 +193,9 @@ void robustDesignFineGrid(benchmark::State &state)
                  {200, 60});
 }
 
-// The robust search above without debug lines, serially and on eight threads, three times each in turn, so that a
-// change in the machine's load meets both alike: the fastest run of each (ms) and the speed-up of the fastest on
-// eight threads over the fastest serial one.
+// The robust search above without debug lines, serially and then on eight threads, each at its fastest: after a run
+// that warms the caches, the memory and the pool's threads, the fastest of three (ms), and the speed-up of the one on
+// eight threads over the serial one.
 void robustDesignSpeedup(benchmark::State &state)
 {
     dropDebugLines();
@@ -205,8 +205,9 @@ void robustDesignSpeedup(benchmark::State &state)
     const opt_constrains c = fineGrid();
     for (auto _ : state) {
         double fastest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-        for (int round = 0; round < 3; ++round) {
-            for (int parallel = 0; parallel < 2; ++parallel) {
+        for (int parallel = 0; parallel < 2; ++parallel) {
+            runOnce(m, sets, c, {200, 60}, parallel != 0);
+            for (int round = 0; round < 3; ++round) {
                 const auto start = std::chrono::steady_clock::now();
                 runOnce(m, sets, c, {200, 60}, parallel != 0);
                 const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
