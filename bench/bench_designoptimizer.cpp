@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -93,6 +96,21 @@ struct searchSize
     int maxIterations = 25;
 };
 
+// One run with the mean criterion and the sequential dose search; the steps it counted.
+int runOnce(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c, searchSize size, bool parallel)
+{
+    designOptimizer optimizer;
+    optimizer.robustCriterion = robustMean;
+    optimizer.focusCriterion = focusDs;
+    optimizer.doseAlgorithm = sequentialDoseSearch;
+    optimizer.samplesPerIteration = size.samplesPerIteration;
+    optimizer.maxIterations = size.maxIterations;
+    optimizer.parallel = parallel;
+    optimizer.run(m, sets, c);
+    benchmark::DoNotOptimize(optimizer.result.criterion);
+    return optimizer.progressCount.load();
+}
+
 // Arguments: 0 serial, 1 parallel; then 1 when the engine's debug lines are turned on (formatted, then dropped), 0
 // under the default logging rules, which leave them off.
 void runOptimizer(benchmark::State &state, const ::model &m, const QVector<parameters> &sets,
@@ -101,18 +119,8 @@ void runOptimizer(benchmark::State &state, const ::model &m, const QVector<param
     dropDebugLines();
     QLoggingCategory::setFilterRules(state.range(1) != 0 ? QStringLiteral("vuviz.*.debug=true") : QString());
     QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
-    for (auto _ : state) {
-        designOptimizer optimizer;
-        optimizer.robustCriterion = robustMean;
-        optimizer.focusCriterion = focusDs;
-        optimizer.doseAlgorithm = sequentialDoseSearch;
-        optimizer.samplesPerIteration = size.samplesPerIteration;
-        optimizer.maxIterations = size.maxIterations;
-        optimizer.parallel = state.range(0) != 0;
-        optimizer.run(m, sets, c);
-        benchmark::DoNotOptimize(optimizer.result.criterion);
-        state.counters["progress"] = optimizer.progressCount.load();
-    }
+    for (auto _ : state)
+        state.counters["progress"] = runOnce(m, sets, c, size, state.range(0) != 0);
     QLoggingCategory::setFilterRules(QString());
 }
 
@@ -185,6 +193,33 @@ void robustDesignFineGrid(benchmark::State &state)
                  {200, 60});
 }
 
+// The robust search above without debug lines, serially and then on eight threads, each at its fastest: after a run
+// that warms the caches, the memory and the pool's threads, the fastest of three (ms), and the speed-up of the one on
+// eight threads over the serial one.
+void robustDesignSpeedup(benchmark::State &state)
+{
+    dropDebugLines();
+    QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
+    const ::model m = oralOneCompartmentModel();
+    const QVector<parameters> sets = setsAround(oralOneCompartmentGuesses(), 25);
+    const opt_constrains c = fineGrid();
+    for (auto _ : state) {
+        double fastest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+        for (int parallel = 0; parallel < 2; ++parallel) {
+            runOnce(m, sets, c, {200, 60}, parallel != 0);
+            for (int round = 0; round < 3; ++round) {
+                const auto start = std::chrono::steady_clock::now();
+                runOnce(m, sets, c, {200, 60}, parallel != 0);
+                const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+                fastest[parallel] = std::min(fastest[parallel], took.count());
+            }
+        }
+        state.counters["serial_ms"] = fastest[0];
+        state.counters["threads8_ms"] = fastest[1];
+        state.counters["speedup"] = fastest[0] / fastest[1];
+    }
+}
+
 // One run per repetition, in milliseconds of real time.
 void wholeRuns(benchmark::internal::Benchmark *b, int repetitions)
 {
@@ -212,5 +247,6 @@ BENCHMARK(michaelisMentenRobustRun)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastes
 BENCHMARK(localDesignFineGrid)->Args({0, 1})->Args({0, 0})->Apply(fastestOfThree);
 BENCHMARK(localDesignFinerGrid)->ArgsProduct({{0, 1}, {0}})->Apply(fastestOfThree);
 BENCHMARK(robustDesignFineGrid)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);
+BENCHMARK(robustDesignSpeedup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -42,6 +42,17 @@ void predictions(const ::model &m, int n, double *y)
     }
 }
 
+// Value `index` of the set in FIM order: the first `count` values of every group, in group order.
+double &valueAt(parameters &p, int index)
+{
+    for (parameterGroup *group : p.groups()) {
+        if (index < group->count)
+            return group->values[index];
+        index -= group->count;
+    }
+    Q_UNREACHABLE();
+}
+
 Matrix squareOf(int n, double value)
 {
     return Matrix(n, QVector<double>(n, value));
@@ -78,39 +89,52 @@ void fimResult::computeFim(::model &m, const parameters &theta, const experiment
     parameters working = theta;
     ::model perturbed = m;
 
-    m.simulate(d, theta);
     const int n = d.observationTimes.size();
     QVector<double> y(2 * n);
-    predictions(m, n, y.data());
-
     sigma.resize(2 * n);
-    for (int k = 0; k < n; ++k) {
-        sigma[k] = m.pkPropSd * y[k] + m.pkAddSd;
-        sigma[n + k] = m.pdPropSd * y[n + k] + m.pdAddSd;
-    }
+    predictNominal(m, theta, d, y.data(), sigma.data());
 
     this->theta = flatten(theta);
     const int p = this->theta.size();
     fimSize = parameterCount = p;
     Matrix J(p, QVector<double>(2 * n));
-    QVector<double> h(2 * n);
-    int row = 0;
-    for (parameterGroup *group : working.groups()) {
-        for (int v = 0; v < group->count; ++v, ++row) {
-            const double value = group->values[v];
-            const double lowered = value - relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
-            // The step as represented, so that rounding of the lowered value does not bias the quotient.
-            const double step = value - lowered;
-            group->values[v] = lowered;
-            perturbed.simulate(d, working);
-            predictions(perturbed, n, h.data());
-            double *Jr = J[row].data();
-            for (int k = 0; k < 2 * n; ++k)
-                Jr[k] = (y[k] - h[k]) / step;
-            group->values[v] = value;
-        }
+    for (int row = 0; row < p; ++row) {
+        double *Jr = J[row].data();
+        toSensitivities(y.constData(), predictSteppedBack(perturbed, working, row, d, Jr), 2 * n, Jr);
     }
     evaluate(J, sigma);
+}
+
+void fimResult::predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *y,
+                               double *sigma)
+{
+    m.simulate(d, theta);
+    const int n = d.observationTimes.size();
+    predictions(m, n, y);
+    for (int k = 0; k < n; ++k) {
+        sigma[k] = m.pkPropSd * y[k] + m.pkAddSd;
+        sigma[n + k] = m.pdPropSd * y[n + k] + m.pdAddSd;
+    }
+}
+
+double fimResult::predictSteppedBack(::model &m, parameters &working, int index, const experimentDesign &d,
+                                     double *h)
+{
+    const double value = valueAt(working, index);
+    const double lowered = value - relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
+    valueAt(working, index) = lowered;
+    m.simulate(d, working);
+    predictions(m, d.observationTimes.size(), h);
+    // Taken again: the simulation may have shared the values, and the write must not reach its copy.
+    valueAt(working, index) = value;
+    // The step as represented, so that rounding of the lowered value does not bias the quotient.
+    return value - lowered;
+}
+
+void fimResult::toSensitivities(const double *y, double step, int count, double *h)
+{
+    for (int k = 0; k < count; ++k)
+        h[k] = (y[k] - h[k]) / step;
 }
 
 void fimResult::evaluate(const Matrix &J, const QVector<double> &sigma)

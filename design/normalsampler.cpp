@@ -5,6 +5,9 @@
 #include "design/random.h"
 #include "model/enginelog.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 
 double normalSampler::standardNormal() const
@@ -17,22 +20,39 @@ double normalSampler::standardNormal() const
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
+namespace {
+
+// Lᵢᵢ from its radicand, which goes to the debug log first. No absolute value here: a negative radicand gives NaN,
+// unlike the Fisher information's factor.
+double loggedRoot(double radicand)
+{
+    qCDebug(samplerLog) << radicand;
+    return std::sqrt(radicand);
+}
+
+// The factor in m row pointers, as the nested vectors that cholesky returns.
+QVector<QVector<double>> nested(const double *const *rows, int m)
+{
+    QVector<QVector<double>> L(m);
+    for (int i = 0; i < m; ++i)
+        L[i] = QVector<double>(rows[i], rows[i] + m);
+    return L;
+}
+
+} // namespace
+
 QVector<QVector<double>> normalSampler::cholesky(const QVector<QVector<double>> &A) const
 {
-    // No absolute value here: a negative radicand gives NaN, unlike the Fisher information's factor.
-    const QVector<QVector<double>> L = choleskyFactor(A, [](double radicand) {
-        qCDebug(samplerLog) << radicand;
-        return std::sqrt(radicand);
-    });
+    const QVector<QVector<double>> L = choleskyFactor(A, loggedRoot);
     qCDebug(samplerLog) << L;
     return L;
 }
 
 QVector<double> normalSampler::multivariateNormal(const QVector<QVector<double>> &C) const
 {
+    // Drawn a thousand times for a design's scatter plot: the reduced covariance and its factor live on the stack.
     const int n = C.size();
-    QVector<int> retained;
-    retained.reserve(n);
+    QVarLengthArray<int, matrixStackRows> retained;
     for (int i = 0; i < n; ++i) {
         double sumSquares = 0.0;
         for (double c : C[i])
@@ -42,16 +62,22 @@ QVector<double> normalSampler::multivariateNormal(const QVector<QVector<double>>
     }
 
     const int m = retained.size();
-    QVector<QVector<double>> reduced(m, QVector<double>(m));
+    QVarLengthArray<double, matrixStackRows * matrixStackRows> reduced(m * m);
+    QVarLengthArray<double *, matrixStackRows> L(m);
     for (int a = 0; a < m; ++a) {
-        double *row = reduced[a].data();
+        L[a] = reduced.data() + a * m;
         for (int b = 0; b < m; ++b)
-            row[b] = C[retained[a]][retained[b]];
+            L[a][b] = C[retained[a]][retained[b]];
     }
-    const QVector<QVector<double>> L = cholesky(reduced);
+    // Factored in place, as cholesky factors a copy: row i's radicand reads entry j before it writes Lᵢⱼ there.
+    for (int i = 0; i < m; ++i) {
+        L[i][i] = loggedRoot(choleskyRowRadicand(L[i], L.data(), i));
+        std::fill(L[i] + i + 1, L[i] + m, 0.0);
+    }
+    qCDebug(samplerLog) << nested(L.constData(), m);
 
     // x = L·z, drawing zᵢ just before xᵢ needs it.
-    QVector<double> z(m);
+    QVarLengthArray<double, matrixStackRows> z(m);
     QVector<double> x(n, 0.0);
     for (int i = 0; i < m; ++i) {
         z[i] = standardNormal();

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -24,35 +26,98 @@ bool replaces(double score, double best)
     return !(best >= score);
 }
 
-// The grid tables of every parameter set from the FIM of D, one set per task of the global pool when inPool: the
-// simulation keeps no shared state, its ODE integration included. Each set is computed alone and stored at its own
-// index, so the tables are the same either way. Once stop reads true no further set is begun and the integrations
-// under way give up; false when the tables were left incomplete so.
+// The number of parameters of a set, its rows of the FIM.
+int parameterCount(const parameters &set)
+{
+    int p = 0;
+    for (const parameterGroup *group : set.groups())
+        p += group->count;
+    return p;
+}
+
+// The grid tables of every parameter set: the sensitivities and residual standard deviations of D, as
+// fimResult::computeFim gives them. Each of a set's 1 + p simulations is a task of its own, in the global pool when
+// inPool (the simulation keeps no shared state, its ODE integration included), so that the pool's threads share
+// them evenly however few the sets; the task that ends a set last turns its predictions into sensitivities. Each
+// simulation writes only its own predictions, so the tables are the same either way. Once stop reads true no further
+// set is begun and the integrations under way give up; false when the tables were left incomplete so.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
                        QVector<QVector<double>> &sigma)
 {
-    sensitivities.resize(sets.size());
-    sigma.resize(sets.size());
+    const int S = sets.size();
+    const int columns = 2 * D.observationTimes.size();
+    // Tasks first[s] … first[s + 1] − 1 are those of set s: its nominal simulation, then one per parameter.
+    std::vector<int> first(std::size_t(S) + 1, 0);
+    for (int s = 0; s < S; ++s)
+        first[std::size_t(s) + 1] = first[std::size_t(s)] + 1 + parameterCount(sets[s]);
+    std::vector<QVector<double>> predicted(std::size_t(first.back()));
+    std::vector<double> steps(predicted.size());
+    // Per set, the tasks still to end, and whether it is begun: the first of its tasks to start decides by the stop
+    // request, and the others follow, so that a set is computed whole or not at all; a failed simulation ends it.
+    enum : int { undecided, begun, skipped };
+    std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[std::size_t(S)]);
+    std::unique_ptr<std::atomic<int>[]> state(new std::atomic<int>[std::size_t(S)]);
+    for (int s = 0; s < S; ++s) {
+        pending[std::size_t(s)].store(first[std::size_t(s) + 1] - first[std::size_t(s)], std::memory_order_relaxed);
+        state[std::size_t(s)].store(undecided, std::memory_order_relaxed);
+    }
+
+    sensitivities.resize(S);
+    sigma.resize(S);
     QVector<QVector<double>> *J = sensitivities.data();
-    QVector<double> *S = sigma.data();
+    QVector<double> *deviations = sigma.data();
     std::atomic<int> computed{0};
+    const auto finishSet = [&](int s) {
+        const std::size_t nominal = std::size_t(first[std::size_t(s)]);
+        const std::size_t end = std::size_t(first[std::size_t(s) + 1]);
+        const double *y = predicted[nominal].constData();
+        QVector<QVector<double>> rows(int(end - nominal - 1));
+        for (std::size_t t = nominal + 1; t < end; ++t) {
+            fimResult::toSensitivities(y, steps[t], columns, predicted[t].data());
+            rows[int(t - nominal - 1)] = std::move(predicted[t]);
+        }
+        J[s] = std::move(rows);
+        // A set holds no more than its tables once done, as the search's memory estimate counts.
+        predicted[nominal] = QVector<double>();
+        computed.fetch_add(1, std::memory_order_relaxed);
+    };
     try {
-        forEachIndex(sets.size(), inPool, [&](int s) {
-            if (stop.load(std::memory_order_relaxed))
+        forEachIndex(first.back(), inPool, [&](int t) {
+            const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
+            const int proposed = stop.load(std::memory_order_relaxed) ? skipped : begun;
+            int decision = undecided;
+            if (state[std::size_t(s)].compare_exchange_strong(decision, proposed, std::memory_order_relaxed))
+                decision = proposed;
+            if (decision == skipped)
                 return;
+            const int index = t - first[std::size_t(s)] - 1;
             const odeStopScope stoppable(&stop);
-            fimResult grid;
             ::model working = m;
-            grid.computeFim(working, sets[s], D);
-            J[s] = grid.sensitivities;
-            S[s] = grid.sigma;
-            computed.fetch_add(1, std::memory_order_relaxed);
+            QVector<double> out(columns);
+            try {
+                if (index < 0) {
+                    QVector<double> deviation(columns);
+                    fimResult::predictNominal(working, sets[s], D, out.data(), deviation.data());
+                    deviations[s] = std::move(deviation);
+                } else {
+                    parameters stepped = sets[s];
+                    steps[std::size_t(t)] = fimResult::predictSteppedBack(working, stepped, index, D, out.data());
+                }
+            } catch (...) {
+                // The set cannot be completed: its simulations not yet begun are not begun.
+                state[std::size_t(s)].store(skipped, std::memory_order_relaxed);
+                throw;
+            }
+            predicted[std::size_t(t)] = std::move(out);
+            // The last of the set's tasks sees what the others wrote.
+            if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                finishSet(s);
         });
     } catch (const odeStopped &) {
         return false;
     }
-    return computed.load(std::memory_order_relaxed) == sets.size();
+    return computed.load(std::memory_order_relaxed) == S;
 }
 
 } // namespace
@@ -129,6 +194,10 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
                 if (item)
                     item[i].indices = drawn[i];
             }
+            // The first block also writes ahead what the iteration's reinforcement may take, while the others are
+            // drawn and scored in the pool.
+            if (first == 0 && samplingAlgorithm == weightedRandomWalk)
+                walk.prepare(n);
         };
         scoreCandidates(candidates, items, c, sets, scores, fill);
         // Simultaneous scores come from dose searches, which a stop leaves unscored: such an iteration ranks nothing.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -95,9 +96,26 @@ int firstRowPassing(const columnSums &column, int G, const exclusions &excluded,
 samplingWalk::samplingWalk(QVector<QVector<double>> &weights, bool allowRepeatedTimes, startingWeights start)
     : weights(weights), allowRepeatedTimes(allowRepeatedTimes), G(weights.size()), cumulative(std::size_t(G))
 {
-    if (start == anyWeights)
+    if (start == anyWeights) {
         for (int k = 0; k < G; ++k)
             sumColumn(k);
+        return;
+    }
+    rowOfOnes.assign(std::size_t(G), true);
+    rowsOfOnes = G;
+    columnsOfOnes = G;
+}
+
+void samplingWalk::prepare(int n)
+{
+    // No more than reinforce can still take, so that the walk never holds more than a table per row and column.
+    while (int(spareRows.size()) < std::min(n, rowsOfOnes))
+        spareRows.push_back(QVector<double>(G, 1.0));
+    while (int(spareColumns.size()) < std::min(n, columnsOfOnes)) {
+        std::vector<double> sums(static_cast<std::size_t>(G));
+        std::iota(sums.begin(), sums.end(), 1.0);
+        spareColumns.push_back(std::move(sums));
+    }
 }
 
 void samplingWalk::sumColumn(int k)
@@ -152,9 +170,19 @@ void samplingWalk::draw(int n, QVector<int> &candidate, randomSequence &numbers)
 
 void samplingWalk::reinforce(const QVector<int> &indices)
 {
-    for (int a : indices)
+    for (int a : indices) {
+        if (!rowOfOnes.empty() && rowOfOnes[std::size_t(a)]) {
+            // Still all ones, most likely shared with the other such rows: a spare takes its place.
+            rowOfOnes[std::size_t(a)] = false;
+            --rowsOfOnes;
+            if (!spareRows.empty()) {
+                weights[a] = std::move(spareRows.back());
+                spareRows.pop_back();
+            }
+        }
         for (int b : indices)
             weights[a][b] += 1.0;
+    }
     // Column k gains m·c(r) in the running sum of row r, m the positions holding k and c(r) those holding an index up
     // to r: whole numbers added to whole numbers, so the sums are exactly those of summing the column anew, without
     // reading a row of the weights for every entry.
@@ -165,9 +193,14 @@ void samplingWalk::reinforce(const QVector<int> &indices)
         std::vector<double> &column = cumulative[std::size_t(*first)];
         const double m = double(last - first);
         if (column.empty()) {
-            column.resize(std::size_t(G));
-            for (int r = 0; r < G; ++r)
-                column[std::size_t(r)] = r + 1.0;
+            --columnsOfOnes;
+            if (!spareColumns.empty()) {
+                column = std::move(spareColumns.back());
+                spareColumns.pop_back();
+            } else {
+                column.resize(std::size_t(G));
+                std::iota(column.begin(), column.end(), 1.0);
+            }
         }
         auto upTo = sorted.cbegin();
         for (int r = 0; r < G; ++r) {

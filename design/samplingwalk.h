@@ -35,6 +35,11 @@ public:
     // Adds 1.0 to weights[a][b] for every ordered pair (a, b) of positions of the indices, a = b included, and
     // brings the running sums of the columns that changed up to date.
     void reinforce(const QVector<int> &indices);
+    // Writes ahead the rows of ones and the running sums of a column of ones that the next reinforce of n indices
+    // may take for the rows and columns it reinforces first: the memory of a search is then new to the process
+    // while the pool scores, not while reinforce holds up the iteration. It touches nothing that draw reads, so it
+    // may run while other threads draw; reinforce does the same without it.
+    void prepare(int n);
 
 private:
     void sumColumn(int k);
@@ -44,4 +49,9 @@ private:
     const int G;
     std::vector<std::vector<double>> cumulative;   // cumulative[k][r] = weights[0][k] + … + weights[r][k]; empty
                                                    // for a column of ones
+    std::vector<bool> rowOfOnes;   // a walk that starts from all ones: the rows it has not reinforced yet
+    int rowsOfOnes = 0;
+    int columnsOfOnes = 0;         // the columns without a table
+    std::vector<QVector<double>> spareRows;          // G ones each
+    std::vector<std::vector<double>> spareColumns;   // 1, 2, …, G each
 };

@@ -91,11 +91,22 @@ QString debugText(const T &value)
     return text;
 }
 
-// A time limit (ms) that the optimised build keeps, as users run it; a debug build (the sanitizer build) steps the
-// ODE solvers a hundred times slower and gets twenty times as long.
+// Whether the tests run instrumented by a sanitizer: GCC says so by a macro, Clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VUVIZ_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VUVIZ_SANITIZED_BUILD 1
+#endif
+#endif
+
+// A time limit (ms) that the optimised build keeps, as users run it. A debug build steps the ODE solvers a hundred
+// times slower, and the thread sanitizer's build (optimised, every memory access checked) several times slower, on
+// machines as small as two cores that another build may share: either gets twenty times as long. A limit says that
+// something ends, not how fast: bench/ measures speed.
 inline qint64 optimisedBuildLimit(qint64 ms)
 {
-#ifdef QT_NO_DEBUG
+#if defined(QT_NO_DEBUG) && !defined(VUVIZ_SANITIZED_BUILD)
     return ms;
 #else
     return ms * 20;

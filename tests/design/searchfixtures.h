@@ -6,6 +6,7 @@
 
 #include <QVector>
 
+#include <atomic>
 #include <cmath>
 
 namespace searchfixtures {
@@ -82,5 +83,53 @@ inline QVector<double> stopOnSimulation(double, double, double, QVector<double>)
         optimizerToStop()->stopRequested = true;
     return {0.0};
 }
+
+// Receptor occupancy whose rate counts its evaluations, on every thread, and those made once a request (stop or
+// abandon) reads true: an integration hears a request at its next step, so it makes a step's few evaluations after
+// it at most, where one that does not hear it goes on for millions. What the counts watch lives as long as the object.
+class countedOccupancy
+{
+public:
+    explicit countedOccupancy(const std::atomic<bool> &request)
+    {
+        evaluations().store(0);
+        afterRequest().store(0);
+        watched().store(&request);
+    }
+    ~countedOccupancy() { watched().store(nullptr); }
+    countedOccupancy(const countedOccupancy &) = delete;
+    countedOccupancy &operator=(const countedOccupancy &) = delete;
+
+    // dE/dt = KON·C·(100 − E) − KOFF·E, counted.
+    static void makeModel(::model &m) { setPd(m, rate, pdReceptorOccupancyDerivative, true); }
+
+    static long total() { return evaluations().load(); }
+    static long afterTheRequest() { return afterRequest().load(); }
+
+private:
+    static QVector<double> rate(double t, double C, double E, QVector<double> values)
+    {
+        evaluations().fetch_add(1, std::memory_order_relaxed);
+        const std::atomic<bool> *request = watched().load();
+        if (request && request->load(std::memory_order_relaxed))
+            afterRequest().fetch_add(1, std::memory_order_relaxed);
+        return pdReceptorOccupancy(t, C, E, std::move(values));
+    }
+    static std::atomic<long> &evaluations()
+    {
+        static std::atomic<long> count{0};
+        return count;
+    }
+    static std::atomic<long> &afterRequest()
+    {
+        static std::atomic<long> count{0};
+        return count;
+    }
+    static std::atomic<const std::atomic<bool> *> &watched()
+    {
+        static std::atomic<const std::atomic<bool> *> request{nullptr};
+        return request;
+    }
+};
 
 } // namespace searchfixtures

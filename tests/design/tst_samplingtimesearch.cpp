@@ -7,7 +7,6 @@
 
 #include <boost/numeric/odeint/util/odeint_error.hpp>
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -270,13 +269,15 @@ void tst_samplingTimeSearch::reinforcement()
     }
 }
 
-// The grid tables of ODE models are computed in the pool too, one parameter set per task.
+// The grid tables are computed in the pool one simulation per task, ODE models' too, and the tables of every set are
+// exactly its FIM's sensitivities on the grid, whichever thread simulated what.
 void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel_data()
 {
     QTest::addColumn<::model>("m");
     QTest::addColumn<QVector<parameters>>("sets");
 
     QTest::newRow("closed form") << bolusModel(0.1, sigma) << spreadSets();
+    QTest::newRow("closed form, one set") << bolusModel(0.1, sigma) << QVector<parameters>{bolusParameters(V, CL)};
 
     // Michaelis-Menten elimination: V (L), Vm (mg/h), Km (mg).
     ::model michaelisMenten = bolusModel(0.1, sigma);
@@ -322,6 +323,17 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
     QVERIFY(std::is_sorted(first.result.observationTimes.begin(), first.result.observationTimes.end()));
     for (double t : first.result.observationTimes)
         QVERIFY(c.timeGrid.contains(t));
+    experimentDesign grid = c.design;
+    grid.observationTimes = c.timeGrid;
+    grid.prepared = true;
+    QCOMPARE(first.gridSensitivities.size(), sets.size());
+    for (int s = 0; s < sets.size(); ++s) {
+        ::model simulated = m;
+        fimResult fim;
+        fim.computeFim(simulated, sets[s], grid);
+        QCOMPARE(first.gridSensitivities[s], fim.sensitivities);
+        QCOMPARE(first.gridSigma[s], fim.sigma);
+    }
     for (designOptimizer *o : {&second, &parallel}) {
         QCOMPARE(o->gridSensitivities, first.gridSensitivities);
         QCOMPARE(o->gridSigma, first.gridSigma);
@@ -350,6 +362,8 @@ void tst_samplingTimeSearch::odeFailureInThePoolReachesTheCaller()
                              boost::numeric::odeint::step_adjustment_error);
 }
 
+// The stop is looked at once per iteration: a run of a million iterations stopped during one ends after at most the
+// next, and still evaluates its best schedule.
 void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()
 {
     const ::model m = bolusModel(0.1, sigma);
@@ -360,18 +374,18 @@ void tst_samplingTimeSearch::stopDuringALongRunReturnsPromptly()
     optimizer.maxIterations = 1000000;
 
     std::thread worker([&] { optimizer.run(m, sets, c); });
-    QTest::qWait(200);
-    QVERIFY(!optimizer.finished.load(std::memory_order_acquire));
-    QElapsedTimer sinceStop;
-    sinceStop.start();
+    // Waits that only keep a failing test from hanging.
+    const qint64 guard = optimisedBuildLimit(30000);
+    QTRY_VERIFY_WITH_TIMEOUT(optimizer.progressCount.load() >= 2, guard);
     optimizer.stopRequested = true;
-    while (!optimizer.finished.load(std::memory_order_acquire) && sinceStop.elapsed() < 10000)
-        QTest::qWait(1);
-    const qint64 elapsed = sinceStop.elapsed();
+    const int countedAtStop = optimizer.progressCount.load();
+    QTRY_VERIFY_WITH_TIMEOUT(optimizer.finished.load(std::memory_order_acquire), guard);
     worker.join();
 
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
-    QVERIFY(optimizer.progressCount.load() < optimizer.maxIterations);
+    QVERIFY2(optimizer.progressCount.load() <= countedAtStop + 1,
+             qPrintable(QStringLiteral("%1 iterations, %2 at the stop")
+                                .arg(optimizer.progressCount.load())
+                                .arg(countedAtStop)));
     const experimentDesign &result = optimizer.result;
     QCOMPARE(result.observationTimes.size(), 3);
     for (double t : result.observationTimes)
@@ -405,9 +419,9 @@ void tst_samplingTimeSearch::stopBeforeTheTablesScoresNothing()
     QCOMPARE(optimizer.progressCount.load(), 0);
 }
 
-// Receptor occupancy with KON 1e4 L/mg/h on the explicit stepper takes a quarter of a second per simulation, and a
-// grid table several of them: a stop gets through the integrations under way, on the pool's threads too, and the
-// search returns unscored at once.
+// Receptor occupancy with KON 1e4 L/mg/h on the explicit stepper takes about a million evaluations of its rate per
+// simulation: a stop gets through the integrations under way, on the pool's threads too, each within its step, and
+// the search returns unscored.
 void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables_data()
 {
     QTest::addColumn<bool>("parallel");
@@ -419,7 +433,7 @@ void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables()
 {
     QFETCH(bool, parallel);
     ::model stiff = bolusModel(0.1, sigma);
-    makeReceptorOccupancy(stiff);
+    countedOccupancy::makeModel(stiff);
     setResidualError(stiff, 0.1, sigma, 0.0, 2.0);
     QVector<parameters> sets = spreadSets();
     for (parameters &set : sets)
@@ -429,16 +443,16 @@ void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables()
     prepare(optimizer, c);
     optimizer.model = stiff;
     optimizer.parallel = parallel;
+    const countedOccupancy counted(optimizer.stopRequested);
 
     experimentDesign found;
     std::thread worker([&] { found = optimizer.optimizeSamplingTimes(c.design, c, sets); });
-    QTest::qWait(200);
-    QElapsedTimer sinceStop;
-    sinceStop.start();
+    QTRY_VERIFY_WITH_TIMEOUT(counted.total() > 0, optimisedBuildLimit(30000));
     optimizer.stopRequested = true;
     worker.join();
 
-    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    // A few steps of the integrations under way and of those that begin after the stop, each ended by its step.
+    QVERIFY2(counted.afterTheRequest() < 10000, qPrintable(QString::number(counted.afterTheRequest())));
     QCOMPARE(found.observationTimes, c.design.observationTimes);
     QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
     QCOMPARE(optimizer.progressCount.load(), 0);

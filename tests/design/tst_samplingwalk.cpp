@@ -244,28 +244,32 @@ void tst_samplingWalk::topOfTheColumnSkipsAUsedLastIndex()
 }
 
 // Both drawers on the same numbers pick the same indices, candidate after candidate, while the weights are reinforced
-// between the candidates as the search does, from many seeds. A walk told that it starts from all ones sums no column
-// until it reinforces one.
+// between the candidates as the search does, from many seeds, and the weights are those reinforced. A walk told that
+// it starts from all ones sums no column until it reinforces one, and what it writes ahead for its reinforcements
+// changes nothing.
 void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws_data()
 {
     QTest::addColumn<QVector<QVector<double>>>("weights");
     QTest::addColumn<bool>("allowRepeatedTimes");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("writtenAhead");
 
     const int any = samplingWalk::anyWeights;
     const int ones = samplingWalk::allOnes;
-    QTest::newRow("uniform, no repeats, n = G") << uniformWeights(7) << false << 7 << any;
-    QTest::newRow("uniform, repeats allowed") << uniformWeights(12) << true << 6 << any;
-    QTest::newRow("whole numbers 0 to 3, no repeats") << wholeWeights(40, 3, 1) << false << 5 << any;
-    QTest::newRow("whole numbers 0 to 3, repeats allowed") << wholeWeights(40, 3, 2) << true << 5 << any;
-    QTest::newRow("mostly empty columns, no repeats") << wholeWeights(30, 1, 3) << false << 12 << any;
-    QTest::newRow("diagonal, no repeats: empty columns") << diagonal(6) << false << 4 << any;
-    QTest::newRow("one destination row, no repeats") << pointingTo(9, 4) << false << 3 << any;
-    QTest::newRow("fine grid, three times") << uniformWeights(960) << false << 3 << any;
-    QTest::newRow("all ones without tables, no repeats, n = G") << uniformWeights(7) << false << 7 << ones;
-    QTest::newRow("all ones without tables, repeats allowed") << uniformWeights(12) << true << 6 << ones;
-    QTest::newRow("all ones without tables, fine grid") << uniformWeights(4800) << false << 3 << ones;
+    QTest::newRow("uniform, no repeats, n = G") << uniformWeights(7) << false << 7 << any << false;
+    QTest::newRow("uniform, repeats allowed") << uniformWeights(12) << true << 6 << any << false;
+    QTest::newRow("whole numbers 0 to 3, no repeats") << wholeWeights(40, 3, 1) << false << 5 << any << false;
+    QTest::newRow("whole numbers 0 to 3, repeats allowed") << wholeWeights(40, 3, 2) << true << 5 << any << true;
+    QTest::newRow("mostly empty columns, no repeats") << wholeWeights(30, 1, 3) << false << 12 << any << false;
+    QTest::newRow("diagonal, no repeats: empty columns") << diagonal(6) << false << 4 << any << false;
+    QTest::newRow("one destination row, no repeats") << pointingTo(9, 4) << false << 3 << any << false;
+    QTest::newRow("fine grid, three times") << uniformWeights(960) << false << 3 << any << false;
+    QTest::newRow("all ones without tables, no repeats, n = G") << uniformWeights(7) << false << 7 << ones << false;
+    QTest::newRow("all ones without tables, repeats allowed") << uniformWeights(12) << true << 6 << ones << false;
+    QTest::newRow("all ones without tables, fine grid") << uniformWeights(4800) << false << 3 << ones << false;
+    QTest::newRow("all ones written ahead, no repeats, n = G") << uniformWeights(7) << false << 7 << ones << true;
+    QTest::newRow("all ones written ahead, repeats allowed") << uniformWeights(12) << true << 6 << ones << true;
 }
 
 void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
@@ -274,7 +278,9 @@ void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
     QFETCH(bool, allowRepeatedTimes);
     QFETCH(int, n);
     QFETCH(int, start);
+    QFETCH(bool, writtenAhead);
 
+    QVector<QVector<double>> reinforced = weights;
     samplingWalk walk(weights, allowRepeatedTimes, samplingWalk::startingWeights(start));
     QVector<int> candidate;
     for (unsigned seed = 0; seed < 40; ++seed) {
@@ -294,7 +300,13 @@ void tst_samplingWalk::drawsWhatAScanOfTheColumnDraws()
                                          .arg(debugText(candidate), debugText(scanned[i]))));
             }
             QCOMPARE(vuvizRand(), nextNumber);
+            if (writtenAhead)
+                walk.prepare(n);
             walk.reinforce(scanned[block]);
+            for (int a : scanned[block])
+                for (int b : scanned[block])
+                    reinforced[a][b] += 1.0;
+            QCOMPARE(weights, reinforced);
         }
     }
 }

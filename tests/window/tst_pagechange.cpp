@@ -173,6 +173,23 @@ public:
     std::atomic<int> runs{0};
 };
 
+// Runs the optimizer as the window would and keeps the steps it counted.
+class countingRealRun
+{
+public:
+    countingRealRun()
+    {
+        setOptimizerRunFunction([this](designOptimizer &o, const model &m, const QVector<parameters> &sets,
+                                       const opt_constrains &c) {
+            o.run(m, sets, c);
+            steps = o.progressCount.load();
+        });
+    }
+    ~countingRealRun() { setOptimizerRunFunction(nullptr); }
+
+    std::atomic<int> steps{-1};
+};
+
 } // namespace
 
 class tst_pagechange : public QObject
@@ -933,7 +950,6 @@ void tst_pagechange::cancelEndsALongOptimisation()
     enterSchedule(window, optimiseTimes);
     goToPage(window, 3);
 
-    QElapsedTimer clock;
     QTimer user;
     user.setInterval(5);
     connect(&user, &QTimer::timeout, [&] {
@@ -944,11 +960,11 @@ void tst_pagechange::cancelEndsALongOptimisation()
             cancel->click();
     });
     user.start();
-    clock.start();
+    const countingRealRun run;
     goToPage(window, 4);
 
-    // A thousand iterations of 5000 candidates take far longer than the run did.
-    QVERIFY(clock.elapsed() < 60000);
+    // Stopped within the thousand iterations it was set to make.
+    QVERIFY2(run.steps.load() >= 1 && run.steps.load() < 1000, qPrintable(QString::number(run.steps.load())));
     const experimentDesign &design = window->designs[0].constraints.design;
     QVERIFY(design.evaluated);
     QCOMPARE(design.observationTimes.size(), 4);

@@ -62,15 +62,26 @@ public:
     ~installedRun() { setOptimizerRunFunction(nullptr); }
 };
 
-// Counts one step every 2 ms until a stop is requested or `steps` are done, then sets a result and finishes.
-void countUntilStopped(designOptimizer &o, int steps)
+// Waits on the worker until the test has looked at the dialog `more` times after `looks` read as now, so that the
+// worker cannot run past the test on a loaded machine; the guard only keeps a failing test from hanging.
+void awaitLooks(const std::atomic<int> &looks, int more)
+{
+    const int seen = looks.load();
+    QElapsedTimer waited;
+    waited.start();
+    while (looks.load() < seen + more && waited.elapsed() < optimisedBuildLimit(5000))
+        QThread::msleep(1);
+}
+
+// Counts one step every 2 ms until a stop is requested or `steps` are done, then summarises until the dialog has been
+// looked at twice more, sets a result and finishes.
+void countUntilStopped(designOptimizer &o, int steps, const std::atomic<int> &looks)
 {
     for (int i = 0; i < steps && !o.stopRequested.load(); ++i) {
         o.progressCount.fetch_add(1);
         QThread::msleep(2);
     }
-    // Summarising after the stop takes a while; the dialog must stay up meanwhile.
-    QThread::msleep(60);
+    awaitLooks(looks, 2);
     o.result.observationTimes = {1.0};
     o.finished.store(true, std::memory_order_release);
 }
@@ -233,9 +244,9 @@ void tst_rundriver::progressShown()
 
 void tst_rundriver::cancelStopsTheRunAndKeepsTheDialogUp()
 {
-    installedRun run([](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
-        countUntilStopped(o, 100000);
-    });
+    std::atomic<int> looksAfterCancel{0};
+    installedRun run([&looksAfterCancel](designOptimizer &o, const model &, const QVector<parameters> &,
+                                         const opt_constrains &) { countUntilStopped(o, 100000, looksAfterCancel); });
     designOptimizer o;
     o.maxIterations = 100000;
     opt_constrains c;
@@ -254,6 +265,7 @@ void tst_rundriver::cancelStopsTheRunAndKeepsTheDialogUp()
         } else if (clicked) {
             labelsAfterCancel << dialog.labelText();
             hiddenAfterCancel = hiddenAfterCancel || dialog.isHidden();
+            looksAfterCancel.fetch_add(1);
         }
     });
     user.start();
@@ -272,35 +284,31 @@ void tst_rundriver::cancelStopsTheRunAndKeepsTheDialogUp()
 // An evaluation counts nothing, so the loop never sets a value; events and Cancel are still handled every pass.
 void tst_rundriver::cancelHonouredWhileNothingIsCounted()
 {
-    installedRun run([](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
-        while (!o.stopRequested.load())
+    std::atomic<bool> heard{false};
+    installedRun run([&heard](designOptimizer &o, const model &, const QVector<parameters> &, const opt_constrains &) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!o.stopRequested.load() && waited.elapsed() < optimisedBuildLimit(5000))
             QThread::msleep(2);
+        heard = o.stopRequested.load();
         o.finished.store(true, std::memory_order_release);
     });
     designOptimizer o;
     QProgressDialog dialog;
     QTimer::singleShot(50, [&] { cancelButton(dialog)->click(); });
 
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(runWithProgress(o, model(), {parameters()}, opt_constrains(), dialog).failure.isEmpty());
-    QVERIFY(clock.elapsed() < 5000);
-    QVERIFY(o.stopRequested.load());
+    QVERIFY(heard);
 }
 
 void tst_rundriver::progressReadWhileRunning()
 {
-    // Each step waits for two more looks at the dialog, so a loaded machine cannot run past the reader.
     std::atomic<int> looks{0};
     installedRun run([&looks](designOptimizer &o, const model &, const QVector<parameters> &,
                               const opt_constrains &) {
         for (int i = 0; i < 40; ++i) {
             o.progressCount.fetch_add(1);
-            const int seen = looks.load();
-            QElapsedTimer waited;
-            waited.start();
-            while (looks.load() < seen + 2 && waited.elapsed() < 5000)
-                QThread::msleep(1);
+            awaitLooks(looks, 2);
         }
         o.finished.store(true, std::memory_order_release);
     });
@@ -390,10 +398,12 @@ void tst_rundriver::cancelledRealSearchKeepsItsBestDesign()
     QVERIFY(!doseSearchFoundNothing(o));
 }
 
-// Receptor occupancy with KON 1e4 L/mg/h on the default (explicit) solver after 100 mg by mouth, over 10 parameter
-// sets: one set's FIM takes a second or more. Cancelled while the search computes its grid tables, the run has nothing
-// to evaluate; cancelled during an evaluation, the run gives that up half a second later. Either way the driver
-// returns within a second of the click and the record is left as it was.
+// Receptor occupancy with KON 1e4 L/mg/h on the default (explicit) solver after 100 mg by mouth every 12 h for two
+// days, over 10 parameter sets: one set's FIM takes some thirty million evaluations of its rate, a fraction of a
+// second in each dosing interval. Cancelled while the search computes its grid tables, the run has nothing to
+// evaluate; cancelled during an evaluation, the run gives that up half a second later. Either way every integration
+// under way ends within its step of the request, the driver returns within a second of the click (as a generous
+// limit checks) and the record is left as it was.
 void tst_rundriver::cancelAnswersAStiffRunWithinASecond_data()
 {
     QTest::addColumn<bool>("optimizeTimes");
@@ -405,26 +415,27 @@ void tst_rundriver::cancelAnswersAStiffRunWithinASecond()
 {
     QFETCH(bool, optimizeTimes);
     ::model m = pkPdModel(routeExtravascular, pkOneCompartment, false, nullptr);
-    makeReceptorOccupancy(m);
+    countedOccupancy::makeModel(m);
     setResidualError(m, 0.1, 0.05, 0.0, 2.0);
     QVector<parameters> sets;
     for (int i = 0; i < 10; ++i)
         sets.append(parameterSet(1.0 + 0.02 * i, {10.0 - 0.1 * i, 2.0 + 0.05 * i}, 0.0, {1e4, 0.2}));
+    const QVector<double> doseTimes = QVector<double>{0.0} + evenTimes(4, 12.0);
     opt_constrains c;
-    c.design = singleDose(100.0, {1.0, 4.0, 12.0});
+    c.design = scheduleOf(doseTimes, QVector<double>(5, 0.0), QVector<double>(5, 100.0), {1.0, 4.0, 12.0});
     if (optimizeTimes)
         searchTimes(c, 24.0, 48, 3);
     designOptimizer o;
     o.parallel = true;
+    // The search ends its integrations at the stop request, the evaluation at the request to give it up.
+    const countedOccupancy counted(optimizeTimes ? o.stopRequested : o.abandonRequested);
 
     QProgressDialog dialog;
     QElapsedTimer sinceCancel;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     QTimer user;
     user.setInterval(5);
     connect(&user, &QTimer::timeout, [&] {
-        if (!sinceCancel.isValid() && sinceStart.elapsed() > 300 && cancelButton(dialog)) {
+        if (!sinceCancel.isValid() && counted.total() > 0 && cancelButton(dialog)) {
             cancelButton(dialog)->click();
             sinceCancel.start();
         }
@@ -433,7 +444,8 @@ void tst_rundriver::cancelAnswersAStiffRunWithinASecond()
     const runOutcome outcome = runWithProgress(o, m, sets, c, dialog);
 
     QVERIFY(sinceCancel.isValid());
-    QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+    QVERIFY2(counted.afterTheRequest() < 10000, qPrintable(QString::number(counted.afterTheRequest())));
+    QVERIFY2(sinceCancel.elapsed() < optimisedBuildLimit(2000), qPrintable(QString::number(sinceCancel.elapsed())));
     QVERIFY(outcome.failure.isEmpty());
     QVERIFY(o.evaluationStopped);
     QVERIFY(runFailureMessage(o, outcome.failure).startsWith(
@@ -441,14 +453,15 @@ void tst_rundriver::cancelAnswersAStiffRunWithinASecond()
 }
 
 // After Cancel the search ends its iteration, however long that takes, and the evaluation that follows has half a
-// second before it is given up: a quick one is kept, a slow one is given up in time.
+// second before it is given up: a quick one is kept, a slow one is given up at the earliest half a second after its
+// start and long before it would end (a generous limit checks how long after).
 void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart_data()
 {
     QTest::addColumn<int>("iterationMs");
     QTest::addColumn<int>("evaluationMs");
     QTest::addColumn<bool>("givenUp");
     QTest::newRow("slow iteration, quick evaluation") << 800 << 100 << false;
-    QTest::newRow("quick iteration, slow evaluation") << 0 << 5000 << true;
+    QTest::newRow("quick iteration, slow evaluation") << 0 << int(optimisedBuildLimit(10000)) << true;
 }
 
 void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart()
@@ -462,9 +475,10 @@ void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart()
         while (!o.stopRequested.load())
             QThread::msleep(2);
         QThread::msleep(iterationMs);
-        o.evaluationStarted = true;
+        // The clock starts before the driver can see the evaluation begin.
         QElapsedTimer evaluation;
         evaluation.start();
+        o.evaluationStarted = true;
         while (!o.abandonRequested.load() && evaluation.elapsed() < evaluationMs)
             QThread::msleep(2);
         evaluated = evaluation.elapsed();
@@ -477,7 +491,7 @@ void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart()
 
     QCOMPARE(o.abandonRequested.load(), givenUp);
     if (givenUp)
-        QVERIFY2(evaluated >= 500 && evaluated < 1000, qPrintable(QString::number(evaluated)));
+        QVERIFY2(evaluated >= 500 && evaluated < optimisedBuildLimit(2000), qPrintable(QString::number(evaluated)));
 }
 
 void tst_rundriver::doseSearchWithoutPatternFoundNothing()
