@@ -1,6 +1,7 @@
 // Scoring of candidate observation schedules from the grid sensitivity tables, serially and in the thread pool.
 #include "design/designoptimizer.h"
 
+#include "design/cachelineallocator.h"
 #include "design/fimkernel.h"
 #include "design/foreachindex.h"
 #include "model/decimallog.h"
@@ -16,19 +17,19 @@
 namespace {
 
 // Working storage of one thread; it grows to the largest candidate seen and is then reused, so that scoring
-// allocates nothing once warm. Pool threads each get their own.
+// allocates nothing once warm. Pool threads each get their own, on cache lines of their own.
 struct scoringScratch
 {
-    std::vector<double> columns;     // J′, p rows of 2n, row-major
-    std::vector<double> sigma;       // σ′, 2n
-    std::vector<const double *> rows;
-    std::vector<double *> factorRows;
-    std::vector<double> fim;         // p × p
-    std::vector<double> block;       // the Ds or fixed-parameter block
-    std::vector<double> values;      // one criterion value per candidate and parameter set
+    cacheLineVector<double> columns;   // J′, p rows of 2n, row-major
+    cacheLineVector<double> sigma;     // σ′, 2n
+    cacheLineVector<const double *> rows;
+    cacheLineVector<double *> factorRows;
+    cacheLineVector<double> fim;       // p × p
+    cacheLineVector<double> block;     // the Ds or fixed-parameter block
+    cacheLineVector<double> values;    // one criterion value per candidate and parameter set
 
     template<typename T>
-    static T *sized(std::vector<T> &v, std::size_t n)
+    static T *sized(cacheLineVector<T> &v, std::size_t n)
     {
         if (v.size() < n)
             v.resize(n);
