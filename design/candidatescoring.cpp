@@ -1,6 +1,7 @@
 // Scoring of candidate observation schedules from the grid sensitivity tables, serially and in the thread pool.
 #include "design/designoptimizer.h"
 
+#include "design/cachelineallocator.h"
 #include "design/fimkernel.h"
 #include "design/foreachindex.h"
 #include "model/decimallog.h"
@@ -16,19 +17,19 @@
 namespace {
 
 // Working storage of one thread; it grows to the largest candidate seen and is then reused, so that scoring
-// allocates nothing once warm. Pool threads each get their own.
+// allocates nothing once warm. Pool threads each get their own, on cache lines of their own.
 struct scoringScratch
 {
-    std::vector<double> columns;     // J′, p rows of 2n, row-major
-    std::vector<double> sigma;       // σ′, 2n
-    std::vector<const double *> rows;
-    std::vector<double *> factorRows;
-    std::vector<double> fim;         // p × p
-    std::vector<double> block;       // the Ds or fixed-parameter block
-    std::vector<double> values;      // one criterion value per candidate and parameter set
+    cacheLineVector<double> columns;   // J′, p rows of 2n, row-major
+    cacheLineVector<double> sigma;     // σ′, 2n
+    cacheLineVector<const double *> rows;
+    cacheLineVector<double *> factorRows;
+    cacheLineVector<double> fim;       // p × p
+    cacheLineVector<double> block;     // the Ds or fixed-parameter block
+    cacheLineVector<double> values;    // one criterion value per candidate and parameter set
 
     template<typename T>
-    static T *sized(std::vector<T> &v, std::size_t n)
+    static T *sized(cacheLineVector<T> &v, std::size_t n)
     {
         if (v.size() < n)
             v.resize(n);
@@ -143,12 +144,22 @@ void scoreBlock(const parallelFIMCalcData *items, int count, double *out, bool l
     }
 }
 
-// Candidates per task of the pool: several tasks per thread keep every thread busy to the end, the slower cores of a
-// shared machine included (eight measured about 9 % faster than four on a robust search), and a block of candidates
-// rather than one amortises what a task costs the pool and lets a set's tables serve many candidates.
-int blockCount(int candidates)
+// The first candidate of every task of the pool, then the number of candidates. The tasks shrink as the iteration
+// goes (guided self-scheduling, Polychronopoulos and Kuck 1987): each takes a share of what is left, half of what
+// every thread would get of it, and the last ones a single candidate. The threads start on large blocks, each of
+// whose tasks costs the pool as much as a small one and lets a set's tables serve many candidates, and end on small
+// ones, so that they finish within a candidate's scoring of each other instead of a block's; the slower cores of a
+// shared machine take fewer blocks.
+std::vector<int> blockStarts(int candidates)
 {
-    return std::min(candidates, 8 * std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const int shares = 2 * std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    std::vector<int> starts{0};
+    for (int left = candidates; left > 0;) {
+        const int size = (left + shares - 1) / shares;
+        left -= size;
+        starts.push_back(starts.back() + size);
+    }
+    return starts;
 }
 
 } // namespace
@@ -202,11 +213,11 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
         // The calling thread takes part, so a worker that is itself a pool thread costs no slot. A score of exactly
         // 0 is kept: serial and parallel scoring give every candidate the same value.
         const int N = items.size();
-        const int blocks = blockCount(N);
+        const std::vector<int> starts = blockStarts(N);
         double *out = scores.data();
-        forEachIndex(blocks, true, [&](int b) {
-            const int first = b * N / blocks;
-            const int count = (b + 1) * N / blocks - first;
+        forEachIndex(int(starts.size()) - 1, true, [&](int b) {
+            const int first = starts[std::size_t(b)];
+            const int count = starts[std::size_t(b) + 1] - first;
             // Drawing the candidates here, beside their scoring, leaves nothing of the iteration serial but its
             // bookkeeping.
             if (fill)

@@ -312,7 +312,17 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
     configureRun(parallel, true);
     first.run(m, sets, c);
     second.run(m, sets, c);
+    // The parallel run follows a search on a coarser grid by the same optimizer, whose tables a copy still shares:
+    // the new tables are written into rows of their own, the copy keeps what it held.
+    opt_constrains coarse = c;
+    searchTimes(coarse, 24.0, 12, 3);
+    parallel.run(m, sets, coarse);
+    const QVector<QVector<double>> coarseSigma = parallel.gridSigma;
+    QVector<QVector<double>> coarseSigmaValues;
+    for (const QVector<double> &row : coarseSigma)
+        coarseSigmaValues.append(QVector<double>(row.cbegin(), row.cend()));
     parallel.run(m, sets, c);
+    QCOMPARE(coarseSigma, coarseSigmaValues);
 
     for (designOptimizer *o : {&first, &second, &parallel}) {
         QVERIFY(o->finished.load());
