@@ -63,6 +63,8 @@ public:
     // Step 4: the candidate grids of the current record rebuilt from the step-4 widgets and shown, and the robust
     // parameter sets drawn again.
     void rebuildTimeGrid();
+    // The step-4 field that sets the time grid now: the spacing, or the number of points.
+    QWidget *timeGridSetting() const;
     void rebuildDoseLevels();
     void generateParameterSets();
     // Step 5: the FIM of the current record's fixed schedule for the guesses, straight into the FIM table, when

@@ -170,6 +170,13 @@ void MainWindow::on__4_0_sb_numPara_valueChanged(int)
     generateParameterSets();
 }
 
+QWidget *MainWindow::timeGridSetting() const
+{
+    if (timeGridSpacing > 0.0)
+        return ui->_4_te_discreteTimeScale;
+    return ui->_4_sb_numDiscreteTime;
+}
+
 void MainWindow::rebuildTimeGrid()
 {
     opt_constrains &c = designs[currentDesign].constraints;

@@ -218,8 +218,7 @@ void MainWindow::leaveStepThree(int index)
         return;
     }
 
-    if (ui->_3_0_cb_optObs->isChecked())
-        rebuildTimeGrid();
+    // The candidate times were laid again as the windows were stored.
     if (ui->_3_0_cb_doseOpt->isChecked())
         rebuildDoseLevels();
     plotDesign = previewDesign(designs[currentDesign].constraints);
@@ -249,6 +248,10 @@ void MainWindow::enterStepThree()
     if (ui->_3_cb_whatToOptimize->currentIndex() != whatToOptimizePrompt)
         ui->_3_cb_whatToOptimize->setCurrentIndex(whatToOptimizeItem(c.optimizeTimes, c.optimizeDoses));
     ui->_3_0_sb_numObs->setValue(numObs);
+    // A route chosen again in step 1 since the table was laid out (step 2 passed by) changes its columns: the
+    // durations of an infusion could not be typed otherwise.
+    if (ui->_3_0_tb_doseAmount->columnCount() > 0)
+        setupDoseTable();
 }
 
 // The steps are judged in their order, and the first at fault takes the user back; the design stays the one being
@@ -276,7 +279,7 @@ void MainWindow::enterStepFive()
         // without repeats is named first as a count.
         const bool gridAtFault = record.constraints.numObs > 0 && record.constraints.timeGrid.isEmpty();
         refuse(gridAtFault ? stepFour : stepThree, stepFive,
-               {refusal, gridAtFault ? ui->_4_sb_numDiscreteTime : ui->_3_0_sb_numObs});
+               {refusal, gridAtFault ? timeGridSetting() : ui->_3_0_sb_numObs});
         return;
     }
 
@@ -332,7 +335,7 @@ void MainWindow::runOnEnteringStepFive()
     const QString tooLarge =
             searchMemoryRefusal(searchMemory(optimizer, designs[record].parameterSets, designs[record].constraints));
     if (!tooLarge.isEmpty()) {
-        refuse(stepFour, stepFive, {tooLarge, ui->_4_sb_numDiscreteTime});
+        refuse(stepFour, stepFive, {tooLarge, timeGridSetting()});
         return;
     }
 

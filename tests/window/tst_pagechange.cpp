@@ -236,6 +236,7 @@ private slots:
     void workingCopiesAndDecline();
     void refusedAndFailedRunsLeaveNoRecord();
     void enteringStepThreeFollowsTheRecord();
+    void routeChangedPastStepTwoLaysOutTheDoses();
     void stepThreeFromAnotherSelectedDesign();
     void workingCopyShownAfterDeclineOrDelete_data();
     void workingCopyShownAfterDeclineOrDelete();
@@ -259,7 +260,15 @@ void tst_pagechange::cleanup()
 
 namespace {
 // Where the user stands when choosing a page: the example study's steps stop short at what each refusal is about.
-enum refusedStudy { nothingChosen, noPdModel, formulaNotWellFormed, windowWithoutEnd, noObservations, tooFewForDs };
+enum refusedStudy {
+    nothingChosen,
+    noPdModel,
+    formulaNotWellFormed,
+    windowWithoutEnd,
+    noObservations,
+    spacingLaysNoTime,
+    tooFewForDs
+};
 }
 
 void tst_pagechange::refusalSpeaksOverTheStepAtFault_data()
@@ -289,6 +298,11 @@ void tst_pagechange::refusalSpeaksOverTheStepAtFault_data()
         << "The observation schedule cannot be optimized with 0 observations.  Go to Step 3 and set the Total Number "
            "of Observations."
         << 2 << "_3_0_sb_numObs";
+    QTest::newRow("spacing that lays no time in the window, step 5 chosen")
+        << int(spacingLaysNoTime) << 4
+        << "There is no candidate observation time to choose from.  Go to Step 4 => Time Discretization and set the "
+           "Number of Discrete Time or the Discrete Time Scale."
+        << 3 << "_4_te_discreteTimeScale";
     QTest::newRow("too few observations for the Ds criterion, step 5 chosen")
         << int(tooFewForDs) << 4 << identifiabilityText << 3 << "_4_1_cb_focusCriterion";
 }
@@ -331,6 +345,12 @@ void tst_pagechange::refusalSpeaksOverTheStepAtFault()
         setCombo(window, "_4_1_cb_focusCriterion", study == noObservations ? focusFixUninterested : focusDs);
         enterSchedule(window, optimiseTimes, study == noObservations ? 0 : 2);
         goToPage(window, 3);
+        break;
+    case spacingLaysNoTime:
+        enterStepsOneAndTwo(window, 1);
+        enterSchedule(window, optimiseTimes, 4);
+        goToPage(window, 3);
+        widget<QPlainTextEdit>(window, "_4_te_discreteTimeScale")->setPlainText("100");
         break;
     }
     window->activateWindow();
@@ -1288,6 +1308,31 @@ void tst_pagechange::enteringStepThreeFollowsTheRecord()
     QCOMPARE(widget<QComboBox>(window, "_3_cb_whatToOptimize")->currentIndex(), int(optimiseTimes));
     QCOMPARE(widget<QSpinBox>(window, "_3_0_sb_numObs")->value(), 3);
     QCOMPARE(current(window).constraints.numObs, 3);
+}
+
+// The route changed to infusions in step 1 and step 3 chosen straight from there: the dose table has the duration
+// column to type into, each dose keeps its time and amount, and the schedule typed is accepted.
+void tst_pagechange::routeChangedPastStepTwoLaysOutTheDoses()
+{
+    runAnswers answers;
+    enterStepsOneAndTwo(window, 1);
+    enterSchedule(window, evaluateOnly);
+    goToPage(window, 3);
+    QVERIFY(current(window).scheduleValid);
+
+    goToPage(window, 0);
+    studyInput::chooseRoute(window, 3);
+    goToPage(window, 2);
+    QCOMPARE(toolBox(window)->currentIndex(), 2);
+    QCOMPARE(scheduleInput::headers(doseTable(window)), (QStringList{"Start Time", "Infusion Duration", "Amount"}));
+    QCOMPARE(scheduleInput::cells(doseTable(window)), (QStringList{"0||100", "||"}));
+
+    typeCell(doseTable(window), 0, 1, "1");
+    answers.texts.clear();
+    goToPage(window, 3);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(toolBox(window)->currentIndex(), 3);
+    QCOMPARE(current(window).constraints.design.infusionDurations, QVector<double>{1.0});
 }
 
 // Step 3 chosen while step 5 shows an older design of another mode: step 3 shows the working copy of the last
