@@ -56,6 +56,15 @@ inline double logDetCholeskyRows(const double *const *a, double *const *l, int n
     return 2.0 * sumLog;
 }
 
+// The lower factor of the rows of A (`a`) written into the rows of L (`l`), which may be the same rows, as in
+// logDetCholeskyRows; `diagonal` turns each radicand into Lᵢᵢ. Entries above the diagonal are left as they are.
+template <typename Diagonal>
+void choleskyRows(const double *const *a, double *const *l, int n, Diagonal diagonal)
+{
+    for (int i = 0; i < n; ++i)
+        l[i][i] = diagonal(choleskyRowRadicand(a[i], l, i));
+}
+
 // The whole lower factor of A, row i as long as row i of A with zeros above the diagonal; `diagonal` turns
 // each radicand into Lᵢᵢ.
 template <typename Diagonal>
@@ -63,13 +72,14 @@ QVector<QVector<double>> choleskyFactor(const QVector<QVector<double>> &A, Diago
 {
     const int n = A.size();
     QVector<QVector<double>> L(n);
+    QVarLengthArray<const double *, matrixStackRows> aRows(n);
     QVarLengthArray<double *, matrixStackRows> rows(n);
     for (int i = 0; i < n; ++i) {
         Q_ASSERT(A[i].size() > i);
         L[i] = QVector<double>(A[i].size(), 0.0);
+        aRows[i] = A[i].constData();
         rows[i] = L[i].data();
     }
-    for (int i = 0; i < n; ++i)
-        rows[i][i] = diagonal(choleskyRowRadicand(A[i].constData(), rows.data(), i));
+    choleskyRows(aRows.data(), rows.data(), n, diagonal);
     return L;
 }

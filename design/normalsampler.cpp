@@ -69,11 +69,10 @@ QVector<double> normalSampler::multivariateNormal(const QVector<QVector<double>>
         for (int b = 0; b < m; ++b)
             L[a][b] = C[retained[a]][retained[b]];
     }
-    // Factored in place, as cholesky factors a copy: row i's radicand reads entry j before it writes Lᵢⱼ there.
-    for (int i = 0; i < m; ++i) {
-        L[i][i] = loggedRoot(choleskyRowRadicand(L[i], L.data(), i));
+    // Factored in place, as cholesky factors a copy; the entries above the diagonal still hold the covariance.
+    choleskyRows(L.data(), L.data(), m, loggedRoot);
+    for (int i = 0; i < m; ++i)
         std::fill(L[i] + i + 1, L[i] + m, 0.0);
-    }
     qCDebug(samplerLog) << nested(L.constData(), m);
 
     // x = L·z, drawing zᵢ just before xᵢ needs it.
