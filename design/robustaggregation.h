@@ -1,4 +1,5 @@
-// Aggregation of per-parameter-set values by the robust criterion: the criteria that rank designs, and the run's summary.
+// Aggregation of per-parameter-set values by the robust criterion: the criteria that rank designs, and the run's
+// summary.
 #pragma once
 
 #include <QVector>

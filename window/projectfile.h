@@ -23,7 +23,8 @@ struct projectContents
 // The bytes are untrusted. Every count is checked against the bytes left before anything is sized by it, the
 // route, PK model and PD code of every model against the window's tables, the models of a record against each
 // other's route, and the parameter groups of every set against what every model of the record reads from them; a
-// record marked as checked needs a PK model in each model, and a file without records is refused. The candidate time grids are loaded in time order. The members
-// the file does not carry are those of a fresh record, except the ones derived from the choices (PK state count
-// and ODE flag, built-in PD function and derivative, compiled formulas), which are rebuilt for every model.
+// record marked as checked needs a PK model in each model, and a file without records is refused. The candidate
+// time grids are loaded in time order. The members the file does not carry are those of a fresh record, except the
+// ones derived from the choices (PK state count and ODE flag, built-in PD function and derivative, compiled
+// formulas), which are rebuilt for every model.
 projectContents readProject(QIODevice &device);
