@@ -92,7 +92,8 @@ void fimResult::computeFim(::model &m, const parameters &theta, const experiment
     const int n = d.observationTimes.size();
     QVector<double> y(2 * n);
     sigma.resize(2 * n);
-    predictNominal(m, theta, d, y.data(), sigma.data());
+    odeStepLog steps;
+    predictNominal(m, theta, d, y.data(), sigma.data(), steps);
 
     this->theta = flatten(theta);
     const int p = this->theta.size();
@@ -100,15 +101,18 @@ void fimResult::computeFim(::model &m, const parameters &theta, const experiment
     Matrix J(p, QVector<double>(2 * n));
     for (int row = 0; row < p; ++row) {
         double *Jr = J[row].data();
-        toSensitivities(y.constData(), predictSteppedBack(perturbed, working, row, d, Jr), 2 * n, Jr);
+        toSensitivities(y.constData(), predictSteppedBack(perturbed, working, row, d, steps, Jr), 2 * n, Jr);
     }
     evaluate(J, sigma);
 }
 
 void fimResult::predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *y,
-                               double *sigma)
+                               double *sigma, odeStepLog &steps)
 {
-    m.simulate(d, theta);
+    {
+        const odeStepRecording recording(steps);
+        m.simulate(d, theta);
+    }
     const int n = d.observationTimes.size();
     predictions(m, n, y);
     for (int k = 0; k < n; ++k) {
@@ -118,12 +122,15 @@ void fimResult::predictNominal(::model &m, const parameters &theta, const experi
 }
 
 double fimResult::predictSteppedBack(::model &m, parameters &working, int index, const experimentDesign &d,
-                                     double *h)
+                                     const odeStepLog &steps, double *h)
 {
     const double value = valueAt(working, index);
     const double lowered = value - relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
     valueAt(working, index) = lowered;
-    m.simulate(d, working);
+    {
+        const odeStepReplay replay(steps);
+        m.simulate(d, working);
+    }
     predictions(m, d.observationTimes.size(), h);
     // Taken again: the simulation may have shared the values, and the write must not reach its copy.
     valueAt(working, index) = value;

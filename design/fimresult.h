@@ -1,6 +1,8 @@
 // Fisher information of one design for one parameter vector, its standard errors, and the dense-matrix routines.
 #pragma once
 
+#include "model/odeintegration.h"
+
 #include <QVector>
 
 class experimentDesign;
@@ -17,18 +19,20 @@ class fimResult
 {
 public:
     // Predicts d at theta (m is simulated in place and keeps the nominal outputs), takes backward differences of
-    // step 2⁻¹³·|θ| (2⁻¹³ for θ = 0) for every parameter on a private copy of m, and evaluates them: 1 + p
-    // simulations in all. Calls for different model objects may run on several threads at once.
+    // step 2⁻¹³·|θ| (2⁻¹³ for θ = 0) for every parameter on a private copy of m, each integrated on the steps of the
+    // nominal simulation, and evaluates them: 1 + p simulations in all. Calls for different model objects may run
+    // on several threads at once.
     void computeFim(::model &m, const parameters &theta, const experimentDesign &d);
     // The simulations of computeFim one at a time, for callers that spread them over threads; computeFim is made of
-    // them, so a caller gets its numbers bit for bit. predictNominal simulates d at theta on m and writes the 2n
-    // predictions y (observation order) and their residual standard deviations. predictSteppedBack writes the
-    // predictions h with parameter `index` (FIM order) of `working` stepped back, simulated on m, and returns the
-    // step; `working` holds its values again afterwards. toSensitivities turns such h into the parameter's row of J.
+    // them, so a caller gets its numbers bit for bit. predictNominal simulates d at theta on m, writes the 2n
+    // predictions y (observation order) and their residual standard deviations, and records the steps of its ODE
+    // integrations in `steps`. predictSteppedBack writes the predictions h with parameter `index` (FIM order) of
+    // `working` stepped back, simulated on m along the nominal simulation's `steps`, and returns the step; `working`
+    // holds its values again afterwards. toSensitivities turns such h into the parameter's row of J.
     static void predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *y,
-                               double *sigma);
+                               double *sigma, odeStepLog &steps);
     static double predictSteppedBack(::model &m, parameters &working, int index, const experimentDesign &d,
-                                     double *h);
+                                     const odeStepLog &steps, double *h);
     static void toSensitivities(const double *y, double step, int count, double *h);
     // FIM and log10 det from sensitivities J (p rows) and residual standard deviations.
     void evaluate(const QVector<QVector<double>> &J, const QVector<double> &sigma);

@@ -38,90 +38,82 @@ int parameterCount(const parameters &set)
 // The grid tables of every parameter set: the sensitivities and residual standard deviations of D, as
 // fimResult::computeFim gives them. Each of a set's 1 + p simulations is a task of its own, in the global pool when
 // inPool (the simulation keeps no shared state, its ODE integration included), so that the pool's threads share
-// them evenly however few the sets; the task that ends a set last turns its predictions into sensitivities. Each
-// simulation writes only its own predictions, so the tables are the same either way. Once stop reads true no further
-// set is begun and the integrations under way give up; false when the tables were left incomplete so.
+// them evenly however few the sets: first the nominal simulation of every set, then its parameter rows, which take
+// the steps that the nominal one recorded. Each simulation writes only its own predictions, so the tables are the
+// same either way. Once stop reads true no further set is begun and the integrations under way give up; false when
+// the tables were left incomplete so. A failed simulation leaves by its exception once its phase has ended, so the
+// parameter rows of a set whose nominal simulation failed are never begun.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
                        QVector<QVector<double>> &sigma)
 {
     const int S = sets.size();
     const int columns = 2 * D.observationTimes.size();
-    // Tasks first[s] … first[s + 1] − 1 are those of set s: its nominal simulation, then one per parameter.
+    // Rows first[s] … first[s + 1] − 1 are those of set s, one per parameter.
     std::vector<int> first(std::size_t(S) + 1, 0);
     for (int s = 0; s < S; ++s)
-        first[std::size_t(s) + 1] = first[std::size_t(s)] + 1 + parameterCount(sets[s]);
-    std::vector<QVector<double>> predicted(std::size_t(first.back()));
-    std::vector<double> steps(predicted.size());
-    // Per set, the tasks still to end, and whether it is begun: the first of its tasks to start decides by the stop
-    // request, and the others follow, so that a set is computed whole or not at all; a failed simulation ends it.
-    enum : int { undecided, begun, skipped };
+        first[std::size_t(s) + 1] = first[std::size_t(s)] + parameterCount(sets[s]);
+    std::vector<QVector<double>> nominal(static_cast<std::size_t>(S));
+    std::vector<QVector<double>> stepped(std::size_t(first.back()));
+    std::vector<odeStepLog> logs(static_cast<std::size_t>(S));
+    // Written by a set's nominal task alone, read once that phase has ended.
+    std::vector<char> begun(std::size_t(S), 0);
+    // A set's rows still to end: the last lets go of its nominal predictions, so that a set holds no more than its
+    // tables once done, as the search's memory estimate counts.
     std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[std::size_t(S)]);
-    std::unique_ptr<std::atomic<int>[]> state(new std::atomic<int>[std::size_t(S)]);
-    for (int s = 0; s < S; ++s) {
+    for (int s = 0; s < S; ++s)
         pending[std::size_t(s)].store(first[std::size_t(s) + 1] - first[std::size_t(s)], std::memory_order_relaxed);
-        state[std::size_t(s)].store(undecided, std::memory_order_relaxed);
-    }
 
     sensitivities.resize(S);
     sigma.resize(S);
     // The tasks write into rows allocated here, on the calling thread: memory that a pool thread allocates and
     // another frees goes back to the pool thread's heap, which hands it to the system, and every search then paid its
     // page faults anew (some 150 for 25 sets on the 960-point grid, about 13 µs each on a virtual machine).
-    for (QVector<double> &row : predicted)
+    for (QVector<double> &row : nominal)
+        row.resize(columns);
+    for (QVector<double> &row : stepped)
         row.resize(columns);
     for (int s = 0; s < S; ++s)
         sigma[s].resize(columns);
-    QVector<QVector<double>> *J = sensitivities.data();
-    QVector<double> *deviations = sigma.data();
-    std::atomic<int> computed{0};
-    const auto finishSet = [&](int s) {
-        const std::size_t nominal = std::size_t(first[std::size_t(s)]);
-        const std::size_t end = std::size_t(first[std::size_t(s) + 1]);
-        const double *y = predicted[nominal].constData();
-        QVector<QVector<double>> rows(int(end - nominal - 1));
-        for (std::size_t t = nominal + 1; t < end; ++t) {
-            fimResult::toSensitivities(y, steps[t], columns, predicted[t].data());
-            rows[int(t - nominal - 1)] = std::move(predicted[t]);
-        }
-        J[s] = std::move(rows);
-        // A set holds no more than its tables once done, as the search's memory estimate counts.
-        predicted[nominal] = QVector<double>();
-        computed.fetch_add(1, std::memory_order_relaxed);
-    };
     try {
-        forEachIndex(first.back(), inPool, [&](int t) {
-            const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
-            const int proposed = stop.load(std::memory_order_relaxed) ? skipped : begun;
-            int decision = undecided;
-            if (state[std::size_t(s)].compare_exchange_strong(decision, proposed, std::memory_order_relaxed))
-                decision = proposed;
-            if (decision == skipped)
+        forEachIndex(S, inPool, [&](int s) {
+            if (stop.load(std::memory_order_relaxed))
                 return;
-            const int index = t - first[std::size_t(s)] - 1;
             const odeStopScope stoppable(&stop);
             ::model working = m;
-            double *out = predicted[std::size_t(t)].data();
-            try {
-                if (index < 0) {
-                    fimResult::predictNominal(working, sets[s], D, out, deviations[s].data());
-                } else {
-                    parameters stepped = sets[s];
-                    steps[std::size_t(t)] = fimResult::predictSteppedBack(working, stepped, index, D, out);
-                }
-            } catch (...) {
-                // The set cannot be completed: its simulations not yet begun are not begun.
-                state[std::size_t(s)].store(skipped, std::memory_order_relaxed);
-                throw;
-            }
-            // The last of the set's tasks sees what the others wrote.
+            fimResult::predictNominal(working, sets[s], D, nominal[std::size_t(s)].data(), sigma[s].data(),
+                                      logs[std::size_t(s)]);
+            begun[std::size_t(s)] = 1;
+        });
+        forEachIndex(first.back(), inPool, [&](int t) {
+            const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
+            if (!begun[std::size_t(s)])
+                return;
+            const odeStopScope stoppable(&stop);
+            ::model working = m;
+            parameters set = sets[s];
+            double *row = stepped[std::size_t(t)].data();
+            const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
+                                                              logs[std::size_t(s)], row);
+            fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
             if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
-                finishSet(s);
+                nominal[std::size_t(s)] = QVector<double>();
         });
     } catch (const odeStopped &) {
         return false;
     }
-    return computed.load(std::memory_order_relaxed) == S;
+
+    bool complete = true;
+    for (int s = 0; s < S; ++s) {
+        complete = complete && begun[std::size_t(s)];
+        if (!begun[std::size_t(s)])
+            continue;
+        QVector<QVector<double>> rows(first[std::size_t(s) + 1] - first[std::size_t(s)]);
+        for (int t = first[std::size_t(s)]; t < first[std::size_t(s) + 1]; ++t)
+            rows[t - first[std::size_t(s)]] = std::move(stepped[std::size_t(t)]);
+        sensitivities[s] = std::move(rows);
+    }
+    return complete;
 }
 
 } // namespace

@@ -72,7 +72,7 @@ public:
     void resetDefaults();
 
     // Predicts the states at the design's observation times for parameter set p; writes eventTimes, volume,
-    // largestDose, state, times, trajectory and the three obs series. The design's times may come in any order: the
+    // state, times, trajectory and the three obs series. The design's times may come in any order: the
     // results follow its observations. An error of the ODE library leaves it as an exception.
     void simulate(const experimentDesign &design, const parameters &p);
     // Zero PK amounts, then pdInitial.
@@ -133,5 +133,4 @@ public:
     QVector<double> times;            // absolute time of each trajectory row (h)
     QVector<double> trajectory;       // row-major, pkStates + pdStates columns per output time
     double volume = 1.0;              // V or V1 (L) of the last simulation; amount / volume = concentration
-    double largestDose = 0.0;         // largest dose amount of the last simulation (mg), which sets the ODE tolerance
 };

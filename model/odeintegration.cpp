@@ -11,6 +11,8 @@
 #include <boost/numeric/odeint/stepper/rosenbrock4_dense_output.hpp>
 #include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
 #include <boost/numeric/odeint/util/ublas_wrapper.hpp>
+#include <boost/numeric/ublas/matrix.hpp>
+#include <boost/numeric/ublas/vector.hpp>
 
 #include <algorithm>
 #include <array>
@@ -23,9 +25,21 @@ namespace {
 
 namespace odeint = boost::numeric::odeint;
 
-// Both steppers: relative tolerance 1e-6, and absolute tolerance 1e-6 in the integration's unit (see amountUnit),
-// first trial step 0.5 h.
-constexpr double tolerance = 1e-6;
+using odeState = boost::numeric::ublas::vector<double>;
+using odeJacobian = boost::numeric::ublas::matrix<double>;
+
+// Error control, in the units of setIntegrationUnits: every state is kept within absoluteTolerance of its unit plus
+// the stepper's relative tolerance of itself. The Fisher information differences predictions at parameter values
+// 2⁻¹³ apart, which magnifies any error that differs between the two some 8,000 times. rosenbrock4 takes the
+// perturbed predictions on the nominal one's steps (odeStepReplay), so their difference holds no such error and 1e-6
+// of each state serves. runge_kutta_dopri5 cannot: on a stiff model its steps sit at the edge of its stability, where
+// the derivative of its map measures its own oscillation, not the model's (receptor occupancy at KON 1e3 L/mg/h:
+// relative errors off by up to 98 %); each of its predictions is integrated to 1e-9 instead, which leaves the
+// difference an error of some 1e-5 of the predictions.
+constexpr double absoluteTolerance = 1e-9;
+constexpr double explicitRelativeTolerance = 1e-9;
+constexpr double stiffRelativeTolerance = 1e-6;
+// First trial step (h).
 constexpr double firstStep = 0.5;
 
 // Rate constants of the interval's PK model (1/h) and its Michaelis-Menten pair; unused ones stay 0.
@@ -43,22 +57,30 @@ struct pkRates
     double k31 = 0.0;
 };
 
-// The interval being integrated. Only setOdeContext writes it, apart from the work storage, which every
-// evaluation overwrites before reading, and the stop request, which odeStopScope sets for the thread's later
-// intervals; so a throw from the stepper leaves nothing behind. Amounts are in the integration's unit `unit` (mg).
+// The interval being integrated. Only setOdeContext and integrateModel write it, apart from the work storage, which
+// every evaluation overwrites before reading, and the requests of the scopes (stop, recording, replay), which hold
+// for the thread's later intervals; so a throw from the stepper leaves nothing behind.
 struct odeContext
 {
     const std::atomic<bool> *stop = nullptr;
+    odeStepLog *recording = nullptr;
+    const odeStepLog *replay = nullptr;
+    std::size_t replayInterval = 0; // the interval of *replay that the next integration takes
     parameters p;
     model m;
-    double unit = 1.0;
-    double rate = 0.0;   // infusion into the central compartment, amount/h
-    double volume = 0.0; // C = amount / volume: V (L) in the same unit as the amounts
-    QVector<double> x0;
+    QVector<double> x0;      // the state after the dose, as given: mg, then the PD state
+    double givenRate = 0.0;  // mg/h
+    double givenVolume = 0.0; // L
+    pkRates givenRates;
+    // The interval in the units the stepper integrates in (setIntegrationUnits), set by integrateModel.
+    double unit = 1.0;       // mg per integrated amount
+    double effectUnit = 1.0; // effect per integrated effect
+    double rate = 0.0;       // infusion into the central compartment, integrated amount/h
+    double volume = 0.0;     // C = integrated amount / volume (mg/L)
     pkRates k;
     QVector<double> effect;     // E argument of the user formula
     QVector<double> zeroEffect; // E argument of a direct-effect PD part
-    std::array<double, 5> pk{}; // closed-form PK amounts
+    std::array<double, 5> pk{}; // closed-form PK amounts (mg)
 };
 
 // Every thread integrates its own intervals: the GUI thread those of the preview, a run's worker and the threads of
@@ -67,17 +89,6 @@ odeContext &threadContext()
 {
     thread_local odeContext context;
     return context;
-}
-
-// The unit (mg) in which the PK amounts are integrated: the steppers' absolute tolerance of 1e-6 is 1e-6 of it, so
-// 1e-8 of the largest dose, 1e-6 mg for doses of 100 mg. A tolerance fixed in the unit the doses are typed in would
-// make the results depend on that unit: the same study typed in g instead of mg, with doses of 0.1, would keep only
-// a few digits of its smaller amounts. Relative tolerance, rate constants and concentrations do not change with the
-// unit, so a study in any unit is integrated step for step alike. Without a usable dose the unit is 1 mg.
-double amountUnit(double largestDose)
-{
-    const double unit = largestDose / referenceDose;
-    return unit > 0.0 && std::isfinite(unit) ? unit : 1.0;
 }
 
 pkRates ratesOf(const parameters &p, int pkModel)
@@ -189,25 +200,28 @@ double concentrationOf(const odeContext &c, const Amounts &pk)
     return (c.m.effectCompartment ? pk[2] : pk[1]) / c.volume;
 }
 
-// dE/dt of the PD ODE at concentration C.
-double pdRate(odeContext &c, double t, double C, double E)
+// dE/dt of the PD ODE at concentration C (mg/L), both effect and rate in integrated effect units.
+double pdRate(odeContext &c, double t, double C, double e)
 {
+    const double E = e * c.effectUnit;
     if (c.m.userFormula) {
         c.effect[0] = E;
-        return c.m.pdFormula.evaluateModel(t, C, c.effect, c.p);
+        return c.m.pdFormula.evaluateModel(t, C, c.effect, c.p) / c.effectUnit;
     }
-    return c.m.pdFunction(t, C, E, c.p.pd.values).at(0);
+    return c.m.pdFunction(t, C, E, c.p.pd.values).at(0) / c.effectUnit;
 }
 
 // Difference step 2^-27 (about the square root of the machine epsilon); 1/(2h) = 2^26 scales without rounding.
 constexpr double differenceStep = 7.450580596923828e-09;
 
-// d(dE/dt)/dE. Without an analytic derivative: a central difference.
-double pdRateSlope(odeContext &c, double t, double C, double E)
+// d(dE/dt)/dE, the same in any unit of the effect. Without an analytic derivative: a central difference in the
+// integrated effect, whose unit is the effect's own size, so that the step is as fine for an effect in mol/L as in
+// µmol/L.
+double pdRateSlope(odeContext &c, double t, double C, double e)
 {
     if (!c.m.userFormula && c.m.pdDerivative)
-        return c.m.pdDerivative(t, C, E, c.p.pd.values).at(0);
-    return (pdRate(c, t, C, E + differenceStep) - pdRate(c, t, C, E - differenceStep)) * 67108864.0;
+        return c.m.pdDerivative(t, C, e * c.effectUnit, c.p.pd.values).at(0);
+    return (pdRate(c, t, C, e + differenceStep) - pdRate(c, t, C, e - differenceStep)) * 67108864.0;
 }
 
 // The larger neighbour of v at the difference step scaled to |v|, taken as represented. Forward, because formulas in
@@ -228,7 +242,7 @@ double pdRateConcentrationSlope(odeContext &c, double t, double C, double E)
 // The PK amounts of the closed form at t, into the context's work storage.
 const std::array<double, 5> &analyticPk(odeContext &c, double t)
 {
-    advanceLinearPk(t, c.rate, c.p, c.x0.constData(), c.m, c.pk.data());
+    advanceLinearPk(t, c.givenRate, c.p, c.x0.constData(), c.m, c.pk.data());
     return c.pk;
 }
 
@@ -374,11 +388,15 @@ private:
 };
 
 // The steps an integration may still take. Besides its solver's limit, an integration is given up as soon as its
-// pace, steady over two stretches of paceSteps steps, would not bring it to its last requested time within that
-// limit: a stiff model holds runge_kutta_dopri5 to the same tiny steps to the end, and rosenbrock4 creeps on where
-// the solution has a singular point, so waiting for the limit itself would only cost time. A pace that falls by
-// more than half from one stretch to the next is not judged: steps shrinking so fast either end at a time that no
-// longer moves (a solution that grows without bound) or soon grow again (a fast start that they outgrow).
+// pace, steady over two stretches of paceSteps steps, would not bring it to its last requested time within
+// hopelessFactor times that limit: a stiff model holds runge_kutta_dopri5 to the same tiny steps for as long as its
+// drug stays, and rosenbrock4 creeps on where the solution has a singular point, so waiting for the limit itself
+// would only cost time. The pace of a stretch is that of the stiffest part of the interval seen so far, and the
+// stiffness falls with the concentration: the projection overstates the work by a factor of about ten (receptor
+// occupancy at KON 7,300 L/mg/h: projected 1.1e6 steps, taken 1.1e5), so only a projection a hundred times the limit
+// gives up early; anything less is given its chance up to the limit. A pace that falls by more than half from one
+// stretch to the next is not judged: steps shrinking so fast either end at a time that no longer moves (a solution
+// that grows without bound) or soon grow again (a fast start that they outgrow).
 class stepBudget
 {
 public:
@@ -396,7 +414,7 @@ public:
         steps += paceSteps;
         const double pace = time - stretchStart;   // h per paceSteps steps
         const bool steady = pace >= 0.5 * previousPace;
-        if (steps >= limit || (steady && !(steps + (end - time) / pace * paceSteps < limit)))
+        if (steps >= limit || (steady && !(steps + (end - time) / pace * paceSteps < hopelessFactor * limit)))
             throw odeStepLimit(solver, time);
         previousPace = pace;
         stretchStart = time;
@@ -404,6 +422,7 @@ public:
 
 private:
     static constexpr long paceSteps = 1000;
+    static constexpr double hopelessFactor = 100.0;
     const int solver;
     const long limit;
     const double end;
@@ -413,47 +432,179 @@ private:
     double previousPace = std::numeric_limits<double>::infinity();
 };
 
-// One adaptive step that has to get somewhere: a stepper whose step no longer moves the time would step for ever,
-// and one that would need more steps than its budget allows is too slow to wait for. The stop request is heard here
-// too, so that an integration of any length gives way within one step.
-template <class Stepper, class System>
-void stepOn(Stepper &stepper, System &system, const std::atomic<bool> *stop, stepBudget &budget)
-{
-    const double before = stepper.current_time();
-    stepper.do_step(system);
-    if (!(stepper.current_time() > before))
-        throw odeStalled(before);
-    budget.count(stepper.current_time());
-    if (stop && stop->load(std::memory_order_relaxed))
-        throw odeStopped();
-}
-
-// Steps adaptively past each requested time and serves every time inside the last step by the stepper's
-// dense output, so one integration covers the whole interval whatever the number of times.
-// An infinite time is never stepped to: stepping would not end. It is served from the current step, whose
-// interpolation there is not finite; the first step is taken before anything is served, so that this step exists.
-template <class Stepper, class System, class Recorder>
-void integrateAtTimes(Stepper &stepper, System system, const odeState &start, const std::vector<double> &times,
-                      const std::atomic<bool> *stop, int solver, Recorder record)
+// The last finite requested time (h), 0 without one.
+double lastFiniteTime(const std::vector<double> &times)
 {
     double end = 0.0;
     for (double t : times)
         if (std::isfinite(t))
             end = std::max(end, t);
-    stepBudget budget(solver, end);
-    stepper.initialize(start, 0.0, firstStep);
-    stepOn(stepper, system, stop, budget);
-    odeState x(start.size());
+    return end;
+}
+
+// Adaptive steps of odeint's dense-output stepper that have to get somewhere: a step that no longer moves the time
+// would be followed by others for ever, and steps that would need more than the budget allows are too slow to wait
+// for. The stop request is heard at every step, so that an integration of any length gives way within one step.
+// Each accepted step's end goes to the thread's recording, if any.
+template <class Stepper, class System>
+class adaptiveSteps
+{
+public:
+    adaptiveSteps(Stepper &stepper, System system, const odeState &start, int solver, double end,
+                  const odeContext &c)
+        : stepper(stepper), system(system), budget(solver, end), stop(c.stop), log(c.recording)
+    {
+        stepper.initialize(start, 0.0, firstStep);
+    }
+
+    double time() const { return stepper.current_time(); }
+
+    void step()
+    {
+        const double before = time();
+        stepper.do_step(system);
+        if (!(time() > before))
+            throw odeStalled(before);
+        budget.count(time());
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw odeStopped();
+        if (log)
+            log->stepEnds.push_back(time());
+    }
+
+    void state(double t, odeState &x) { stepper.calc_state(t, x); }
+
+private:
+    Stepper &stepper;
+    System system;
+    stepBudget budget;
+    const std::atomic<bool> *const stop;
+    odeStepLog *const log;
+};
+
+// The steps of one recorded interval, taken again by the bare rosenbrock4 with the dense output of its adaptive form.
+// A schedule's intervals are those of its recording, so the recorded steps always reach the requested times; were
+// they to run out, the last step length would serve on.
+template <class System>
+class replayedSteps
+{
+public:
+    replayedSteps(System system, const odeState &start, const double *ends, const double *last, const odeContext &c)
+        : system(system), next(ends), last(last), stop(c.stop), x(start), previous(start.size()), error(start.size())
+    {
+    }
+
+    double time() const { return now; }
+
+    void step()
+    {
+        const double length = next < last ? *next - now : now - before;
+        before = now;
+        now = next < last ? *next++ : now + length;
+        x.swap(previous);
+        stepper.do_step(system, previous, before, x, length, error);
+        stepper.prepare_dense_output();
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw odeStopped();
+    }
+
+    void state(double t, odeState &out) { stepper.calc_state(t, out, previous, before, x, now); }
+
+private:
+    odeint::rosenbrock4<double> stepper;
+    System system;
+    const double *next;
+    const double *const last;
+    const std::atomic<bool> *const stop;
+    double before = 0.0;
+    double now = 0.0;
+    odeState x, previous, error;
+};
+
+// Steps past each requested time and serves every time inside the last step by the dense output, so one
+// integration covers the whole interval whatever the number of times. An infinite time is never stepped to:
+// stepping would not end. It is served from the current step, whose interpolation there is not finite; the first
+// step is taken before anything is served, so that this step exists.
+template <class Steps, class Recorder>
+void integrateAtTimes(Steps &steps, std::size_t size, const std::vector<double> &times, Recorder record)
+{
+    steps.step();
+    odeState x(size);
     std::size_t i = 0;
     while (i < times.size()) {
-        while (times[i] >= stepper.current_time() && std::isfinite(times[i]))
-            stepOn(stepper, system, stop, budget);
+        while (times[i] >= steps.time() && std::isfinite(times[i]))
+            steps.step();
         do {
-            stepper.calc_state(times[i], x);
+            steps.state(times[i], x);
             record(times[i], x);
             ++i;
-        } while (i < times.size() && times[i] <= stepper.current_time());
+        } while (i < times.size() && times[i] <= steps.time());
     }
+}
+
+// The steps of the interval that the thread's replay holds next, [first, last); both null when it holds none.
+std::pair<const double *, const double *> replayedInterval(odeContext &c)
+{
+    const odeStepLog *log = c.replay;
+    if (!log)
+        return {nullptr, nullptr};
+    Q_ASSERT(c.replayInterval < log->intervalEnds.size());
+    if (c.replayInterval >= log->intervalEnds.size())
+        return {nullptr, nullptr};
+    const std::size_t from = c.replayInterval == 0 ? 0 : log->intervalEnds[c.replayInterval - 1];
+    const std::size_t to = log->intervalEnds[c.replayInterval++];
+    return {log->stepEnds.data() + from, log->stepEnds.data() + to};
+}
+
+// Integrates `system` from `start` with `stepper` adaptively, recording its steps to the thread's recording.
+template <class Stepper, class System, class Recorder>
+void integrateAdaptively(odeContext &c, Stepper &stepper, System system, const odeState &start, int solver,
+                         const std::vector<double> &times, Recorder record)
+{
+    adaptiveSteps<Stepper, System> steps(stepper, system, start, solver, lastFiniteTime(times), c);
+    integrateAtTimes(steps, start.size(), times, record);
+    if (c.recording)
+        c.recording->intervalEnds.push_back(c.recording->stepEnds.size());
+}
+
+// Integrates `system` from `start` with rosenbrock4: along the thread's replay if it holds this interval, else
+// adaptively.
+template <class System, class Recorder>
+void integrateStiff(odeContext &c, System system, const odeState &start, const std::vector<double> &times,
+                    Recorder record)
+{
+    const auto [first, last] = replayedInterval(c);
+    if (first) {
+        replayedSteps<System> steps(system, start, first, last, c);
+        integrateAtTimes(steps, start.size(), times, record);
+        return;
+    }
+    // Rosenbrock method of order 4 with an embedded order-3 error estimate.
+    using controller = odeint::rosenbrock4_controller<odeint::rosenbrock4<double>>;
+    odeint::rosenbrock4_dense_output<controller> stepper(controller(absoluteTolerance, stiffRelativeTolerance));
+    integrateAdaptively(c, stepper, system, start, 1, times, record);
+}
+
+// Sets the units in which the interval's states are integrated: every PK amount in the interval's own amount (mg),
+// what its compartments hold at the start plus what it infuses up to `end` (h), and the effect in the larger of its
+// start value and its additive standard deviation. With both steppers' tolerances, each state is then kept to 1e-6
+// of itself down to 1e-12 of its unit. So a study in any unit of amount or effect is integrated step for step alike;
+// a dose a millionth of another's, before or long after it, is integrated as closely as alone; and an amount or
+// effect far below anything measurable costs no steps. A unit of 0 (no drug, no effect) or not finite is 1.
+void setIntegrationUnits(odeContext &c, double end)
+{
+    const auto usable = [](double unit) { return unit > 0.0 && std::isfinite(unit) ? unit : 1.0; };
+    const model &m = c.m;
+    double amount = std::abs(c.givenRate) * end;
+    for (int i = 0; i < m.pkStates && i < c.x0.size(); ++i)
+        amount += std::abs(c.x0[i]);
+    c.unit = m.pkOde ? usable(amount) : 1.0;
+    c.effectUnit = m.pdOde ? usable(std::max(std::abs(c.x0.value(m.pkStates)), std::abs(m.pdAddSd))) : 1.0;
+    c.rate = c.givenRate / c.unit;
+    c.volume = c.givenVolume / c.unit;
+    c.k = c.givenRates;
+    c.k.vmax /= c.unit;
+    c.k.km /= c.unit;
 }
 
 } // namespace
@@ -492,45 +643,42 @@ odeStopScope::~odeStopScope()
     threadContext().stop = previous;
 }
 
-void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0,
-                   double largestDose)
+odeStepRecording::odeStepRecording(odeStepLog &log) : previous(threadContext().recording)
+{
+    log.stepEnds.clear();
+    log.intervalEnds.clear();
+    threadContext().recording = &log;
+}
+
+odeStepRecording::~odeStepRecording()
+{
+    threadContext().recording = previous;
+}
+
+odeStepReplay::odeStepReplay(const odeStepLog &log)
+    : previous(threadContext().replay), previousInterval(threadContext().replayInterval)
+{
+    threadContext().replay = &log;
+    threadContext().replayInterval = 0;
+}
+
+odeStepReplay::~odeStepReplay()
+{
+    threadContext().replay = previous;
+    threadContext().replayInterval = previousInterval;
+}
+
+void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0)
 {
     odeContext &c = threadContext();
-    // Only integrated amounts need the unit; closed-form ones are exact in any.
-    c.unit = m.pkOde ? amountUnit(largestDose) : 1.0;
     c.p = p;
     c.m = m;
-    c.rate = rate / c.unit;
-    c.volume = volume / c.unit;
+    c.givenRate = rate;
+    c.givenVolume = volume;
     c.x0 = x0;
-    for (int i = 0; i < m.pkStates && i < x0.size(); ++i)
-        c.x0[i] /= c.unit;
-    c.k = ratesOf(p, m.pkModel);
-    c.k.vmax /= c.unit;
-    c.k.km /= c.unit;
+    c.givenRates = ratesOf(p, m.pkModel);
     c.effect.fill(0.0, qMax(1, m.pdStates));
     c.zeroEffect.fill(0.0, m.pdStates);
-}
-
-void pkPdSystem(const odeState &x, odeState &dxdt, double t)
-{
-    odeContext &c = threadContext();
-    compartmentsRhs(c.m.pkModel, true)(c, x, dxdt, t);
-}
-
-void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
-{
-    pkPdJacobianOf(threadContext(), x, J, t, dfdt);
-}
-
-void analyticPkPdSystem(const odeState &x, odeState &dxdt, double t)
-{
-    analyticPkPdRhs(threadContext(), x, dxdt, t);
-}
-
-void analyticPkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt)
-{
-    analyticPkPdJacobianOf(threadContext(), x, J, t, dfdt);
 }
 
 QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &times)
@@ -562,6 +710,7 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
         first = pkStates;
         size = 1;
     }
+    setIntegrationUnits(c, lastFiniteTime(times));
     // Neither the PK equations nor the built-in PD functions read t; the closed-form concentration and a user formula
     // may.
     const bool timeDependent =
@@ -570,15 +719,15 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     // Time since the interval start, where it rides along as a state, starts at 0.
     odeState start(stiff && timeDependent ? size + 1 : size, 0.0);
     for (int i = 0; i < size; ++i)
-        start[i] = c.x0[first + i];
+        start[i] = c.x0[first + i] / (first + i < pkStates ? c.unit : c.effectUnit);
 
-    // The integrated amounts back in mg.
+    // The integrated states back in mg and effect units.
     auto record = [&](double t, const odeState &x) {
         switch (integrated) {
         case integratedStates::pkAndPd:
             for (int i = 0; i < pkStates; ++i)
                 series[i].append(x[i] * c.unit);
-            series[pkStates].append(x[pkStates]);
+            series[pkStates].append(x[pkStates] * c.effectUnit);
             break;
         case integratedStates::pk:
             for (int i = 0; i < pkStates; ++i)
@@ -593,7 +742,7 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
             const std::array<double, 5> &pk = analyticPk(c, t);
             for (int i = 0; i < pkStates; ++i)
                 series[i].append(pk[i]);
-            series[pkStates].append(x[0]);
+            series[pkStates].append(x[0] * c.effectUnit);
             break;
         }
         }
@@ -601,25 +750,20 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
 
     const auto part = [&c, rhs](const odeState &x, odeState &dxdt, double t) { rhs(c, x, dxdt, t); };
     if (!stiff) {
-        // Dormand-Prince 5(4) with its 4th-order dense output; error weights of state and derivative both 1.
-        using dopri5 = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
-        odeint::dense_output_runge_kutta<dopri5> stepper(
-            dopri5(dopri5::error_checker_type(tolerance, tolerance, 1.0, 1.0)));
-        integrateAtTimes(stepper, part, start, times, c.stop, solver, record);
-        return series;
-    }
-    // Rosenbrock method of order 4 with an embedded order-3 error estimate, for stiff models.
-    using rosenbrock = odeint::rosenbrock4_controller<odeint::rosenbrock4<double>>;
-    odeint::rosenbrock4_dense_output<rosenbrock> stepper(rosenbrock(tolerance, tolerance));
-    if (timeDependent) {
-        autonomousPart autonomous(c, rhs, jacobian, size);
-        integrateAtTimes(stepper, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, c.stop,
-                         solver, record);
+        // Dormand-Prince 5(4) with its 4th-order dense output; error weights of state and derivative both 1. It takes
+        // steps of its own choice under a replay too (see explicitRelativeTolerance).
+        using controlled = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
+        odeint::dense_output_runge_kutta<controlled> stepper(
+            controlled(controlled::error_checker_type(absoluteTolerance, explicitRelativeTolerance, 1.0, 1.0)));
+        integrateAdaptively(c, stepper, part, start, solver, times, record);
+    } else if (timeDependent) {
+        const autonomousPart autonomous(c, rhs, jacobian, size);
+        integrateStiff(c, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, record);
     } else {
         const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
             jacobian(c, x, J, t, dfdt);
         };
-        integrateAtTimes(stepper, std::make_pair(part, partJacobian), start, times, c.stop, solver, record);
+        integrateStiff(c, std::make_pair(part, partJacobian), start, times, record);
     }
     return series;
 }

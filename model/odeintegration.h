@@ -3,43 +3,73 @@
 
 #include <QVector>
 
-#include <boost/numeric/ublas/matrix.hpp>
-#include <boost/numeric/ublas/vector.hpp>
-
 #include <atomic>
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
 class model;
 class parameters;
 
-using odeState = boost::numeric::ublas::vector<double>;
-using odeJacobian = boost::numeric::ublas::matrix<double>;
-
-// The largest dose (mg) at which the amounts' absolute tolerance is 1e-6 mg, the tolerance of both steppers.
-constexpr double referenceDose = 100.0;
-
 // Stores the interval's context for the right-hand sides, the calling thread's own: each thread integrates its own
-// intervals, and several threads may integrate at once. `largestDose` (mg) is the largest dose of the study: the
-// integrated PK amounts get an absolute tolerance in proportion to it, so that the same study in another unit of
-// amount is integrated to the same relative accuracy.
-void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0,
-                   double largestDose = referenceDose);
+// intervals, and several threads may integrate at once. rate: infusion into the central compartment (mg/h);
+// volume: C = amount / volume (L); x0: the state after the interval's dose (mg, then the PD state).
+void setOdeContext(const parameters &p, const model &m, double rate, double volume, const QVector<double> &x0);
 
 // Integrates from relative time 0 to each requested time (ascending, h) with runge_kutta_dopri5 (solver 0)
 // or rosenbrock4 (anything else). One series per state, PK states first, one value per requested time.
+// Every state is kept to within 1e-9 of its own size in the interval plus 1e-9 (runge_kutta_dopri5) or 1e-6
+// (rosenbrock4) of itself, whatever the unit of amount or effect and whatever the other doses (see
+// setIntegrationUnits in the source).
 // Throws odeStalled when the time stops moving, odeStepLimit when the steps would not reach the last finite requested
 // time within the solver's step limit, and odeStopped on the calling thread's stop request.
 QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &times);
 
 // Steps one integration may take. Non-stiff models need at most some 1e5 (absorption at 100 /h over a 3000 h
 // interval) and each step costs runge_kutta_dopri5 one to a few microseconds, so no integration holds the window or a
-// run for much more than a second. A stiff model, on which it would take hundreds of millions (receptor occupancy
-// with KON 3e6 L/mg/h), is given up as soon as the pace of its steps shows that they would not reach the end of the
-// interval within the limit. rosenbrock4 needs some hundreds of steps where runge_kutta_dopri5 needs a million, but
-// each costs it up to ten microseconds, so that its limit takes about as long.
+// run for much more than a second. rosenbrock4 needs some hundreds of steps where runge_kutta_dopri5 needs a million,
+// but each costs it up to ten microseconds, so that its limit takes about as long.
 constexpr long explicitStepLimit = 1000000;
 constexpr long stiffStepLimit = 200000;
+
+// The accepted steps of one simulation's integrations: where each ended (h since its interval start), interval
+// after interval, and how many steps the intervals up to each one took in all.
+struct odeStepLog
+{
+    std::vector<double> stepEnds;
+    std::vector<std::size_t> intervalEnds;
+};
+
+// For its lifetime, the calling thread's integrations append their accepted steps to *log, which starts empty.
+class odeStepRecording
+{
+public:
+    explicit odeStepRecording(odeStepLog &log);
+    ~odeStepRecording();
+    odeStepRecording(const odeStepRecording &) = delete;
+    odeStepRecording &operator=(const odeStepRecording &) = delete;
+
+private:
+    odeStepLog *previous;
+};
+
+// For its lifetime, the calling thread's rosenbrock4 integrations take the steps of *log, interval after interval, in
+// place of steps of their own choice. The Fisher information differences predictions at parameter values 2⁻¹³ apart:
+// each with steps of its own, their difference would hold the two integrations' different errors, magnified some
+// 8,000 times; on the same steps it is the derivative of one smooth map, as accurate as the predictions are.
+// runge_kutta_dopri5 chooses its own steps regardless (see the tolerances in the source).
+class odeStepReplay
+{
+public:
+    explicit odeStepReplay(const odeStepLog &log);
+    ~odeStepReplay();
+    odeStepReplay(const odeStepReplay &) = delete;
+    odeStepReplay &operator=(const odeStepReplay &) = delete;
+
+private:
+    const odeStepLog *previous;
+    std::size_t previousInterval;
+};
 
 // An integration whose step leaves the time where it was: the step size has shrunk below the resolution of the time,
 // as where the solution grows without bound. `time` is where it stopped, h since the interval start.
@@ -81,15 +111,3 @@ public:
 private:
     const std::atomic<bool> *previous;
 };
-
-// Right-hand sides f(x, dxdt, t) and Jacobians j(x, J, t, dfdt) of the interval that setOdeContext set on the
-// calling thread; t is the time since the interval start (h), the amounts in the integration's unit (mg times
-// largestDose / referenceDose). None of them allocates.
-
-// PK states followed by the one PD state.
-void pkPdSystem(const odeState &x, odeState &dxdt, double t);
-void pkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);
-
-// The one PD state, driven by the closed-form PK of the interval.
-void analyticPkPdSystem(const odeState &x, odeState &dxdt, double t);
-void analyticPkPdJacobian(const odeState &x, odeJacobian &J, double t, odeState &dfdt);

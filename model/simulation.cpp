@@ -162,9 +162,6 @@ void model::simulate(const experimentDesign &design, const parameters &p)
     }
     const QVector<double> &observations = design.observationTimes;
     volume = p.pk.values.isEmpty() ? 1.0 : p.pk.values.constFirst();
-    largestDose = 0.0;
-    for (double amount : design.doseAmounts)
-        largestDose = std::max(largestDose, std::abs(amount));
     QVector<double> inputs;
     scheduleEvents(design, route, eventTimes, inputs);
     buildInitialState();
@@ -258,7 +255,7 @@ QVector<double> model::integrateInterval(double amountOrRate, double duration,
                                          const parameters &p) const
 {
     const double rate = administer(*this, amountOrRate, duration, state);
-    setOdeContext(p, *this, rate, volume, state, largestDose);
+    setOdeContext(p, *this, rate, volume, state);
     const QVector<QVector<double>> series = integrateModel(odeSolver, relativeTimes);
     const int width = pkStates + pdStates;
     QVector<double> rows(int(relativeTimes.size()) * width);

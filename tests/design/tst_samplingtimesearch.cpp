@@ -361,7 +361,7 @@ void tst_samplingTimeSearch::runsRepeatExactlySeriallyAndInParallel()
 void tst_samplingTimeSearch::odeFailureInThePoolReachesTheCaller()
 {
     ::model failing = bolusModel(0.1, sigma);
-    setPd(failing, [](double t, double, double, QVector<double>) { return QVector<double>{t > 0.0 ? 5e-4 / t : 0.0}; },
+    setPd(failing, [](double t, double, double, QVector<double>) { return QVector<double>{t > 0.0 ? 5e-7 / t : 0.0}; },
           nullptr, true);
     designOptimizer optimizer;
     const opt_constrains c = runConstraints();

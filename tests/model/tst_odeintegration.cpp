@@ -208,8 +208,8 @@ private slots:
     void michaelisMentenLambertW();
     void receptorOccupancy_data();
     void receptorOccupancy();
-    void jacobians_data();
-    void jacobians();
+    void stiffSolverStepsOnExactJacobians_data();
+    void stiffSolverStepsOnExactJacobians();
     void directEffectSeesZeroEffect_data();
     void directEffectSeesZeroEffect();
     void timeZeroAndNoTimes_data();
@@ -417,72 +417,62 @@ void tst_odeintegration::receptorOccupancy()
         }
 }
 
-// The PK columns, the PD row's coupling to the concentration included, against central differences of the
-// right-hand side; the PD diagonal from the built-in derivative (a marker value shows its use), else from a central
-// difference of the rate (no derivative, user ODE); no PK row depends on the effect; dfdt = 0.
-void tst_odeintegration::jacobians_data()
+// rosenbrock4 keeps its order only with the exact Jacobian: with the PK columns, the PD row's coupling to the
+// concentration, the built-in derivative of the rate or a central difference of it (no derivative, user ODE), it
+// follows receptor occupancy on PK models 2 to 6 in some 130 steps, as close as runge_kutta_dopri5 within 1e-5.
+// A wrong derivative (a marker value) shows that the built-in one is used: the steps run into the tens of thousands.
+void tst_odeintegration::stiffSolverStepsOnExactJacobians_data()
 {
     QTest::addColumn<int>("pkModel");
     QTest::addColumn<QVector<double>>("pk");
     QTest::addColumn<receptorPd>("source");
     const QVector<double> model6 = {10, 20, 5, 40, 50, 3, 4};
     const QVector<double> model2 = {10, 20, 2, 3};
-    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << receptorPd::markedDerivative;
-    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << receptorPd::markedDerivative;
-    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << receptorPd::markedDerivative;
-    QTest::newRow("model 6") << 6 << model6 << receptorPd::markedDerivative;
+    QTest::newRow("model 3") << 3 << QVector<double>{10, 20, 5, 2, 3, 4} << receptorPd::builtIn;
+    QTest::newRow("model 4") << 4 << QVector<double>{10, 40, 50} << receptorPd::builtIn;
+    QTest::newRow("model 5") << 5 << QVector<double>{10, 20, 40, 50, 3} << receptorPd::builtIn;
+    QTest::newRow("model 6") << 6 << model6 << receptorPd::builtIn;
     QTest::newRow("model 6, PD without derivative") << 6 << model6 << receptorPd::noDerivative;
     QTest::newRow("model 6, user ODE") << 6 << model6 << receptorPd::userFormula;
-    QTest::newRow("closed-form PK") << 2 << model2 << receptorPd::markedDerivative;
+    QTest::newRow("model 6, wrong derivative") << 6 << model6 << receptorPd::markedDerivative;
+    QTest::newRow("closed-form PK") << 2 << model2 << receptorPd::builtIn;
     QTest::newRow("closed-form PK, PD without derivative") << 2 << model2 << receptorPd::noDerivative;
     QTest::newRow("closed-form PK, user ODE") << 2 << model2 << receptorPd::userFormula;
+    QTest::newRow("closed-form PK, wrong derivative") << 2 << model2 << receptorPd::markedDerivative;
 }
 
-void tst_odeintegration::jacobians()
+void tst_odeintegration::stiffSolverStepsOnExactJacobians()
 {
     QFETCH(int, pkModel);
     QFETCH(QVector<double>, pk);
     QFETCH(receptorPd, source);
-
     const parameters p = parameterSet(1.2, pk, 0.7, receptorRates);
     model m = modelFor(pkModel, p);
+    m.route = routeExtravascular;
+    m.effectCompartment = true;
     addReceptorPd(m, source);
-    const QVector<double> x0 = QVector<double>{30, 40, 20, 15, 5}.mid(0, m.pkStates) << 25.0;
-    setOdeContext(p, m, 0.0, m.volume, x0);
+    const experimentDesign design = singleDose(100, {1, 2, 4, 8, 12, 24, 48});
 
-    const int pkStates = m.pkOde ? m.pkStates : 0;
-    const int n = pkStates + 1;
-    const double t = 1.5;
-    odeState x(n);
-    for (int i = 0; i < n; ++i)
-        x[i] = x0[m.pkStates - pkStates + i];
-    odeJacobian J(n, n);
-    odeState dfdt(n);
-    std::fill(J.data().begin(), J.data().end(), std::nan(""));
-    std::fill(dfdt.begin(), dfdt.end(), std::nan(""));
-    (m.pkOde ? pkPdJacobian : analyticPkPdJacobian)(x, J, t, dfdt);
-    auto rhs = m.pkOde ? pkPdSystem : analyticPkPdSystem;
-
-    for (int j = 0; j < pkStates; ++j) {
-        const double h = 1e-6 * (1.0 + std::abs(x[j]));
-        odeState up = x, down = x, fUp(n), fDown(n);
-        up[j] += h;
-        down[j] -= h;
-        rhs(up, fUp, t);
-        rhs(down, fDown, t);
-        for (int i = 0; i <= pkStates; ++i)
-            QVERIFY2(std::abs(J(i, j) - (fUp[i] - fDown[i]) / (2 * h)) <= 1e-7 * (1.0 + std::abs(J(i, j))),
-                     qPrintable(QString("J(%1, %2) = %3").arg(i).arg(j).arg(J(i, j))));
-        QCOMPARE(J(j, pkStates), 0.0);
+    m.odeSolver = 0;
+    m.simulate(design, p);
+    const QVector<double> explicitEffect = m.obsEffect;
+    m.odeSolver = 1;
+    odeStepLog steps;
+    {
+        const odeStepRecording recording(steps);
+        m.simulate(design, p);
     }
-    const double C = (m.pkOde ? x[1] : advanceLinearPk(t, 0.0, p, x0, m)[1]) / m.volume;
-    const double slope = -receptorRates[0] * C - receptorRates[1];
-    if (source == receptorPd::markedDerivative)
-        QCOMPARE(J(pkStates, pkStates), 123.0);
-    else
-        QVERIFY(std::abs(J(pkStates, pkStates) - slope) < 1e-6);
-    for (int i = 0; i < n; ++i)
-        QCOMPARE(dfdt[i], 0.0);
+    const std::size_t taken = steps.stepEnds.size();
+    if (source == receptorPd::markedDerivative) {
+        QVERIFY2(taken > 10000, qPrintable(QString::number(taken)));
+        return;
+    }
+    QVERIFY2(taken < 300, qPrintable(QString::number(taken)));
+    for (int i = 0; i < explicitEffect.size(); ++i)
+        QVERIFY2(std::abs(m.obsEffect[i] / explicitEffect[i] - 1) < 1e-5,
+                 qPrintable(QString("t = %1: %2, runge_kutta_dopri5 %3")
+                                .arg(design.observationTimes[i]).arg(m.obsEffect[i], 0, 'g', 12)
+                                .arg(explicitEffect[i], 0, 'g', 12)));
 }
 
 // An ODE PK part with a direct-effect PD function: the effect at each time is the function at the
@@ -620,8 +610,8 @@ void tst_odeintegration::recoversAfterStepSizeFailure_data()
 {
     QTest::addColumn<int>("solver");
     QTest::addColumn<double>("k");
-    QTest::newRow("dopri5") << 0 << 5e-4;
-    QTest::newRow("rosenbrock4") << 1 << 1e-5;
+    QTest::newRow("dopri5") << 0 << 5e-7;
+    QTest::newRow("rosenbrock4") << 1 << 1e-8;
 }
 
 void tst_odeintegration::recoversAfterStepSizeFailure()

@@ -15,10 +15,10 @@
 
 namespace {
 
-// dE/dt = 5e-4 / t: no step from t = 0 meets the tolerance, so runge_kutta_dopri5 gives up.
+// dE/dt = 5e-7 / t: no step from t = 0 meets the tolerance, so runge_kutta_dopri5 gives up.
 QVector<double> unsteppableRate(double t, double, double, QVector<double>)
 {
-    return {t > 0.0 ? 5e-4 / t : 0.0};
+    return {t > 0.0 ? 5e-7 / t : 0.0};
 }
 
 struct odeCase

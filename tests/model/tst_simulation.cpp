@@ -53,7 +53,7 @@ bool close(double got, double expected, double relative, double absolute)
     return std::abs(got - expected) <= relative * std::abs(expected) + absolute;
 }
 
-double unsteppableRate = 5e-4;
+double unsteppableRate = 5e-7;
 
 // dE/dt = K/t: no step from t = 0 meets the tolerance, so dopri5 gives up.
 QVector<double> singularRate(double t, double, double, QVector<double>)

@@ -1128,8 +1128,10 @@ void tst_pagechange::stiffModelNamesTheStiffSolver()
     const experimentDesign &design = current(window).constraints.design;
     QVERIFY(design.evaluated);
     QCOMPARE(design.relativeErrors.size(), 5);
-    for (double rse : design.relativeErrors)
-        QVERIFY2(std::isfinite(rse) && rse > 0, qPrintable(debugText(design.relativeErrors)));
+    // Binding this fast holds the effect at its equilibrium, which KON and KOFF set only through their ratio: the
+    // run says so rather than invent their errors.
+    QCOMPARE(answers.texts.last(), QStringLiteral("Some of the parameters may not be identifiable.  The FIM appears "
+                                                  "to be numerically singular."));
 }
 
 void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()

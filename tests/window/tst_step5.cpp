@@ -27,7 +27,8 @@ const QString simulationFailedText = "The model could not be simulated with thes
                                      "exceeded (500). A new step size was not found.  Check the model and its "
                                      "parameter values, or choose the other ODE solver in Step 4.";
 
-double unsteppableRate = 5e-4;
+// In the unit of the effect's tolerance, its additive SD of 10 (validRecord).
+double unsteppableRate = 5e-6;
 
 // dE/dt = K/t: no step from t = 0 meets the tolerance, so the ODE library gives up with an exception.
 QVector<double> singularRate(double t, double, double, QVector<double>)

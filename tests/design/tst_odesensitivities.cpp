@@ -1,0 +1,301 @@
+// Relative standard errors of ODE models on both solvers against exact ones: samples where the drug is gone, micro-
+// doses beside large ones, a tiny additive error, a stiff receptor binding, and the same studies in other units.
+#include "design/fimresult.h"
+#include "model/experimentdesign.h"
+#include "model/model.h"
+#include "model/pdfunctions.h"
+#include "tests/commontest.h"
+#include "tests/design/exactsensitivities.h"
+#include "tests/fixtures.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+const char *solverNames[] = {"dopri5", "rosenbrock4"};
+
+// The additive floor of the residual standard deviations, 2^-13.
+constexpr double additiveFloor = 0.0001220703125;
+
+template <class T>
+T zero()
+{
+    return T{};
+}
+
+// Oral dose into one compartment with Michaelis-Menten elimination; Km is an amount, as the model defines it.
+// θ = ka (1/h), V (L), Vm (mg/h), Km (mg).
+struct oralMichaelisMenten
+{
+    int states = 2;
+    int dosedState = 0;
+    std::vector<double> theta;
+
+    template <class T>
+    void rhs(const T *p, const T *x, T *dxdt) const
+    {
+        dxdt[0] = -p[0] * x[0];
+        dxdt[1] = p[0] * x[0] - p[2] / p[1] * x[1] / (p[3] + x[1]);
+    }
+    template <class T>
+    void initial(const T *, T *x) const
+    {
+        x[0] = x[1] = zero<T>();
+    }
+    template <class T>
+    void observe(const T *p, const T *x, T &C, T &E) const
+    {
+        C = x[1] / p[1];
+        E = zero<T>();
+    }
+};
+
+// Oral dose into three linear compartments: θ = ka, V1, V2, V3 (L), CL, Q1, Q2 (L/h). States: depot, central,
+// peripheral 1 and 2.
+struct oralThreeCompartments
+{
+    int states = 4;
+    int dosedState = 0;
+    std::vector<double> theta;
+
+    template <class T>
+    void rhs(const T *p, const T *x, T *dxdt) const
+    {
+        const T k10 = p[4] / p[1], k12 = p[5] / p[1], k21 = p[5] / p[2], k13 = p[6] / p[1], k31 = p[6] / p[3];
+        dxdt[0] = -p[0] * x[0];
+        dxdt[1] = p[0] * x[0] - (k10 + k12 + k13) * x[1] + k21 * x[2] + k31 * x[3];
+        dxdt[2] = k12 * x[1] - k21 * x[2];
+        dxdt[3] = k13 * x[1] - k31 * x[3];
+    }
+    template <class T>
+    void initial(const T *, T *x) const
+    {
+        for (int i = 0; i < states; ++i)
+            x[i] = zero<T>();
+    }
+    template <class T>
+    void observe(const T *p, const T *x, T &C, T &E) const
+    {
+        C = x[1] / p[1];
+        E = zero<T>();
+    }
+};
+
+// Oral dose into one linear compartment (ka, V, CL) with an effect E given by its rate: receptor occupancy in
+// percent, dE/dt = KON·C·(100 − E) − KOFF·E from E 0 (θ = ka, V, CL, KON, KOFF), or the turnover
+// dE/dt = KIN·(1 + EMAX·C/(EC50 + C)) − KOUT·E from E0 (θ = ka, V, CL, KIN, EMAX, EC50, KOUT).
+struct oralEffectOde
+{
+    int states = 3;
+    int dosedState = 0;
+    std::vector<double> theta;
+    bool turnover = false;
+    double baseline = 0.0;
+
+    template <class T>
+    void rhs(const T *p, const T *x, T *dxdt) const
+    {
+        dxdt[0] = -p[0] * x[0];
+        dxdt[1] = p[0] * x[0] - p[2] / p[1] * x[1];
+        const T C = x[1] / p[1];
+        if (turnover)
+            dxdt[2] = p[3] * (1.0 + p[4] * C / (p[5] + C)) - p[6] * x[2];
+        else
+            dxdt[2] = p[3] * C * (100.0 - x[2]) - p[4] * x[2];
+    }
+    template <class T>
+    void initial(const T *, T *x) const
+    {
+        x[0] = x[1] = zero<T>();
+        x[2] = zero<T>() + baseline;
+    }
+    template <class T>
+    void observe(const T *p, const T *x, T &C, T &E) const
+    {
+        C = x[1] / p[1];
+        E = x[2];
+    }
+};
+
+// The program's relative standard errors of a study on solver `solver`.
+QVector<double> programRelativeErrors(model m, const parameters &p, const referenceSchedule &s, int solver)
+{
+    m.odeSolver = solver;
+    setResidualError(m, s.pkProp, s.pkAdd, s.pdProp, s.pdAdd);
+    QVector<double> durations(s.doseTimes.size(), 0.0);
+    fimResult r;
+    r.computeFim(m, p, scheduleOf(s.doseTimes, durations, s.doseAmounts, s.observationTimes));
+    r.computeStandardErrors(p);
+    return r.relativeErrors;
+}
+
+// The studies: their program model and parameters, their reference model, schedule and residual error.
+enum class study {
+    michaelisMentenTail,
+    michaelisMentenMicroDoseFirst,
+    threeCompartmentsAdditiveFloor,
+    receptorOccupancy,
+    turnover
+};
+
+struct studyCase
+{
+    model m;
+    parameters p;
+    referenceSchedule s;
+};
+
+// `amountScale` multiplies every amount (doses, Km, Vm, the PK additive SD; concentrations with it), `effectScale`
+// the effect (the turnover's KIN and baseline, the PD additive SD). KON is per concentration, so it is divided.
+studyCase caseOf(study which, double kon, double amountScale, double effectScale)
+{
+    studyCase c;
+    referenceSchedule &s = c.s;
+    s.doseTimes = {0.0};
+    s.doseAmounts = {100.0 * amountScale};
+    switch (which) {
+    case study::michaelisMentenTail:
+    case study::michaelisMentenMicroDoseFirst:
+        c.m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, pdNone);
+        c.p = parameterSet(1.0, {10, 20 * amountScale, 1 * amountScale}, 0.0);
+        s.observationTimes = {0.5, 1, 2, 4, 8, 24, 100};
+        s.pkAdd = 0.01 * amountScale;
+        s.pkProp = 0.1;
+        if (which == study::michaelisMentenMicroDoseFirst) {
+            // 1 µg by mouth, then 1 g two days later: far below Km at first, saturated later.
+            c.p = parameterSet(1.0, {10, 20 * amountScale, 5 * amountScale}, 0.0);
+            s.doseTimes = {0.0, 48.0};
+            s.doseAmounts = {0.001 * amountScale, 1000 * amountScale};
+            s.observationTimes = {0.5, 1, 2, 4, 8, 24, 49, 50, 52, 56, 72, 96};
+            s.pkAdd = 1e-6 * amountScale;
+        }
+        break;
+    case study::threeCompartmentsAdditiveFloor:
+        c.m = pkPdModel(routeExtravascular, pkThreeCompartment, false, pdNone);
+        c.p = parameterSet(1.0, {10, 20, 30, 2, 5, 2}, 0.0);
+        s.doseAmounts = {1000.0 * amountScale};
+        s.observationTimes = {0.25, 0.5, 1, 2, 4, 6, 8, 12, 24, 36, 48, 72, 96};
+        s.pkAdd = additiveFloor * amountScale;
+        s.pkProp = 0.1;
+        break;
+    case study::receptorOccupancy:
+        c.m = pkModelOf(pkOneCompartment);
+        c.m.route = routeExtravascular;
+        makeReceptorOccupancy(c.m);
+        c.p = parameterSet(1.0, {10, 2}, 0.0, {kon / amountScale, 0.1});
+        s.observationTimes = {0.5, 1, 2, 4, 8, 12, 24, 48, 72};
+        s.pkAdd = 0.01 * amountScale;
+        s.pkProp = 0.1;
+        s.pdAdd = 1;
+        s.pdProp = 0.05;
+        break;
+    case study::turnover:
+        c.m = pkModelOf(pkOneCompartment);
+        c.m.route = routeExtravascular;
+        setPd(c.m, nullptr, nullptr, true);
+        c.m.userFormula = true;
+        c.m.pdKind = "PD model given by an ODE with an Initial Condition";
+        c.m.pdFormula = formulaParser("KIN*(1+EMAX*C/(EC50+C))-KOUT*E");
+        c.m.pdFormula.parse();
+        c.m.pdInitialFormula = formulaParser(QString::number(20 * effectScale, 'g', 17));
+        c.m.pdInitialFormula.parse();
+        c.p = parameterSet(1.0, {10, 2}, 0.0, {10 * effectScale, 2, 2 * amountScale, 0.5});
+        s.observationTimes = {0.5, 1, 2, 4, 6, 8, 12, 24, 36, 48};
+        s.pkAdd = 0.01 * amountScale;
+        s.pkProp = 0.1;
+        s.pdAdd = 1 * effectScale;
+        s.pdProp = 0.05;
+        break;
+    }
+    return c;
+}
+
+QVector<double> exactRelativeErrorsOf(study which, const studyCase &c, double effectScale)
+{
+    std::vector<double> theta;
+    for (const parameterGroup *group : c.p.groups())
+        theta.insert(theta.end(), group->values.cbegin(), group->values.cbegin() + group->count);
+    referenceSchedule s = c.s;
+    s.absoluteTolerance = 1e-14 * s.doseAmounts.constLast();
+    switch (which) {
+    case study::michaelisMentenTail:
+    case study::michaelisMentenMicroDoseFirst:
+        return exactRelativeErrors(oralMichaelisMenten{2, 0, theta}, s);
+    case study::threeCompartmentsAdditiveFloor:
+        return exactRelativeErrors(oralThreeCompartments{4, 0, theta}, s);
+    case study::receptorOccupancy:
+        return exactRelativeErrors(oralEffectOde{3, 0, theta, false, 0.0}, s);
+    case study::turnover:
+        s.absoluteTolerance = 1e-14 * std::min(s.doseAmounts.constLast(), effectScale);
+        return exactRelativeErrors(oralEffectOde{3, 0, theta, true, 20 * effectScale}, s);
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(study)
+
+class tst_odesensitivities : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void relativeErrorsAgainstExactSensitivities_data();
+    void relativeErrorsAgainstExactSensitivities();
+};
+
+// Within 1 % of the exact values, which both solvers missed by up to a factor of four where a sample fell after the
+// drug was gone: the nominal and perturbed integrations stepped apart there, and their difference held the
+// integration error magnified 8,000 times.
+void tst_odesensitivities::relativeErrorsAgainstExactSensitivities_data()
+{
+    QTest::addColumn<study>("which");
+    QTest::addColumn<double>("kon");
+    QTest::addColumn<double>("amountScale");
+    QTest::addColumn<double>("effectScale");
+    QTest::addColumn<int>("solver");
+    for (int solver : {0, 1}) {
+        const char *name = solverNames[solver];
+        QTest::addRow("%s, Michaelis-Menten, sample at 100 h", name)
+            << study::michaelisMentenTail << 0.0 << 1.0 << 1.0 << solver;
+        QTest::addRow("%s, Michaelis-Menten in g", name)
+            << study::michaelisMentenTail << 0.0 << 1e-3 << 1.0 << solver;
+        QTest::addRow("%s, micro-dose before a large dose", name)
+            << study::michaelisMentenMicroDoseFirst << 0.0 << 1.0 << 1.0 << solver;
+        QTest::addRow("%s, micro-dose before a large dose, in g", name)
+            << study::michaelisMentenMicroDoseFirst << 0.0 << 1e-6 << 1.0 << solver;
+        QTest::addRow("%s, three compartments, additive floor, 96 h", name)
+            << study::threeCompartmentsAdditiveFloor << 0.0 << 1.0 << 1.0 << solver;
+        QTest::addRow("%s, receptor occupancy, KON 1e3", name)
+            << study::receptorOccupancy << 1e3 << 1.0 << 1.0 << solver;
+        QTest::addRow("%s, receptor occupancy, KON 3e3", name)
+            << study::receptorOccupancy << 3e3 << 1.0 << 1.0 << solver;
+        QTest::addRow("%s, turnover", name) << study::turnover << 0.0 << 1.0 << 1.0 << solver;
+        QTest::addRow("%s, turnover, effect in mol/L", name) << study::turnover << 0.0 << 1.0 << 1e-6 << solver;
+        QTest::addRow("%s, turnover, amounts in g", name) << study::turnover << 0.0 << 1e-6 << 1.0 << solver;
+    }
+}
+
+void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
+{
+    QFETCH(study, which);
+    QFETCH(double, kon);
+    QFETCH(double, amountScale);
+    QFETCH(double, effectScale);
+    QFETCH(int, solver);
+    const studyCase c = caseOf(which, kon, amountScale, effectScale);
+    const QVector<double> exact = exactRelativeErrorsOf(which, c, effectScale);
+    const QVector<double> program = programRelativeErrors(c.m, c.p, c.s, solver);
+    QCOMPARE(program.size(), exact.size());
+    for (int i = 0; i < exact.size(); ++i)
+        QVERIFY2(std::abs(program[i] / exact[i] - 1) < 0.01,
+                 qPrintable(QString("parameter %1: %2 against exact %3 (all: %4 against %5)")
+                                .arg(i).arg(program[i], 0, 'g', 6).arg(exact[i], 0, 'g', 6)
+                                .arg(debugText(program), debugText(exact))));
+}
+
+QTEST_APPLESS_MAIN(tst_odesensitivities)
+#include "tst_odesensitivities.moc"
