@@ -22,8 +22,13 @@ double roundToSignificantDigits(double amount, int digits)
 
 // The lower bound itself, then count - 1 spaced amounts up to the upper bound, rounded; ascending, each value once.
 // No level of no dose is added: every level, and so every dose a search returns, lies within the bounds typed.
+// Rounding can carry an amount past a bound (12355 to 12400, 101 to 100 with one digit); such an amount becomes the
+// bound it passed, exactly as typed. The step-3 check lets the minimum exceed the maximum, so the bounds are taken
+// as the ends of the stretch between them. A level that clamping makes equal to a bound is merged with it: the dose
+// search scores every level with a full sampling-time search, and an equal level could only repeat a score.
 QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigits, bool linear)
 {
+    const auto [least, most] = std::minmax(lower, upper);
     QVector<double> row{lower};
     // A logarithmic scale cannot start at 0: it starts five decades below the upper bound instead.
     const double logLower = std::log(lower == 0.0 ? upper / 100000.0 : lower);
@@ -33,7 +38,9 @@ QVector<double> doseLevelRow(double lower, double upper, int count, int sigDigit
         if (k < count - 1)
             amount = linear ? lower + (upper - lower) / (count - 1) * k
                             : std::exp(logLower + (logUpper - logLower) / (count - 1) * k);
-        row.append(roundToSignificantDigits(amount, sigDigits));
+        // fmax and fmin, not a clamp: an amount that rounds to NaN (the logarithmic spacing of [0, 0], or a scale
+        // that overflows for amounts below about 1e-305) becomes the least bound instead of unsorting the row.
+        row.append(std::fmin(std::fmax(roundToSignificantDigits(amount, sigDigits), least), most));
     }
     std::sort(row.begin(), row.end());
     row.erase(std::unique(row.begin(), row.end()), row.end());

@@ -24,7 +24,7 @@ public:
     void buildTimeGrid(int count, double step);
     // Rebuilds doseLevels from minDoses and maxDoses when optimizeDoses is set: per dose the lower bound and
     // `count` - 1 further amounts up to the upper bound, spaced linearly or logarithmically, rounded to `sigDigits`
-    // significant digits.
+    // significant digits; every level lies within the bounds, and one rounded past a bound is that bound.
     void buildDoseLevels(int count, int sigDigits, bool linear);
 
     QVector<double> maxDoses;

@@ -1,4 +1,5 @@
 // Tests of the candidate grids of opt_constrains: observation-time grids from windows and dose levels from bounds.
+#include "design/matrixtext.h"
 #include "design/optconstrains.h"
 #include "tests/commontest.h"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 class tst_optconstrains : public QObject
@@ -21,6 +23,8 @@ private slots:
     void keepsGridWithoutPoints();
     void buildsDoseLevels_data();
     void buildsDoseLevels();
+    void doseLevelsStayWithinBounds_data();
+    void doseLevelsStayWithinBounds();
     void doseLevelsNeedOptimisedDoses();
     void mismatchedDoseBoundsLeaveLevels();
 };
@@ -145,8 +149,25 @@ void tst_optconstrains::buildsDoseLevels_data()
     QTest::newRow("1 digit: coinciding levels dropped")
         << 10.0 << 100.0 << 30 << 1 << true << v{10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     QTest::newRow("lower bound kept unrounded") << 12.345 << 50.0 << 2 << 2 << true << v{12.345, 50};
-    QTest::newRow("halves round away from zero") << 0.0 << 2.5 << 2 << 1 << true << v{0, 3};
+    QTest::newRow("halves round away from zero") << 0.0 << 5.0 << 3 << 1 << true << v{0, 3, 5};
     QTest::newRow("equal bounds") << 20.0 << 20.0 << 30 << 3 << true << v{20};
+    // A level rounded past a bound is that bound as typed, merged with it where it is a level already.
+    QTest::newRow("maximum rounded up") << 10.0 << 12355.0 << 3 << 3 << true << v{10, 6180, 12355};
+    QTest::newRow("maximum rounded up, logarithmic") << 10.0 << 12355.0 << 3 << 3 << false << v{10, 351, 12355};
+    QTest::newRow("maximum rounded down inside stays rounded") << 10.0 << 12345.0 << 3 << 3 << true
+                                                               << v{10, 6180, 12300};
+    QTest::newRow("narrow range rounds past both bounds") << 1.001 << 1.009 << 30 << 3 << true << v{1.001, 1.009};
+    QTest::newRow("narrow range, logarithmic") << 1.001 << 1.009 << 30 << 3 << false << v{1.001, 1.009};
+    QTest::newRow("equal bounds with more digits") << 125.5 << 125.5 << 3 << 3 << true << v{125.5};
+    QTest::newRow("1 digit rounds below the minimum") << 101.0 << 109.0 << 3 << 1 << true << v{101};
+    QTest::newRow("many levels in a narrow range")
+        << 99.5 << 100.6 << 1000 << 3 << true << v{99.5, 99.6, 99.7, 99.8, 99.9, 100, 100.6};
+    QTest::newRow("from 0, maximum rounded up") << 0.0 << 2.5 << 2 << 1 << true << v{0, 2.5};
+    QTest::newRow("from 0, logarithmic, maximum rounded up") << 0.0 << 0.0355 << 3 << 1 << false
+                                                             << v{0, 0.0001, 0.0355};
+    // The step-3 check lets the minimum exceed the maximum: the levels stay between the two.
+    QTest::newRow("minimum above maximum") << 100.0 << 10.0 << 4 << 3 << true << v{10, 40, 70, 100};
+    QTest::newRow("minimum above maximum, rounded past one") << 109.0 << 101.0 << 3 << 1 << true << v{101, 109};
     QTest::newRow("count 1") << 20.0 << 50.0 << 1 << 3 << true << v{20};
     QTest::newRow("count 1 from 0") << 0.0 << 50.0 << 1 << 3 << false << v{0};
     QTest::newRow("zero bounds") << 0.0 << 0.0 << 5 << 3 << true << v{0};
@@ -168,6 +189,50 @@ void tst_optconstrains::buildsDoseLevels()
     c.buildDoseLevels(count, digits, linear);
     QCOMPARE(c.doseLevels.size(), 2);
     QCOMPARE(c.doseLevels[0], expected);
+}
+
+void tst_optconstrains::doseLevelsStayWithinBounds_data()
+{
+    QTest::addColumn<bool>("linear");
+    QTest::newRow("linear") << true;
+    QTest::newRow("logarithmic") << false;
+}
+
+// Every pair of these bounds, either way round, at several counts and digits: each row holds the minimum, rises
+// strictly and stays within the bounds. Bounds just past a power of ten or a rounding half are the ones that rounding
+// carries over; below 1e-305 an amount is too small to be scaled to its digits.
+void tst_optconstrains::doseLevelsStayWithinBounds()
+{
+    QFETCH(bool, linear);
+    const QVector<double> bounds{0,   1e-306, 0.0355, 0.999, 1.001, 1.009, 9.96,  101,
+                                 109, 125.5,  999.5,  12345, 12355, 99999, 1e300};
+    for (const double lower : bounds) {
+        for (const double upper : bounds) {
+            for (const int count : {3, 7, 30, 1000}) {
+                for (const int digits : {1, 2, 3, 6}) {
+                    opt_constrains c;
+                    c.optimizeDoses = true;
+                    c.design.doseTimes = {0};
+                    c.minDoses = {lower};
+                    c.maxDoses = {upper};
+                    c.buildDoseLevels(count, digits, linear);
+                    const QVector<double> &row = c.doseLevels[0];
+                    const auto [least, most] = std::minmax(lower, upper);
+                    const bool within = std::all_of(row.begin(), row.end(),
+                                                    [&](double level) { return level >= least && level <= most; });
+                    const bool rising =
+                        std::adjacent_find(row.begin(), row.end(), std::greater_equal<double>()) == row.end();
+                    QVERIFY2(within && rising && row.contains(lower),
+                             qPrintable(QStringLiteral("[%1, %2], %3 levels, %4 digits: %5")
+                                            .arg(lower)
+                                            .arg(upper)
+                                            .arg(count)
+                                            .arg(digits)
+                                            .arg(rowToText(row))));
+                }
+            }
+        }
+    }
 }
 
 void tst_optconstrains::doseLevelsNeedOptimisedDoses()
