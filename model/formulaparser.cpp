@@ -18,6 +18,13 @@ const double closeCode = 101;  // ")"
 // 2^-1^2 is 2^-(1^2)) and more tightly than a product or a sum (-2*3+1 is ((-2)*3)+1).
 const int signPriority = 4;
 
+// Blanks separate the pieces of a formula as typed and are dropped before it is cut: a tab or a carriage return
+// pasted from elsewhere reads like a space or a line feed.
+bool isFormulaBlank(uint c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
 // Table order, except that the arc functions come before "SIN(", "COS(" and "TAN(", which they contain.
 const QStringList splitOrder = {"^", "*", "/", "+", "-", "EXP(", "LOG(", "LOG10(", "ABS(", "SIGN(", "SQRT(",
                                 "ASIN(", "ACOS(", "ATAN(", "SIN(", "COS(", "TAN(", "LN(", "(", ")"};
@@ -170,13 +177,18 @@ QVector<formulaToken> toPostfix(const QVector<formulaToken> &tokens)
     return output;
 }
 
-// The characters a formula may hold: those of names, numbers and operator strings, and the blanks and line breaks
-// that the language ignores. Any other would silently become part of a name.
+// The characters of the operator strings other than the function names' letters.
+bool isOperatorCharacter(uint c)
+{
+    return c == '^' || c == '*' || c == '/' || c == '+' || c == '-' || c == '(' || c == ')';
+}
+
+// The characters a formula may hold: those of names, numbers and operator strings, and the blanks that the
+// language ignores. Any other would silently become part of a name.
 bool inLanguage(uint c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
-           || c == ' ' || c == '\n' || c == '^' || c == '*' || c == '/' || c == '+' || c == '-' || c == '('
-           || c == ')';
+           || isFormulaBlank(c) || isOperatorCharacter(c);
 }
 
 QString quoted(const QString &s)
@@ -202,6 +214,33 @@ QString foreignCharacter(const QString &typed)
         return what + QStringLiteral(" is not part of the formula language");
     }
     return QString();
+}
+
+// Blanks are dropped before the text is cut, so that two operands typed side by side ("EMAX C") would read as one
+// name: cuts a token again wherever the typed text has a blank between two characters that are not operators.
+// `typedAt` gives the typed place of each character of the normalised text.
+void cutAtInnerBlanks(QVector<formulaToken> &tokens, const QVector<int> &typedAt)
+{
+    QVector<formulaToken> cut;
+    int start = 0;
+    for (const formulaToken &token : qAsConst(tokens)) {
+        const QString &text = token.text;
+        int piece = 0;
+        for (int i = 1; i < text.size(); ++i) {
+            const bool blankBefore = typedAt.at(start + i) - typedAt.at(start + i - 1) > 1;
+            if (blankBefore && !isOperatorCharacter(text.at(i - 1).unicode())
+                && !isOperatorCharacter(text.at(i).unicode())) {
+                cut.append(operandToken(text.mid(piece, i - piece)));
+                piece = i;
+            }
+        }
+        // The last piece keeps the token's role: the "(" of a function ends it.
+        formulaToken last = piece > 0 && token.type != tokenOperator ? operandToken(text.mid(piece)) : token;
+        last.text = text.mid(piece);
+        cut.append(last);
+        start += text.size();
+    }
+    tokens = cut;
 }
 
 enum class tokenRole { operand, binary, sign, open, close };
@@ -252,9 +291,13 @@ formulaParser::formulaParser(const QString &formulaText)
 
 void formulaParser::normalise()
 {
-    text = text.toUpper();
-    text.remove(QLatin1Char(' '));
-    text.remove(QLatin1Char('\n'));
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text.toUpper()) {
+        if (!isFormulaBlank(c.unicode()))
+            kept += c;
+    }
+    text = kept;
 }
 
 QVector<formulaToken> splitTokenAtOperator(const formulaToken &token, const QString &operatorString,
@@ -376,13 +419,14 @@ QString formulaParser::wellFormednessProblem(const QString &formulaText)
     if (tokens.isEmpty())
         return QStringLiteral("it is empty");
 
-    // The tokens' texts, one after the other, are the normalised text: the typed one without blanks and line breaks,
-    // upper-cased character by character, which for the characters left here keeps every position.
+    // The tokens' texts, one after the other, are the normalised text: the typed one without blanks, upper-cased
+    // character by character, which for the characters left here keeps every position.
     QVector<int> typedAt;
     for (int i = 0; i < formulaText.size(); ++i) {
-        if (formulaText.at(i) != QLatin1Char(' ') && formulaText.at(i) != QLatin1Char('\n'))
+        if (!isFormulaBlank(formulaText.at(i).unicode()))
             typedAt.append(i);
     }
+    cutAtInnerBlanks(tokens, typedAt);
     QVector<int> startOf(tokens.size() + 1, 0);
     for (int k = 0; k < tokens.size(); ++k)
         startOf[k + 1] = startOf[k] + tokens.at(k).text.size();

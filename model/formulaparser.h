@@ -56,8 +56,9 @@ public:
     formulaParser();
     explicit formulaParser(const QString &formulaText);
 
-    // Upper-cases the text and drops blanks and newlines, then lists its identifiers in order of first
-    // appearance with time, concentration and effect moved to the front; stores the list in `variables`.
+    // Upper-cases the text and drops blanks (spaces, tabs, line feeds and carriage returns), then lists its
+    // identifiers in order of first appearance with time, concentration and effect moved to the front; stores the
+    // list in `variables`.
     QStringList variableNames();
     // variableNames, then the postfix list: identifiers become variable tokens indexing `variables`.
     void parse();
@@ -65,8 +66,9 @@ public:
     // What keeps a typed text from being a well-formed formula, in words that quote the token at fault and, where its
     // text occurs more than once, its place (characters as typed, counted from 1): a character outside the language,
     // a binary operator without both operands (a "+" or "-" with nothing before it is a sign), a function or "(" with
-    // nothing inside or without its ")", a ")" without "(", two operands with no operator between them, or no text at
-    // all. Empty when the text is well formed. Parsing never refuses a text; the callers decide what to do with it.
+    // nothing inside or without its ")", a ")" without "(", two operands with no operator between them (a blank
+    // between two names or numbers parts them, although the compiled formula drops it), or no text at all. Empty
+    // when the text is well formed. Parsing never refuses a text; the callers decide what to do with it.
     static QString wellFormednessProblem(const QString &formulaText);
 
     // The postfix list evaluated with values[k] for variable k; a malformed formula gives 0.

@@ -52,10 +52,10 @@ QStringList editorParameterNames(const Ui_MainWindow &ui, const model &m)
     return names;
 }
 
-// The PD group renamed after an edit of the user's formulas: a name it lists already keeps its guess and flag (a
-// name that both formulas of an ODE list keeps those of its own listing), a name it listed earlier in this visit of
-// step 1 gets them back (an edit goes key by key, and a name may drop out on the way), any other name gets the
-// formula guess of its position and the flag of the step-2 choice; a name no longer listed leaves.
+// The PD group renamed after an edit of the user's formulas or a switch to them: a name it lists already keeps its
+// guess and flag (a name that both formulas of an ODE list keeps those of its own listing), a name it listed earlier
+// in this visit of step 1 gets them back (an edit goes key by key, and a name may drop out on the way), any other
+// name gets the formula guess of its position and the flag of the step-2 choice; a name no longer listed leaves.
 void renameKeepingGuesses(parameterGroup &pd, const QStringList &names, int interest, MainWindow::guessesByName &seen)
 {
     const parameterGroup old = pd;
@@ -157,12 +157,9 @@ void MainWindow::PD_model_changed(const QString &text)
         m.pdOde = entry->ode;
         m.userFormula = entry->kind == pdChoiceKind::userModel;
         if (m.userFormula) {
-            // The editors keep the user's texts; the parameters come back when the formula is compiled.
-            parameterGroup &pd = designs[currentDesign].parameterSets[0].pd;
-            pd.count = 0;
-            pd.values.clear();
-            pd.interested.clear();
-            guessesOfStepOne.clear();
+            // The editors keep their texts, a built-in formula among them: the parameters they name keep the
+            // guesses and flags the user gave them, as after an edit of the formula.
+            showEditorParameters();
         } else {
             m.pdFormulaText = entry->formula;
             m.pdFunction = entry->function;

@@ -114,8 +114,8 @@ private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
     QString space()
     {
-        static const char *const spaces[] = {"", "", "", " ", "\n"};
-        return QString::fromLatin1(spaces[pick(5)]);
+        static const char *const spaces[] = {"", "", "", " ", "\n", "\t", "\r"};
+        return QString::fromLatin1(spaces[pick(int(std::size(spaces)))]);
     }
 
     expression operand()
@@ -125,7 +125,7 @@ private:
             {"2E-3", 0.002}, {"4e+1", 40}, {"0.1", 0.1}, {"7.25", 7.25}};
         static const struct { const char *text; double value; } names[] = {
             {"K1", 1.3}, {"EC50", 2.7}, {"emax", 40}, {"C", 0.8}, {"E", 12}, {"T", 3.5}, {"TIME", 0.25},
-            {"Cp", 1.9}, {"A$B", 0.6}, {"2C", 4.1}, {"K_A", 0.45}, {"X.Y", 1.1}, {"K\tA", 2.2}};
+            {"Cp", 1.9}, {"A$B", 0.6}, {"2C", 4.1}, {"K_A", 0.45}, {"X.Y", 1.1}};
         if (uniform() < 0.4) {
             const auto &number = numbers[pick(int(std::size(numbers)))];
             return {QString::fromLatin1(number.text), number.value, 5};
@@ -246,7 +246,7 @@ void tst_formulaevaluation::values_data()
     QTest::newRow("overflowing exponent") << "1E999" << tce << inf;
     QTest::newRow("name ending in E before a sign") << "K1E-5" << QVector<double>{0, 0, 0, 7} << 2.0;
     QTest::newRow("dollar in a name") << "A$B*2" << QVector<double>{0, 0, 0, 3} << 6.0;
-    QTest::newRow("tab in a name") << "K\t*2" << QVector<double>{0, 0, 0, 4} << 8.0;
+    QTest::newRow("tab and carriage return as blanks") << "K\t*\r2" << QVector<double>{0, 0, 0, 4} << 8.0;
     QTest::newRow("extra values ignored") << "C" << QVector<double>{0, 2, 0, 9, 9} << 2.0;
 }
 

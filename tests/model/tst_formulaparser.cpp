@@ -42,6 +42,8 @@ private slots:
     void constructionAndReparse();
     void wellFormedness_data();
     void wellFormedness();
+    void blanksCompileAway_data();
+    void blanksCompileAway();
 };
 
 void tst_formulaparser::variableList_data()
@@ -62,7 +64,7 @@ void tst_formulaparser::variableList_data()
     QTest::newRow("digit-led name") << "2C*C" << QStringList{"Time", "C", "E", "2C"};
     QTest::newRow("arc function whole") << "ASIN(X)+ACOS(Y)" << QStringList{"Time", "C", "E", "X", "Y"};
     QTest::newRow("line break ignored") << "K\n1*C" << QStringList{"Time", "C", "E", "K1"};
-    QTest::newRow("tab kept in name") << "K\t*C" << QStringList{"Time", "C", "E", "K\t"};
+    QTest::newRow("tab and carriage return ignored") << "K\t1*\r\nC" << QStringList{"Time", "C", "E", "K1"};
     QTest::newRow("dollar is a name character") << "A$B*C^D$" << QStringList{"Time", "C", "E", "A$B", "D$"};
     QTest::newRow("signed exponent is a number") << "1E-5*K+2.5E+3" << QStringList{"Time", "C", "E", "K"};
     QTest::newRow("name ending in E before a sign") << "K1E-5" << QStringList{"Time", "C", "E", "K1E"};
@@ -242,7 +244,7 @@ void tst_formulaparser::wellFormedness_data()
     QTest::newRow("character outside") << "C%EMAX" << "\"%\" is not part of the formula language";
     QTest::newRow("dollar") << "A$B" << "\"$\" is not part of the formula language";
     QTest::newRow("repeated character") << "C,EC50,EMAX" << "\",\" at character 2 is not part of the formula language";
-    QTest::newRow("tab") << "K\t*C" << "the character U+0009 is not part of the formula language";
+    QTest::newRow("form feed") << "K\f*C" << "the character U+000C is not part of the formula language";
     QTest::newRow("letter outside ASCII") << "C*\u00c4" << "\"\u00c4\" is not part of the formula language";
     QTest::newRow("character beyond 16 bits")
         << QString("C*") + QString::fromUcs4(U"\U0001D6FC") << "\"" + QString::fromUcs4(U"\U0001D6FC")
@@ -252,12 +254,22 @@ void tst_formulaparser::wellFormedness_data()
     // Places count the text as typed, blanks and line breaks included.
     QTest::newRow("place after blanks") << "A + B +" << "\"+\" at character 7 has no right operand";
     QTest::newRow("place after a line break") << "A*\n*B" << "\"*\" at character 4 has no left operand";
+    // Blanks are dropped when the formula is compiled: two operands typed apart would become one name.
+    QTest::newRow("names side by side") << "EMAX C/(EC50+C)" << "\"EMAX\" is followed by \"C\" without an operator";
+    QTest::newRow("names apart by a tab") << "EMAX\tC/(EC50+C)" << "\"EMAX\" is followed by \"C\" without an operator";
+    QTest::newRow("names apart by a line") << "EMAX\r\nC/(EC50+C)"
+                                           << "\"EMAX\" is followed by \"C\" without an operator";
+    QTest::newRow("numbers side by side") << "1 000*C" << "\"1\" is followed by \"000\" without an operator";
+    QTest::newRow("blank in a function name") << "EX P(C)" << "\"EX\" is followed by \"P(\" without an operator";
+    QTest::newRow("names side by side, twice") << "C*A B+A B"
+                                               << "\"A\" at character 3 is followed by \"B\" without an operator";
 
     const QStringList wellFormed = {
         "C", "(C)", "ic50*c/( IC50 + C )", "(C/(EC50+C))*EMAX", "Kon*C*(100-E)-Koff*E", "SLOPE*LOG(C)+BASE",
         "(1.0-C^Hill/(IC50^Hill+C^Hill))*100.0", "SQRT(ABS(C)*2)", "LOG10(X)+ASIN(Y)", "2^3^2", "8-4-2",
         "-C", "+C", "2*-C", "EXP(-C)", "-2^2", "2^-1", "A*-B+C", "(-C)", "--C", "A--B", "-1E-5", "1E-5*K",
-        "2.5E+3+K", "K1E-5", "2C*C", "K_A*C", "1E999", "emax * c\n/ (ec50 + c)"};
+        "2.5E+3+K", "K1E-5", "2C*C", "K_A*C", "1E999", "emax * c\n/ (ec50 + c)", "EMAX\t*\tC/(EC50\r+\rC)",
+        "(C/(EC50+C))\r\n*EMAX", "EXP (C)"};
     for (const QString &formula : wellFormed)
         QTest::newRow(qPrintable("well formed: " + formula)) << formula << QString();
 }
@@ -268,6 +280,29 @@ void tst_formulaparser::wellFormedness()
     QFETCH(QString, problem);
 
     QCOMPARE(formulaParser::wellFormednessProblem(formula), problem);
+}
+
+void tst_formulaparser::blanksCompileAway_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("spaces") << "EMAX * C / ( EC50 + C )";
+    QTest::newRow("tabs") << "EMAX\t*\tC/(\tEC50+C)";
+    QTest::newRow("carriage returns") << "EMAX\r*C\r/(EC50\r+C)";
+    QTest::newRow("line ends of both kinds") << "EMAX*C\r\n/(EC50\n+C)\r";
+}
+
+// A formula laid out with blanks of any kind compiles, and so evaluates, as the same formula without them.
+void tst_formulaparser::blanksCompileAway()
+{
+    QFETCH(QString, formula);
+
+    formulaParser bare(QStringLiteral("EMAX*C/(EC50+C)"));
+    bare.parse();
+    formulaParser spaced(formula);
+    spaced.parse();
+    QCOMPARE(spaced.variables, bare.variables);
+    QCOMPARE(render(spaced.postfix), render(bare.postfix));
+    QCOMPARE(spaced.evaluate({0, 2, 0, 100, 2}), 50.0);
 }
 
 QTEST_APPLESS_MAIN(tst_formulaparser)

@@ -3,8 +3,10 @@
 #include "window/mainwindow.h"
 #include "window/modelcatalogue.h"
 #include "window/parametergroups.h"
+#include "window/rundriver.h"
 
 #include "design/random.h"
+#include "evaluatedstudy.h"
 #include "studyinput.h"
 #include "window/checkmessage.h"
 
@@ -42,17 +44,19 @@ QStringList guessTexts(const QTableWidget *table, int firstRow)
     return texts;
 }
 
-// A user PD model typed in step 1 (an ODE when `initial` is given), guesses typed in step 2 from row `firstRow` on,
-// and step 1 open again. Going back from step 2 says that its errors are not yet entered, which goes unread.
-void enterUserModelGuesses(MainWindow *window, const QString &formula, const QString &initial, int firstRow,
-                           const QStringList &typed)
+// Extra-vascular doses, one compartment, a PD model chosen in step 1 (a user one with its formulas typed, E(t=0)
+// when `initial` is given), guesses typed in step 2 from row `firstRow` on, and step 1 open again. Going back from
+// step 2 says that its errors are not yet entered, which goes unread.
+void enterGuesses(MainWindow *window, const QString &pdItem, const QString &formula, const QString &initial,
+                  int firstRow, const QStringList &typed)
 {
     QStringList unread;
     const checkMessageFunction previous = setCheckMessageFunction([&](const QString &text) { unread << text; });
     chooseRoute(window, 2);
     choosePkModel(window, 1);
-    choosePdModel(window, initial.isEmpty() ? userFunctionItem : userOdeItem);
-    typePdFormula(window, formula);
+    choosePdModel(window, pdItem);
+    if (!formula.isEmpty())
+        typePdFormula(window, formula);
     if (!initial.isEmpty())
         typeInitialEffect(window, initial);
     auto *steps = widget<QToolBox>(window, "toolBox");
@@ -62,6 +66,27 @@ void enterUserModelGuesses(MainWindow *window, const QString &formula, const QSt
     steps->setCurrentIndex(0);
     setCheckMessageFunction(previous);
 }
+
+// What the next runs of the window hand to the optimizer, which then runs as the window would.
+struct capturedRun
+{
+    capturedRun()
+    {
+        setOptimizerRunFunction([this](designOptimizer &o, const model &m, const QVector<parameters> &sets,
+                                       const opt_constrains &c) {
+            usedModel = m;
+            usedGuesses = sets.value(0);
+            ++runs;
+            o.run(m, sets, c);
+        });
+    }
+    ~capturedRun() { setOptimizerRunFunction(nullptr); }
+
+    // Written by the run's worker; read once the page change that ran it has returned.
+    model usedModel;
+    parameters usedGuesses;
+    int runs = 0;
+};
 
 // Fails with the group's content when it differs from the names and values given, every flag `flag`.
 void verifyGroup(const parameterGroup &g, const QStringList &names, const QVector<double> &values, bool flag = true)
@@ -98,6 +123,8 @@ private slots:
     void pdChoiceSwitchesPkOnlyInterestToPd();
     void modifyPdModel_data();
     void modifyPdModel();
+    void modifyPdModelKeepsGuesses_data();
+    void modifyPdModelKeepsGuesses();
     void formulaEdits_data();
     void formulaEdits();
     void formulaEditsKeepGuesses_data();
@@ -370,11 +397,9 @@ void tst_mainwindowstep1::userPdModelsKeepTheEditorText()
     QCOMPARE(m.pdStates, 1);
     QCOMPARE(m.pdOde, ode);
     QVERIFY(m.userFormula);
-    // Nothing is compiled here: no parameters until the formula is, the names of the last one left.
-    const parameterGroup &pd = guesses().pd;
-    QCOMPARE(pd.count, 0);
-    QVERIFY(pd.values.isEmpty() && pd.interested.isEmpty());
-    QCOMPARE(pd.names, (QStringList{"EC50", "EMAX"}));
+    // The editor's formula names the parameters, which keep what they held.
+    verifyGroup(guesses().pd, {"EC50", "EMAX"}, formulaGuesses(2));
+    QCOMPARE(widget<QTextEdit>(window, "textEdit_4")->toPlainText(), QStringLiteral("EC50 EMAX"));
 
     QCOMPARE(widget<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("(C/(EC50+C))*EMAX"));
     QCOMPARE(widget<QLabel>(window, "label_2")->text(), ode ? QStringLiteral("dE/dt=") : QStringLiteral("E="));
@@ -500,6 +525,78 @@ void tst_mainwindowstep1::modifyPdModel()
     QVERIFY(widget<QWidget>(window, "_1_modifyPDModel")->isHidden());
 }
 
+void tst_mainwindowstep1::modifyPdModelKeepsGuesses_data()
+{
+    QTest::addColumn<QString>("builtIn");
+    QTest::addColumn<QStringList>("typed");        // the PD guesses typed for the built-in model
+    QTest::addColumn<QString>("formulaEdit");      // the user's formula afterwards; empty for none
+    QTest::addColumn<QString>("initialEdit");      // the user's E(t=0) afterwards; empty for none
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<double>("effectAtC2");        // E, or dE/dt, at C = 2 and E = 0 with these values
+    QTest::addColumn<double>("initial");           // the effect at time 0
+
+    const QStringList emax = {"EC50", "EMAX"};
+    QTest::newRow("Emax, nothing edited") << "Emax" << QStringList{"2", "100"} << "" << "" << emax
+                                          << QVector<double>{2, 100} << 50.0 << 0.0;
+    QTest::newRow("Emax, a term added") << "Emax" << QStringList{"2", "100"} << "(C/(EC50+C))*EMAX+BASE" << ""
+                                        << QStringList{"EC50", "EMAX", "BASE"}
+                                        << QVector<double>{2, 100, formulaGuess(3)} << 50 + formulaGuess(3)
+                                        << formulaGuess(3);
+    QTest::newRow("Emax, reordered") << "Emax" << QStringList{"2", "100"} << "EMAX*C/(EC50+C)" << ""
+                                     << QStringList{"EMAX", "EC50"} << QVector<double>{100, 2} << 50.0 << 0.0;
+    const QStringList ro = {"KON", "KOFF"};
+    QTest::newRow("receptor occupancy, nothing edited") << "Receptor Occupancy model" << QStringList{"3", "0.5"}
+                                                        << "" << "" << ro << QVector<double>{3, 0.5} << 600.0
+                                                        << 0.0;
+    QTest::newRow("receptor occupancy, E(t=0) with a parameter")
+        << "Receptor Occupancy model" << QStringList{"3", "0.5"} << "" << "BASE" << QStringList{"KON", "KOFF", "BASE"}
+        << QVector<double>{3, 0.5, formulaGuess(3)} << 600.0 << formulaGuess(3);
+}
+
+// "Modify PD model" turns the built-in model into the user's own; the guesses typed for it stay in step 2 and are
+// those a run uses, with or without an edit of the formulas.
+void tst_mainwindowstep1::modifyPdModelKeepsGuesses()
+{
+    QFETCH(QString, builtIn);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, formulaEdit);
+    QFETCH(QString, initialEdit);
+    QFETCH(QStringList, names);
+    QFETCH(QVector<double>, values);
+    QFETCH(double, effectAtC2);
+    QFETCH(double, initial);
+
+    enterGuesses(window, builtIn, QString(), QString(), 0, QStringList{"1", "10", "2"} + typed);
+    widget<QPushButton>(window, "_1_modifyPDModel")->click();
+    if (!formulaEdit.isEmpty())
+        typePdFormula(window, formulaEdit);
+    if (!initialEdit.isEmpty())
+        typeInitialEffect(window, initialEdit);
+    evaluatedStudy::goToStep(window, 2);
+
+    QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 1);
+    verifyGroup(guesses().pd, names, values);
+    QStringList shown;
+    for (double v : values)
+        shown << QString::number(v, 'g', 6);
+    QCOMPARE(guessTexts(widget<QTableWidget>(window, "_2_0_tw_paraGuess"), 3), shown);
+
+    const capturedRun run;
+    chooseConfidence(window, 2, 2);
+    chooseParametersOfInterest(window, interestAll);
+    const measurementError pd{"1", "2", false};
+    enterResidualErrors(window, {"0.05", "10", true}, &pd);
+    runAnswers answers;
+    evaluatedStudy::evaluate(window, answers, {{"0", "100"}});
+
+    QCOMPARE(run.runs, 1);
+    QVERIFY(run.usedModel.userFormula);
+    verifyGroup(run.usedGuesses.pd, names, values);
+    QCOMPARE(run.usedModel.pdFormula.evaluateModel(0.0, 2.0, {0.0}, run.usedGuesses), effectAtC2);
+    QCOMPARE(run.usedModel.pdInitial, QVector<double>{initial});
+}
+
 void tst_mainwindowstep1::formulaEdits_data()
 {
     QTest::addColumn<QString>("formula");
@@ -569,7 +666,7 @@ void tst_mainwindowstep1::formulaEditsKeepGuesses()
     QFETCH(QStringList, names);
     QFETCH(QVector<double>, values);
 
-    enterUserModelGuesses(window, "(C/(EC50+C))*EMAX", QString(), 3, {"2", "100"});
+    enterGuesses(window, userFunctionItem, "(C/(EC50+C))*EMAX", QString(), 3, {"2", "100"});
     for (const QString &edit : edits)
         typePdFormula(window, edit);
     verifyGroup(guesses().pd, names, values);
@@ -588,7 +685,7 @@ void tst_mainwindowstep1::formulaEditsKeepGuesses()
 // stays, and E(t=0) reads its own.
 void tst_mainwindowstep1::odeEditsKeepGuesses()
 {
-    enterUserModelGuesses(window, "KIN-KOUT*E", "BASE", 3, {"3", "40", "7"});
+    enterGuesses(window, userOdeItem, "KIN-KOUT*E", "BASE", 3, {"3", "40", "7"});
     typePdFormula(window, "KIN - KOUT*E");
     verifyGroup(guesses().pd, {"KIN", "KOUT", "BASE"}, {3, 40, 7});
     typeInitialEffect(window, "BASE*2");

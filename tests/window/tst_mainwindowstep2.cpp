@@ -97,14 +97,14 @@ void tst_mainwindowstep2::parameterTablesFollowTheCounts()
     QCOMPARE(cellTexts(guessTable()), (QStringList{"0.7", "12.3457", "0.8", "0.5"}));
     QCOMPARE(guesses().pk.values, (QVector<double>{12.3456789, 0.8}));
 
-    // A user PD model has no parameters until its formula is compiled, whatever names are left.
+    // A user PD model has the parameters that the formula left in its editor names.
     QVERIFY(choosePdModel(window, "Emax"));
     useEffectCompartment(window, false);
     QCOMPARE(headers(guessTable(), Qt::Vertical), (QStringList{"Ka", "V", "CL", "EC50", "EMAX"}));
     QVERIFY(choosePdModel(window, "PD model given by a function"));
     useEffectCompartment(window, true);
-    QCOMPARE(headers(guessTable(), Qt::Vertical), rows);
-    QCOMPARE(fim->columnCount(), 4);
+    QCOMPARE(headers(guessTable(), Qt::Vertical), rows + QStringList({"EC50", "EMAX"}));
+    QCOMPARE(fim->columnCount(), 6);
 }
 
 void tst_mainwindowstep2::guessEdits_data()
