@@ -93,8 +93,8 @@ void testObservationTimes(const QVector<double> &times, problems &found)
     }
 }
 
-// Empties what the mode leaves unused, then runs the mode's dose test and its time test.
-void testSchedule(bool infusion, opt_constrains &c, problems &found)
+// The constraints without the schedule vectors that the mode leaves unused.
+opt_constrains inUse(opt_constrains c, bool infusion)
 {
     experimentDesign &d = c.design;
     if (c.optimizeTimes) {
@@ -111,7 +111,13 @@ void testSchedule(bool infusion, opt_constrains &c, problems &found)
     }
     if (!infusion)
         d.infusionDurations.clear();
+    return c;
+}
 
+// Runs the mode's dose test and its time test on constraints in use.
+void testSchedule(bool infusion, const opt_constrains &c, problems &found)
+{
+    const experimentDesign &d = c.design;
     const char *maxDoseText = "Maximum dose amount has not been set properly.";
     const char *minDoseText = "Minimum dose amount has not been set properly.";
     const char *durationText = "Infusion duration has not been set properly.";
@@ -218,9 +224,16 @@ QString designRecord::checkSchedule()
         return QString();
 
     problems found;
-    for (const model &m : qAsConst(models))
-        testSchedule(m.route == routeInfusion, constraints, found);
+    for (const model &m : qAsConst(models)) {
+        const bool infusion = m.route == routeInfusion;
+        testSchedule(infusion, inUse(constraints, infusion), found);
+    }
 
     scheduleValid = !found.found;
     return found.lastText;
+}
+
+opt_constrains designRecord::constraintsInUse() const
+{
+    return inUse(constraints, !models.isEmpty() && models[0].route == routeInfusion);
 }

@@ -26,8 +26,12 @@ public:
     // failing model, or the last problem found among the parameters or in the schedule.
     QStringList checkModels();
     QString checkParameters();
-    // Also empties the schedule vectors that the chosen optimisation mode does not use, even on failure.
+    // Judges the schedule vectors of the chosen optimisation mode only; the others stay as typed.
     QString checkSchedule();
+    // The constraints as a run reads them: the schedule vectors of the other modes, and the infusion durations on
+    // another route than the first model's, left empty. The record keeps them, so that the user finds them again
+    // when the mode changes back.
+    opt_constrains constraintsInUse() const;
 
     QVector<model> models;
     QVector<parameters> parameterSets;

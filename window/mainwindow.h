@@ -54,8 +54,8 @@ public:
     // last one found); no text when all are numbers.
     inputProblem stepTwoInputProblem() const;
     // Step 3: each setup saves its table under the old mode, then rebuilds it from the record, unless the table
-    // keeps its columns and holds entries that could not be stored; each save reads its table into the record and
-    // is false when anything was not stored.
+    // keeps its columns and holds a marked cell; each save reads its table into the record, a cell that is not a
+    // number as NaN, and is false when a cell was marked or the columns are not those of the mode.
     void setupObservationTable();
     void setupDoseTable();
     bool saveTimeOptConTables();

@@ -144,6 +144,14 @@ void growOrShrink(QTableWidget *table, int row)
     }
 }
 
+// A partly typed entry row becomes a row of its own, which the reading of the table then takes in and marks, so that
+// what was typed there is neither lost nor left out unseen.
+void closeEntryRow(QTableWidget *table)
+{
+    if (!rowIsAll(table, table->rowCount() - 1, true))
+        table->insertRow(table->rowCount());
+}
+
 // Marks every cell but those of the entry row that is not a finite number: an empty one pink, one with other text
 // red. True when nothing was marked.
 bool markInvalidCells(QTableWidget *table)
@@ -193,18 +201,31 @@ void showRowsInOrder(QTableWidget *table, const QVector<int> &order)
             table->item(r, c)->setText(texts[order[r]][c]);
 }
 
-// Reads every row but the entry row into the layout's vectors when all cells are numbers and the table has the
-// layout's columns; otherwise stores nothing. The `kept` vectors, which the layout does not show, follow the rows
-// from their record `entries`, so that a row removed, added or moved takes its values of every mode with it. The
-// rows are stored in the order of the first column's times, and the table shows them in that order.
-bool saveTable(QTableWidget *table, const scheduleLayout &layout, const QVector<QVector<double> *> &kept,
-               const QVector<int> &entries, experimentDesign &design)
+// How a table was read: whether its rows went into the record, and whether every cell held a number.
+struct tableReading
 {
-    const bool cellsValid = markInvalidCells(table);
-    if (!cellsValid || !layoutMatches(table, layout))
-        return false;
+    bool stored = false;
+    bool complete = false;
+};
+
+// Reads every row but the entry row into the layout's vectors when the table has the layout's columns; otherwise
+// stores nothing. A cell that is not a number is stored as NaN, so that every row typed, with each value it holds,
+// is kept whatever mode is shown next; the marks tell what is missing, and the check of step 3 refuses it. The
+// `kept` vectors, which the layout does not show, follow the rows from the record entries of their `identities`, so
+// that a row removed, added or moved takes its values of every mode with it. The rows of a complete table are
+// stored in the order of the first column's times, and the table shows them in that order.
+tableReading saveTable(QTableWidget *table, const scheduleLayout &layout, const QVector<QVector<double> *> &kept,
+                       const QVector<QPersistentModelIndex> &identities, experimentDesign &design)
+{
+    closeEntryRow(table);
+    tableReading reading;
+    reading.complete = markInvalidCells(table);
+    if (!layoutMatches(table, layout))
+        return reading;
+    reading.stored = true;
     design.evaluated = false;
     QVector<QVector<double> *> rowVectors = kept;
+    const QVector<int> entries = recordEntries(table, identities);
     for (QVector<double> *values : kept)
         *values = carriedWithRows(*values, entries);
     const int rows = table->rowCount() - 1;
@@ -212,27 +233,29 @@ bool saveTable(QTableWidget *table, const scheduleLayout &layout, const QVector<
         QVector<double> &values = *layout[c].values;
         values.resize(rows);
         for (int r = 0; r < rows; ++r)
-            values[r] = *finiteNumber(cellText(table, r, c));
+            values[r] = finiteNumber(cellText(table, r, c)).value_or(qQNaN());
         rowVectors << &values;
         if (layout[c].copy) {
             *layout[c].copy = values;
             rowVectors << layout[c].copy;
         }
     }
-    if (!inTimeOrder(*layout.first().values)) {
+    // A row without its time has no place yet, and the marks stay on the cells they were set on.
+    if (reading.complete && !inTimeOrder(*layout.first().values)) {
         const QVector<int> order = timeOrder(*layout.first().values);
         for (QVector<double> *values : rowVectors)
             *values = reordered(*values, order);
         showRowsInOrder(table, order);
     }
-    return true;
+    return reading;
 }
 
-// Entries that could not be stored stay as the user typed them, marks and all, while the table keeps the columns
-// of its mode: rebuilding it from the record would throw away what was typed. A change of columns still rebuilds it.
-bool keepsUnstoredEntries(const QTableWidget *table, const scheduleLayout &layout, bool stored)
+// A table with a marked cell stays as the user typed it, marks and all, while it keeps the columns of its mode:
+// its numbers are stored, but rebuilding it from the record would turn a text that is not a number into an empty
+// cell. A change of columns still rebuilds it.
+bool keepsTypedEntries(const QTableWidget *table, const scheduleLayout &layout, bool saved)
 {
-    return !stored && layoutMatches(table, layout);
+    return !saved && layoutMatches(table, layout);
 }
 
 // An empty table with the layout's headers, one row per value of its first column and the entry row.
@@ -249,7 +272,7 @@ void resetTable(QTableWidget *table, const scheduleLayout &layout)
 
 // Writes every column as far as its vector reaches, within the rows of the first column's values, so the entry
 // row stays empty; labels the rows that every column reaches. A time kept without an amount or a bound is shown
-// rather than left as an empty row, and a NaN (a row added under another mode) as an empty cell. Each cell set runs
+// rather than left as an empty row, and a NaN (a value missing from its row) as an empty cell. Each cell set runs
 // the table's cell slot; a filled cell never empties a row, so no row goes away meanwhile.
 void fillTable(QTableWidget *table, const scheduleLayout &layout, const QString &label)
 {
@@ -266,10 +289,15 @@ void fillTable(QTableWidget *table, const scheduleLayout &layout, const QString 
     }
 }
 
-void labelEntryRow(QTableWidget *table, const QString &label)
+// The table rebuilt from the record for the layout, with its empty cells marked at once: a row typed under another
+// mode lacks the values of this one until the user fills them.
+void showRecord(QTableWidget *table, const scheduleLayout &layout, const QString &label)
 {
+    resetTable(table, layout);
+    fillTable(table, layout, label);
     const int last = table->rowCount() - 1;
     table->setVerticalHeaderItem(last, new QTableWidgetItem(label + QString::number(last + 1)));
+    markInvalidCells(table);
 }
 
 } // namespace
@@ -335,7 +363,7 @@ bool MainWindow::observationTableComplete() const
 
 void MainWindow::setupObservationTable()
 {
-    const bool stored = saveTimeOptConTables();
+    const bool saved = saveTimeOptConTables();
     opt_constrains &c = designs[currentDesign].constraints;
     const bool optimise = ui->_3_0_cb_optObs->isChecked();
     c.optimizeTimes = optimise;
@@ -348,26 +376,21 @@ void MainWindow::setupObservationTable()
 
     QTableWidget *table = ui->_3_0_tb_obs_time;
     const scheduleLayout layout = observationLayout(c);
-    if (keepsUnstoredEntries(table, layout, stored))
-        return;
-    resetTable(table, layout);
-    fillTable(table, layout, observationLabel(c));
-    labelEntryRow(table, observationLabel(c));
+    if (!keepsTypedEntries(table, layout, saved))
+        showRecord(table, layout, observationLabel(c));
 }
 
 void MainWindow::setupDoseTable()
 {
-    const bool stored = saveDoseOptConTables();
+    const bool saved = saveDoseOptConTables();
     designRecord &record = designs[currentDesign];
     opt_constrains &c = record.constraints;
     c.optimizeDoses = ui->_3_0_cb_doseOpt->isChecked();
 
     QTableWidget *table = ui->_3_0_tb_doseAmount;
     const scheduleLayout layout = doseLayout(c, infusionRoute(record));
-    if (!keepsUnstoredEntries(table, layout, stored)) {
-        resetTable(table, layout);
-        fillTable(table, layout, doseLabel);
-        labelEntryRow(table, doseLabel);
+    if (!keepsTypedEntries(table, layout, saved)) {
+        showRecord(table, layout, doseLabel);
         doseRowIdentities = rowIdentities(table);
     }
     if (c.optimizeDoses) {
@@ -381,12 +404,11 @@ bool MainWindow::saveTimeOptConTables()
 {
     opt_constrains &c = designs[currentDesign].constraints;
     // Observation times and windows are lists of their own: no column of one mode belongs to a row of the other.
-    if (!saveTable(ui->_3_0_tb_obs_time, observationLayout(c), {}, {}, c.design))
-        return false;
+    const tableReading reading = saveTable(ui->_3_0_tb_obs_time, observationLayout(c), {}, {}, c.design);
     // The candidate times belong to the windows just stored, whichever way they reach a run.
-    if (c.optimizeTimes)
+    if (reading.stored && c.optimizeTimes)
         rebuildTimeGrid();
-    return true;
+    return reading.stored && reading.complete;
 }
 
 bool MainWindow::saveDoseOptConTables()
@@ -395,8 +417,8 @@ bool MainWindow::saveDoseOptConTables()
     opt_constrains &c = record.constraints;
     QTableWidget *table = ui->_3_0_tb_doseAmount;
     const scheduleLayout layout = doseLayout(c, infusionRoute(record));
-    if (!saveTable(table, layout, keptDoseVectors(c, layout), recordEntries(table, doseRowIdentities), c.design))
-        return false;
-    doseRowIdentities = rowIdentities(table);
-    return true;
+    const tableReading reading = saveTable(table, layout, keptDoseVectors(c, layout), doseRowIdentities, c.design);
+    if (reading.stored)
+        doseRowIdentities = rowIdentities(table);
+    return reading.stored && reading.complete;
 }

@@ -332,8 +332,8 @@ void MainWindow::runOnEnteringStepFive()
     designOptimizer optimizer;
     readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
     // Known only now: the sets are drawn and the optimizer is configured.
-    const QString tooLarge =
-            searchMemoryRefusal(searchMemory(optimizer, designs[record].parameterSets, designs[record].constraints));
+    const QString tooLarge = searchMemoryRefusal(
+            searchMemory(optimizer, designs[record].parameterSets, designs[record].constraintsInUse()));
     if (!tooLarge.isEmpty()) {
         refuse(stepFour, stepFive, {tooLarge, timeGridSetting()});
         return;
@@ -344,7 +344,7 @@ void MainWindow::runOnEnteringStepFive()
         QScopedValueRollback<bool> running(runInProgress, true);
         QProgressDialog dialog(this);
         const designRecord &input = designs[record];
-        outcome = runWithProgress(optimizer, input.models[0], input.parameterSets, input.constraints, dialog);
+        outcome = runWithProgress(optimizer, input.models[0], input.parameterSets, input.constraintsInUse(), dialog);
         dialog.close();
     }
     if (ui->_4_6_cb_showCompTime->isChecked())
@@ -420,7 +420,7 @@ void MainWindow::on__5_pb_reopt_clicked()
     {
         QScopedValueRollback<bool> running(runInProgress, true);
         const designRecord &input = designs[record];
-        failure = runDesignOptimizer(&optimizer, input.models[0], input.parameterSets, input.constraints);
+        failure = runDesignOptimizer(&optimizer, input.models[0], input.parameterSets, input.constraintsInUse());
     }
     if (storeRunResult(record, optimizer, failure))
         on__5_cb_designNumber_currentIndexChanged(currentDesign);

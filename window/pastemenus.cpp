@@ -24,14 +24,14 @@ bool blank(const QString &piece)
 // The longest part of a line that a refusal quotes; a whole sheet pasted as one line would fill the screen.
 constexpr int quotedLineLength = 40;
 
-QString lineRefusal(int number, const QString &line)
+// `place` names the line or the field of a line that is not a number, `text` is what it holds.
+QString refusal(const QString &place, const QString &text)
 {
     const QString quoted =
-            line.size() > quotedLineLength ? line.left(quotedLineLength) + QChar(0x2026) : line;
-    return QObject::tr("Line %1 of the clipboard, \"%2\", is not one number, so nothing was pasted. Copy a column "
+            text.size() > quotedLineLength ? text.left(quotedLineLength) + QChar(0x2026) : text;
+    return QObject::tr("%1 of the clipboard, \"%2\", is not one number, so nothing was pasted. Copy a column "
                        "with one number per line, written with a decimal point.")
-            .arg(number)
-            .arg(quoted);
+            .arg(place, quoted);
 }
 
 // One line cut into cells: the first cut that gives more than one piece, at commas, then at tabs, each place
@@ -63,21 +63,21 @@ pastedValues pastePieces(const QString &clipboardText)
         for (int i = 0; i < lines.size(); ++i) {
             const QString line = lines[i].trimmed();
             if (!line.isEmpty() && !finiteNumber(line))
-                return {{}, lineRefusal(i + 1, lines[i])};
+                return {{}, refusal(QObject::tr("Line %1").arg(i + 1), lines[i])};
             pasted.pieces << line;
         }
         return pasted;
     }
 
+    // A name or a unit beside a value would land in a row of its own, as the value of a parameter or time.
     pasted.pieces = lineCells(lines.value(0));
-    for (QString &piece : pasted.pieces) {
+    for (int i = 0; i < pasted.pieces.size(); ++i) {
+        QString &piece = pasted.pieces[i];
         if (blank(piece))
             piece.clear();
+        else if (!finiteNumber(piece))
+            return {{}, refusal(QObject::tr("Field %1").arg(i + 1), piece)};
     }
-    const bool holdsNumber = std::any_of(pasted.pieces.cbegin(), pasted.pieces.cend(),
-                                         [](const QString &p) { return finiteNumber(p).has_value(); });
-    if (!holdsNumber)
-        pasted.pieces.clear();
     return pasted;
 }
 
@@ -91,7 +91,7 @@ pastedValues pastedList(const QString &clipboardText)
 namespace {
 
 // Shows the table's one-entry menu at `pos` (viewport coordinates) and returns the clipboard cut into the pieces to
-// paste by `cutText`: none when the menu was dismissed, the clipboard holds no number, or the cut refused it, which
+// paste by `cutText`: none when the menu was dismissed, the clipboard holds only blanks, or the cut refused it, which
 // the user is told over the window.
 QStringList chosenPieces(QTableWidget *table, const QPoint &pos, const QString &entry,
                          pastedValues (*cutText)(const QString &))

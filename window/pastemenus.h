@@ -15,8 +15,9 @@ struct pastedValues
 // then left as it is, an empty piece). Any other line is not guessed at: no pieces, and a refusal naming the line.
 // Line ends are "\n", "\r\n", "\r" or a vertical tab; those that close the text make no further row.
 // A single line is a row of cells: cut at commas, else at tabs (empty pieces counted, each a place), else at runs
-// of blanks. A piece of nothing but white space comes as an empty string; pieces keep their blanks. No pieces, and
-// no refusal, when no piece of the line reads as a finite number.
+// of blanks. A piece of nothing but white space comes as an empty string; pieces keep their blanks. Every other
+// piece must be one finite number, or there are no pieces and a refusal naming the first that is not. Text of
+// white space alone (form feeds, line separators, ...) gives no pieces and no refusal, as an empty clipboard does.
 pastedValues pastePieces(const QString &clipboardText);
 // The same without the empty pieces: the observation times, a list.
 pastedValues pastedList(const QString &clipboardText);

@@ -302,7 +302,7 @@ int whatToOptimizeItem(bool optimizeTimes, bool optimizeDoses)
 
 QVector<double> previewGrid(const opt_constrains &c)
 {
-    const QVector<double> &ends = c.windowEnds.isEmpty() ? c.design.observationTimes : c.windowEnds;
+    const QVector<double> &ends = c.optimizeTimes ? c.windowEnds : c.design.observationTimes;
     if (ends.isEmpty())
         return {};
     const double T = *std::max_element(ends.begin(), ends.end());

@@ -100,8 +100,8 @@ QString scheduleTableMessage(const opt_constrains &c, bool timesStored, bool dos
 // Item of the step-3 choice "what to optimise" for the record's two flags.
 int whatToOptimizeItem(bool optimizeTimes, bool optimizeDoses);
 
-// The 100 preview times T/100, 2T/100, ..., T, T the latest window end (or observation time without windows);
-// empty when there is neither.
+// The 100 preview times T/100, 2T/100, ..., T, T the latest window end when the observation times are optimised,
+// else the latest observation time; empty when there is none.
 QVector<double> previewGrid(const opt_constrains &c);
 // The design drawn by the preview plots after step 3: the record's, with mid-range doses when doses are
 // optimised and the preview grid as its observation times.

@@ -1,4 +1,4 @@
-// Tests of the three input checks of a design record: verdicts, texts and the vectors emptied per mode.
+// Tests of the three input checks of a design record: verdicts, texts, and the vectors a run reads per mode.
 #include "design/designrecord.h"
 
 #include <QtTest>
@@ -49,16 +49,19 @@ designRecord validRecord(int route = infusion, bool optimizeDoses = false, bool 
     return r;
 }
 
-QStringList emptiedVectors(const designRecord &r)
+// The eight schedule vectors by name.
+QVector<std::pair<QString, QVector<double> *>> scheduleVectors(opt_constrains &c)
 {
-    const opt_constrains &c = r.constraints;
+    return {{"observation times", &c.design.observationTimes}, {"dose times", &c.design.doseTimes},
+            {"infusion durations", &c.design.infusionDurations}, {"dose amounts", &c.design.doseAmounts},
+            {"minimum doses", &c.minDoses}, {"maximum doses", &c.maxDoses},
+            {"window starts", &c.windowStarts}, {"window ends", &c.windowEnds}};
+}
+
+QStringList emptiedVectors(opt_constrains c)
+{
     QStringList names;
-    const std::pair<const char *, const QVector<double> *> vectors[] = {
-        {"observation times", &c.design.observationTimes}, {"dose times", &c.design.doseTimes},
-        {"infusion durations", &c.design.infusionDurations}, {"dose amounts", &c.design.doseAmounts},
-        {"minimum doses", &c.minDoses}, {"maximum doses", &c.maxDoses},
-        {"window starts", &c.windowStarts}, {"window ends", &c.windowEnds}};
-    for (const auto &v : vectors)
+    for (const auto &v : scheduleVectors(c))
         if (v.second->isEmpty())
             names << v.first;
     return names;
@@ -75,8 +78,8 @@ private slots:
     void checkModels();
     void checkParameters_data();
     void checkParameters();
-    void checkScheduleEmptiesPerMode_data();
-    void checkScheduleEmptiesPerMode();
+    void constraintsInUsePerMode_data();
+    void constraintsInUsePerMode();
     void checkScheduleMessages_data();
     void checkScheduleMessages();
     void checkScheduleWithoutModel();
@@ -194,7 +197,7 @@ void tst_designrecord::checkParameters()
     QCOMPARE(r.parametersValid, message.isNull());
 }
 
-void tst_designrecord::checkScheduleEmptiesPerMode_data()
+void tst_designrecord::constraintsInUsePerMode_data()
 {
     QTest::addColumn<int>("route");
     QTest::addColumn<bool>("doses");
@@ -222,25 +225,29 @@ void tst_designrecord::checkScheduleEmptiesPerMode_data()
         << QStringList{"infusion durations", "minimum doses", "maximum doses", "window starts", "window ends"};
 }
 
-void tst_designrecord::checkScheduleEmptiesPerMode()
+// A run reads the vectors of the mode chosen; the record keeps those of the other modes, as typed, and the check
+// judges none of them: a value missing there (NaN) lets the schedule pass.
+void tst_designrecord::constraintsInUsePerMode()
 {
     QFETCH(int, route);
     QFETCH(bool, doses);
     QFETCH(bool, times);
     QFETCH(QStringList, emptied);
 
-    designRecord passing = validRecord(route, doses, times);
-    QVERIFY(passing.checkSchedule().isEmpty());
-    QVERIFY(passing.scheduleValid);
-    QCOMPARE(emptiedVectors(passing), emptied);
+    designRecord r = validRecord(route, doses, times);
+    QCOMPARE(emptiedVectors(r.constraintsInUse()), emptied);
+    for (const auto &v : scheduleVectors(r.constraints))
+        if (emptied.contains(v.first))
+            (*v.second)[1] = notANumber;
+    QVERIFY(r.checkSchedule().isEmpty());
+    QVERIFY(r.scheduleValid);
+    QVERIFY(emptiedVectors(r.constraints).isEmpty());
 
-    // Negative dose times fail every mode's dose test; the emptying happens all the same.
-    designRecord failing = validRecord(route, doses, times);
-    failing.constraints.design.doseTimes = {-1.0, -1.0};
-    failing.scheduleValid = true;
-    QVERIFY(!failing.checkSchedule().isEmpty());
-    QVERIFY(!failing.scheduleValid);
-    QCOMPARE(emptiedVectors(failing), emptied);
+    // Negative dose times fail every mode's dose test; the record keeps every vector all the same.
+    r.constraints.design.doseTimes = {-1.0, -1.0};
+    QVERIFY(!r.checkSchedule().isEmpty());
+    QVERIFY(!r.scheduleValid);
+    QVERIFY(emptiedVectors(r.constraints).isEmpty());
 }
 
 void tst_designrecord::checkScheduleMessages_data()
@@ -364,10 +371,9 @@ void tst_designrecord::checkScheduleWithoutModel()
 {
     designRecord r = validRecord(bolus, true, true);
     r.models.clear();
-    const designRecord before = r;
     QVERIFY(r.checkSchedule().isEmpty());
     QVERIFY(r.scheduleValid);
-    QCOMPARE(emptiedVectors(r), emptiedVectors(before));
+    QVERIFY(emptiedVectors(r.constraints).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_designrecord)

@@ -706,21 +706,25 @@ void tst_rundriver::whatToOptimizeItems()
 
 void tst_rundriver::previewGridFromLatestTime_data()
 {
+    QTest::addColumn<bool>("optimizeTimes");
     QTest::addColumn<QVector<double>>("windowEnds");
     QTest::addColumn<QVector<double>>("observations");
     QTest::addColumn<double>("latest");
 
-    QTest::newRow("window ends") << QVector<double>{2, 24, 8} << QVector<double>{30} << 24.0;
-    QTest::newRow("own times without windows") << QVector<double>{} << QVector<double>{0.5, 12, 3} << 12.0;
+    // The record keeps the windows and the times of both modes: the mode chosen decides.
+    QTest::newRow("window ends") << true << QVector<double>{2, 24, 8} << QVector<double>{30} << 24.0;
+    QTest::newRow("own times") << false << QVector<double>{2, 24, 8} << QVector<double>{0.5, 12, 3} << 12.0;
 }
 
 void tst_rundriver::previewGridFromLatestTime()
 {
+    QFETCH(bool, optimizeTimes);
     QFETCH(QVector<double>, windowEnds);
     QFETCH(QVector<double>, observations);
     QFETCH(double, latest);
 
     opt_constrains c;
+    c.optimizeTimes = optimizeTimes;
     c.windowEnds = windowEnds;
     c.design.observationTimes = observations;
     const QVector<double> grid = previewGrid(c);

@@ -66,12 +66,27 @@ QVector<QStringList> valueRows(int rows, int columns, int digits)
     return texts;
 }
 
+// A record vector as text, so that a missing value (NaN) compares equal to another: "nan".
+QStringList numberTexts(const QVector<double> &values)
+{
+    QStringList texts;
+    for (double v : values)
+        texts << QString::number(v, 'g', 6);
+    return texts;
+}
+
 QStringList joined(const QVector<QStringList> &rows)
 {
     QStringList texts;
     for (const QStringList &row : rows)
         texts << row.join('|');
     return texts;
+}
+
+QString cellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
 }
 
 // What cells() gives for a row without text.
@@ -170,8 +185,8 @@ private slots:
 
     void layouts_data();
     void layouts();
-    void invalidCellsAreMarkedAndNothingIsStored_data();
-    void invalidCellsAreMarkedAndNothingIsStored();
+    void invalidCellsAreMarkedAndStoredAsMissing_data();
+    void invalidCellsAreMarkedAndStoredAsMissing();
     void layoutOfAnotherModeIsNotStored();
     void growAndShrink_data();
     void growAndShrink();
@@ -189,6 +204,8 @@ private slots:
     void doseRowsKeepTheirValuesOfEveryMode_data();
     void doseRowsKeepTheirValuesOfEveryMode();
     void amountsLeftByASwitchOfModeAreEvaluated();
+    void dosesOfBothModesOutliveStepThree_data();
+    void dosesOfBothModesOutliveStepThree();
     void negativeDoseIsRefusedInEvaluation_data();
     void negativeDoseIsRefusedInEvaluation();
     void typedOrderLeavesTheRelativeErrorsAlone_data();
@@ -300,7 +317,7 @@ void tst_scheduletables::layouts()
     QCOMPARE(rowLabels(doses), numbered("Dose", 3));
 }
 
-void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored_data()
+void tst_scheduletables::invalidCellsAreMarkedAndStoredAsMissing_data()
 {
     QTest::addColumn<bool>("inDoseTable");
     QTest::addColumn<QString>("text");
@@ -314,9 +331,9 @@ void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored_data()
     QTest::newRow("observation cell inf") << false << "inf";
 }
 
-// A bad cell is marked (empty pink, other text red), the table is left out of the record, which keeps the values
-// of the last good save, and the entry row is never marked.
-void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored()
+// A bad cell is marked (empty pink, other text red) and stored as a missing value, NaN, with the rest of its table,
+// which is reported as not saved; the entry row is never marked.
+void tst_scheduletables::invalidCellsAreMarkedAndStoredAsMissing()
 {
     QFETCH(bool, inDoseTable);
     QFETCH(QString, text);
@@ -327,7 +344,6 @@ void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored()
     typeRows(observations, {{"0.5"}, {"2"}});
     typeRows(doses, {{"0", "10"}, {"12", "5"}});
     QVERIFY(leaveStepThree(window));
-    const opt_constrains before = window->designs[0].constraints;
 
     QTableWidget *table = inDoseTable ? doses : observations;
     const int column = table->columnCount() - 1;
@@ -345,10 +361,12 @@ void tst_scheduletables::invalidCellsAreMarkedAndNothingIsStored()
     for (int c = 0; c < table->columnCount(); ++c)
         QVERIFY(!markedPink(table, 2, c));
 
-    const opt_constrains &after = window->designs[0].constraints;
-    QCOMPARE(after.design.observationTimes, before.design.observationTimes);
-    QCOMPARE(after.design.doseTimes, before.design.doseTimes);
-    QCOMPARE(after.design.doseAmounts, before.design.doseAmounts);
+    const experimentDesign &stored = window->designs[0].constraints.design;
+    const QStringList timesKept = inDoseTable ? QStringList{"0.5", "2"} : QStringList{"0.5", "nan"};
+    const QStringList amountsKept = inDoseTable ? QStringList{"10", "nan"} : QStringList{"10", "5"};
+    QCOMPARE(numberTexts(stored.observationTimes), timesKept);
+    QCOMPARE(numberTexts(stored.doseTimes), (QStringList{"0", "12"}));
+    QCOMPARE(numberTexts(stored.doseAmounts), amountsKept);
 }
 
 // A table built for the infusion route holds no place for the durations on another route, and the reverse.
@@ -467,7 +485,7 @@ void tst_scheduletables::doseFrameReveal()
 }
 
 // Each rebuild saves the table under the mode it was built for, so switching away and back shows what was typed;
-// a table with a marked cell is not saved, and the rebuild shows the record's values again.
+// a text that is not a number comes back as an empty cell, marked, in its row.
 void tst_scheduletables::modeSwitchesKeepEnteredValues()
 {
     chooseRoute(window, routeInfusion);
@@ -492,7 +510,8 @@ void tst_scheduletables::modeSwitchesKeepEnteredValues()
     QCOMPARE(cells(observations), (QStringList{"0|24", "|"}));
     QCOMPARE(cells(doses), (QStringList{"0|1|10|100", "12|0.5|0|50", "|||"}));
     choose(window, optimiseDoses);
-    QCOMPARE(cells(observations), (QStringList{"0.5", "2", ""}));
+    QCOMPARE(cells(observations), (QStringList{"0.5", "", ""}));
+    QVERIFY(markedPink(observations, 1, 0));
 
     const opt_constrains &c = window->designs[0].constraints;
     QCOMPARE(c.design.infusionDurations, (QVector<double>{1.0, 0.5}));
@@ -585,7 +604,7 @@ void tst_scheduletables::rowLeftEmptyIsMarkedNotRemoved()
     QVERIFY(!observationsStored);
     QCOMPARE(cells(observations), (QStringList{"1", "", "3", ""}));
     QVERIFY(markedPink(observations, 1, 0));
-    QVERIFY(window->designs[0].constraints.design.observationTimes.isEmpty());
+    QCOMPARE(numberTexts(window->designs[0].constraints.design.observationTimes), (QStringList{"1", "nan", "3"}));
 }
 
 void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds_data()
@@ -601,8 +620,8 @@ void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds_data()
 }
 
 // A rebuild whose record lacks a column for some doses (amounts never entered, durations of a route chosen later)
-// still shows the dose times it has, so no row comes up empty; the missing cells are marked when the table is read,
-// and the mode they were entered under shows them again.
+// still shows the dose times it has, so no row comes up empty; the missing cells are marked, and the mode they were
+// entered under shows them again.
 void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds()
 {
     QFETCH(bool, routeChange);
@@ -638,7 +657,7 @@ void tst_scheduletables::rebuiltRowsShowWhatTheRecordHolds()
         leaveStepTwo(window);
         QCOMPARE(cells(doses), (QStringList{"0|10", "24|20", "|"}));
     } else {
-        QVERIFY(window->designs[0].constraints.design.doseAmounts.isEmpty());
+        QCOMPARE(numberTexts(window->designs[0].constraints.design.doseAmounts), (QStringList{"nan", "nan"}));
         choose(window, optimiseDoses);
         QCOMPARE(cells(doses), (QStringList{"0|1|10", "24|2|20", "||"}));
     }
@@ -744,6 +763,29 @@ void tst_scheduletables::doseRowsKeepTheirValuesOfEveryMode_data()
                               {evaluateOnly, {"0|", "24|", "|"}, {{"30", "5"}, {"24", "6"}}, -1},
                               {optimiseDoses, {"24|2|20", "30|1|10", "||"}, {}, -1},
                               {evaluateOnly, {"24|6", "30|5", "|"}, {}, -1}};
+    // Rows typed in one mode lack the values of the other: they keep them all the same, and a second switch too.
+    QTest::newRow("bounds for the first dose only, and a dose added with its bounds")
+        << int(routeBolus)
+        << QVector<modeVisit>{{evaluateOnly, {"|"}, {{"0", "100"}, {"12", "50"}}, -1},
+                              {optimiseDoses,
+                               {"0||", "12||", "||"},
+                               {{"0", "10", "200"}, {"12"}, {"36", "5", "80"}},
+                               -1},
+                              {evaluateOnly, {"0|100", "12|50", "36|", "|"}, {}, -1},
+                              {optimiseDoses, {"0|10|200", "12||", "36|5|80", "||"}, {}, -1},
+                              {evaluateOnly, {"0|100", "12|50", "36|", "|"}, {}, -1}};
+    QTest::newRow("amounts for the first dose only, and a dose added with its amount")
+        << int(routeBolus)
+        << QVector<modeVisit>{{optimiseDoses, {"||"}, {{"0", "10", "200"}, {"12", "5", "100"}}, -1},
+                              {evaluateOnly, {"0|", "12|", "|"}, {{"0", "100"}, {"12"}, {"36", "30"}}, -1},
+                              {optimiseDoses, {"0|10|200", "12|5|100", "36||", "||"}, {}, -1},
+                              {evaluateOnly, {"0|100", "12|", "36|30", "|"}, {}, -1},
+                              {optimiseDoses, {"0|10|200", "12|5|100", "36||", "||"}, {}, -1}};
+    QTest::newRow("a time typed alone into the entry row")
+        << int(routeInfusion)
+        << QVector<modeVisit>{{evaluateOnly, {"||"}, {{"0", "1", "100"}, {"12"}}, -1},
+                              {optimiseDoses, {"0|1||", "12|||", "|||"}, {}, -1},
+                              {evaluateOnly, {"0|1|100", "12||", "||"}, {}, -1}};
 }
 
 // A dose row holds its amount and its bounds together: removed, added or put in time order under one mode, it takes
@@ -761,6 +803,11 @@ void tst_scheduletables::doseRowsKeepTheirValuesOfEveryMode()
         choose(window, visit.mode);
         QVERIFY2(cells(doses) == visit.shown,
                  qPrintable(QString("visit %1 shows %2").arg(v + 1).arg(cells(doses).join(", "))));
+        // Until the user fills them, the empty cells above the entry row show that they are missing.
+        for (int r = 0; r + 1 < doses->rowCount(); ++r)
+            for (int c = 0; c < doses->columnCount(); ++c)
+                QVERIFY2(markedPink(doses, r, c) == cellText(doses, r, c).isEmpty(),
+                         qPrintable(QString("visit %1, cell %2, %3").arg(v + 1).arg(r).arg(c)));
         typeRows(doses, visit.typed);
         if (visit.cleared >= 0) {
             for (int c = 0; c < doses->columnCount(); ++c)
@@ -792,6 +839,96 @@ void tst_scheduletables::amountsLeftByASwitchOfModeAreEvaluated()
     QVERIFY(evaluated.evaluated);
     QCOMPARE(evaluated.doseTimes, (QVector<double>{12, 24}));
     QCOMPARE(evaluated.doseAmounts, (QVector<double>{50, 25}));
+}
+
+void tst_scheduletables::dosesOfBothModesOutliveStepThree_data()
+{
+    QTest::addColumn<int>("firstMode");
+    QTest::addColumn<QVector<QStringList>>("firstRows");
+    QTest::addColumn<int>("secondMode");
+    QTest::addColumn<QVector<QStringList>>("secondRows");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("filledRow");
+    QTest::addColumn<QStringList>("firstShown");
+    QTest::addColumn<QStringList>("secondShown");
+    QTest::addColumn<QVector<double>>("runAmounts");   // empty where a dose search picks them
+
+    QTest::newRow("amounts, then bounds for the first dose and a dose added")
+        << int(evaluateOnly) << QVector<QStringList>{{"0", "100"}, {"12", "50"}} << int(optimiseDoses)
+        << QVector<QStringList>{{"0", "10", "200"}, {"12"}, {"36", "5", "80"}}
+        << "The dosing schedule has not been set properly." << QStringList{"36", "30"}
+        << QStringList{"0|100", "12|50", "36|30", "|"} << QStringList{"0|10|200", "12||", "36|5|80", "||"}
+        << QVector<double>{100, 50, 30};
+    QTest::newRow("bounds, then an amount for the first dose and a dose added")
+        << int(optimiseDoses) << QVector<QStringList>{{"0", "10", "200"}, {"12", "5", "100"}} << int(evaluateOnly)
+        << QVector<QStringList>{{"0", "100"}, {"12"}, {"36", "30"}}
+        << "The upper and lower bounds of the dosing amoount has not been set properly."
+        << QStringList{"36", "1", "50"} << QStringList{"0|10|200", "12|5|100", "36|1|50", "||"}
+        << QStringList{"0|100", "12|", "36|30", "|"} << QVector<double>{};
+}
+
+// Doses typed under one mode, then under the other: back in the first mode, the check of step 3 judges only its
+// values and refuses the dose it lacks; once filled, step 3 is left and entered again, and each mode still shows all
+// it was given. The run reads only the mode chosen, and the record keeps the other.
+void tst_scheduletables::dosesOfBothModesOutliveStepThree()
+{
+    QFETCH(int, firstMode);
+    QFETCH(QVector<QStringList>, firstRows);
+    QFETCH(int, secondMode);
+    QFETCH(QVector<QStringList>, secondRows);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, filledRow);
+    QFETCH(QStringList, firstShown);
+    QFETCH(QStringList, secondShown);
+    QFETCH(QVector<double>, runAmounts);
+
+    studyInput::enterExampleStudy(window);
+    evaluatedStudy::goToStep(window, 2);
+    evaluatedStudy::goToStep(window, 3);
+    choose(window, choice(firstMode));
+    typeRows(observations, {{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}, {"30"}});
+    typeRows(doses, firstRows);
+    choose(window, choice(secondMode));
+    typeRows(doses, secondRows);
+    choose(window, choice(firstMode));
+
+    runAnswers answers;
+    evaluatedStudy::goToStep(window, 4);
+    QCOMPARE(answers.texts, QStringList{refusal});
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    QCOMPARE(toolBox->currentIndex(), 2);
+    typeRow(doses, 2, filledRow);
+    evaluatedStudy::goToStep(window, 4);
+    QCOMPARE(toolBox->currentIndex(), 3);
+    evaluatedStudy::goToStep(window, 3);
+    QCOMPARE(cells(doses), firstShown);
+    choose(window, choice(secondMode));
+    QCOMPARE(cells(doses), secondShown);
+    choose(window, choice(firstMode));
+
+    const designRecord &record = window->designs[window->currentDesign];
+    const opt_constrains read = record.constraintsInUse();
+    const bool search = firstMode == optimiseDoses;
+    QCOMPARE(read.design.doseAmounts.isEmpty(), search);
+    QCOMPARE(read.maxDoses.isEmpty(), !search);
+    QCOMPARE(record.constraints.design.doseAmounts.size(), 3);
+    QCOMPARE(record.constraints.maxDoses.size(), 3);
+
+    evaluatedStudy::goToStep(window, 4);
+    evaluatedStudy::goToStep(window, 5);
+    QCOMPARE(answers.questions(), 1);
+    const designRecord &run = window->designs[window->currentDesign];
+    const experimentDesign &design = run.constraints.design;
+    QVERIFY(design.evaluated);
+    QCOMPARE(design.doseTimes, (QVector<double>{0, 12, 36}));
+    if (search) {
+        QCOMPARE(design.doseAmounts.size(), 3);
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(run.constraints.doseLevels[k].contains(design.doseAmounts[k]));
+    } else {
+        QCOMPARE(design.doseAmounts, runAmounts);
+        QCOMPARE(numberTexts(run.constraints.minDoses), (QStringList{"10", "nan", "5"}));
+    }
 }
 
 void tst_scheduletables::negativeDoseIsRefusedInEvaluation_data()
