@@ -11,6 +11,7 @@
 #include "ui_mainwindow.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,11 @@ constexpr double maxTimeGridPoints = 100000;
 
 // Significant digits of a spacing or count the notice proposes.
 constexpr int proposedDigits = 3;
+
+// Candidate times per line of the grid text. Qt lays out a line of text as a whole, and of many lines only those on
+// screen: one line of 100,000 times takes it a fifth of a second and more at every key, lines of 1000 a few
+// milliseconds.
+constexpr int timesPerLine = 1000;
 
 // A spacing field holding nothing but blanks leaves the grid to the number of points.
 bool blank(const QString &spacingText)
@@ -132,6 +138,15 @@ QString layTimeGrid(opt_constrains &c, int count, const QString &typed)
             .arg(fewestPoints(c));
 }
 
+// The grid as text: ", " between times, and a line break after the comma that follows every timesPerLine-th.
+QString gridText(const QVector<double> &grid)
+{
+    QStringList lines;
+    for (int first = 0; first < grid.size(); first += timesPerLine)
+        lines << rowToText(grid.mid(first, timesPerLine));
+    return lines.join(QStringLiteral(",\n"));
+}
+
 } // namespace
 
 void MainWindow::on_pushButton_clicked()
@@ -199,7 +214,7 @@ void MainWindow::rebuildTimeGrid()
     if (c.timeGrid == shownTimeGrid)
         return;
     shownTimeGrid = c.timeGrid;
-    ui->_4_te_discreteTime->setPlainText(rowToText(shownTimeGrid));
+    ui->_4_te_discreteTime->setPlainText(gridText(shownTimeGrid));
 }
 
 void MainWindow::rebuildDoseLevels()

@@ -46,6 +46,12 @@ QVector<double> spaced(double first, double step, int count)
     return times;
 }
 
+// The times the grid field shows, its line breaks read as the ", " they stand for.
+QString timesShown(const QPlainTextEdit *grid)
+{
+    return grid->toPlainText().replace(QStringLiteral(",\n"), QStringLiteral(", "));
+}
+
 // The example study with times optimised, `observations` of them in the time bin `bin` (h) after 100 mg at 0 h, entered
 // page by page up to step 4.
 void enterStudyOptimisingTimes(MainWindow *window, int observations, const QStringList &bin)
@@ -399,7 +405,9 @@ void tst_optionhandlers::settingThatLaysNoGridIsNamed()
         spacing->setPlainText(spacingText);
     const QVector<double> &timeGrid = window->designs[0].constraints.timeGrid;
     QCOMPARE(timeGrid.size(), gridSize);
-    QCOMPARE(grid->toPlainText(), rowToText(timeGrid));
+    // A thousand times to a line: Qt lays out only the lines on screen.
+    QCOMPARE(timesShown(grid), rowToText(timeGrid));
+    QCOMPARE(grid->blockCount(), std::max(1, (gridSize + 999) / 1000));
     QCOMPARE(problem->text(), notice);
     QVERIFY(!problem->isHidden());
 
