@@ -3,11 +3,11 @@
 // then both plots replotted. Simulated and drawn, it must stay well under 50 ms; redrawn from the curves kept for
 // a design shown before, whatever the model, well under the half second a choice in the design list may take.
 #include "bench/minimum.h"
+#include "bench/widgetmain.h"
 #include "results/curvecache.h"
 #include "results/plots.h"
 #include "tests/fixtures.h"
 
-#include <QApplication>
 #include <qcustomplot.h>
 
 #include <benchmark/benchmark.h>
@@ -83,12 +83,5 @@ BENCHMARK(keptPlotsOf100ParameterSets)->Unit(benchmark::kMillisecond)->Repetitio
 
 int main(int argc, char **argv)
 {
-    // Drawing needs a GUI application; without a display it draws offscreen.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -63,7 +63,7 @@ public:
     // Step 4: the candidate grids of the current record rebuilt from the step-4 widgets and shown, and the robust
     // parameter sets drawn again.
     void rebuildTimeGrid();
-    // The step-4 field that sets the time grid now: the spacing, or the number of points.
+    // The step-4 field that sets the time grid now: the spacing unless its field is blank, else the number of points.
     QWidget *timeGridSetting() const;
     void rebuildDoseLevels();
     void generateParameterSets();
@@ -191,8 +191,6 @@ private:
     QVector<QPersistentModelIndex> doseRowIdentities;
 
     // Step 4
-    // The spacing (h) of the time grid when the user chose it last; 0 while the grid follows the point count.
-    double timeGridSpacing = 0.0;
     // The grid whose text the step-4 field shows: writing the text of a large grid takes a noticeable time, and the
     // grid is laid again each time the windows are stored.
     QVector<double> shownTimeGrid;

@@ -11,9 +11,11 @@
 #include "ui_mainwindow.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -23,6 +25,26 @@ constexpr double maxTimeGridPoints = 100000;
 
 // Significant digits of a spacing or count the notice proposes.
 constexpr int proposedDigits = 3;
+
+// Candidate times per line of the grid text. Qt lays out a line of text as a whole, and of many lines only those on
+// screen: one line of 100,000 times takes it a fifth of a second and more at every key, lines of 1000 a few
+// milliseconds.
+constexpr int timesPerLine = 1000;
+
+// A spacing field holding nothing but blanks leaves the grid to the number of points.
+bool blank(const QString &spacingText)
+{
+    return spacingText.trimmed().isEmpty();
+}
+
+// The spacing (h) the field spells when its whole text is one finite number greater than 0.
+std::optional<double> typedSpacing(const QString &spacingText)
+{
+    const std::optional<double> spacing = finiteNumber(spacingText);
+    if (!spacing || *spacing <= 0.0)
+        return std::nullopt;
+    return spacing;
+}
 
 bool windowsFinite(const opt_constrains &c)
 {
@@ -84,13 +106,18 @@ QString proposedValue(double limit, bool up)
     return QString::number(fromDigits(digits), 'g', 6);
 }
 
-// Lays the grid of the step-4 setting (`count` points, or `spacing` h when positive) over the windows, or says why it
-// lays none: which setting, and from which value on it would. A grid is not kept from earlier windows or settings:
-// without one the run is refused. Windows that are not finite get no grid and no word here, as the schedule check
-// names them.
-QString layTimeGrid(opt_constrains &c, int count, double spacing)
+// Lays the grid of the step-4 setting (the spacing typed, or `count` points while the spacing field is blank) over
+// the windows, or says why it lays none: which setting, and from which value on it would. A grid is not kept from
+// earlier windows or settings: without one the run is refused. Windows that are not finite get no grid and no word
+// here, as the schedule check names them.
+QString layTimeGrid(opt_constrains &c, int count, const QString &typed)
 {
     c.timeGrid.clear();
+    const std::optional<double> typedValue = typedSpacing(typed);
+    if (!typedValue && !blank(typed))
+        return QStringLiteral("The Discrete Time Scale is not one number greater than 0: type one, such as 0.5, or "
+                              "clear it to use the Number of Discrete Time.");
+    const double spacing = typedValue.value_or(0.0);
     if (!windowsFinite(c))
         return QString();
     const QString spacingText = QString::number(spacing, 'g', 6);
@@ -111,6 +138,15 @@ QString layTimeGrid(opt_constrains &c, int count, double spacing)
             .arg(fewestPoints(c));
 }
 
+// The grid as text: ", " between times, and a line break after the comma that follows every timesPerLine-th.
+QString gridText(const QVector<double> &grid)
+{
+    QStringList lines;
+    for (int first = 0; first < grid.size(); first += timesPerLine)
+        lines << rowToText(grid.mid(first, timesPerLine));
+    return lines.join(QStringLiteral(",\n"));
+}
+
 } // namespace
 
 void MainWindow::on_pushButton_clicked()
@@ -128,24 +164,17 @@ void MainWindow::on__4_6_cb_odeSolver_currentIndexChanged(int index)
 
 void MainWindow::on__4_sb_numDiscreteTime_valueChanged(int)
 {
-    // Its slot ignores a spacing of 0.
-    ui->_4_te_discreteTimeScale->setPlainText(QStringLiteral("0"));
-    timeGridSpacing = 0.0;
-    rebuildTimeGrid();
+    // A blank spacing field leaves the grid to the count; its slot lays the grid.
+    ui->_4_te_discreteTimeScale->clear();
 }
 
 void MainWindow::on__4_te_discreteTimeScale_textChanged()
 {
-    const std::optional<double> spacing = finiteNumber(ui->_4_te_discreteTimeScale->toPlainText());
-    if (!spacing || *spacing <= 0.0)
-        return;
-    {
-        // The count's slot would write "0" into this field while the user is still typing in it, and the keys
-        // that follow would land on that "0" (1.5 typed would read .50).
+    if (typedSpacing(ui->_4_te_discreteTimeScale->toPlainText())) {
+        // The count's slot would clear this field while the user is still typing in it.
         const QSignalBlocker blocker(ui->_4_sb_numDiscreteTime);
         ui->_4_sb_numDiscreteTime->setValue(0);
     }
-    timeGridSpacing = *spacing;
     rebuildTimeGrid();
 }
 
@@ -172,20 +201,20 @@ void MainWindow::on__4_0_sb_numPara_valueChanged(int)
 
 QWidget *MainWindow::timeGridSetting() const
 {
-    if (timeGridSpacing > 0.0)
-        return ui->_4_te_discreteTimeScale;
-    return ui->_4_sb_numDiscreteTime;
+    if (blank(ui->_4_te_discreteTimeScale->toPlainText()))
+        return ui->_4_sb_numDiscreteTime;
+    return ui->_4_te_discreteTimeScale;
 }
 
 void MainWindow::rebuildTimeGrid()
 {
     opt_constrains &c = designs[currentDesign].constraints;
-    const int count = timeGridSpacing > 0.0 ? 0 : ui->_4_sb_numDiscreteTime->value();
-    ui->_4_lb_timeGridProblem->setText(layTimeGrid(c, count, timeGridSpacing));
+    ui->_4_lb_timeGridProblem->setText(
+            layTimeGrid(c, ui->_4_sb_numDiscreteTime->value(), ui->_4_te_discreteTimeScale->toPlainText()));
     if (c.timeGrid == shownTimeGrid)
         return;
     shownTimeGrid = c.timeGrid;
-    ui->_4_te_discreteTime->setPlainText(rowToText(shownTimeGrid));
+    ui->_4_te_discreteTime->setPlainText(gridText(shownTimeGrid));
 }
 
 void MainWindow::rebuildDoseLevels()

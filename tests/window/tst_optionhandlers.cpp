@@ -46,6 +46,27 @@ QVector<double> spaced(double first, double step, int count)
     return times;
 }
 
+// The times the grid field shows, its line breaks read as the ", " they stand for.
+QString timesShown(const QPlainTextEdit *grid)
+{
+    return grid->toPlainText().replace(QStringLiteral(",\n"), QStringLiteral(", "));
+}
+
+// The example study with times optimised, `observations` of them in the time bin `bin` (h) after 100 mg at 0 h, entered
+// page by page up to step 4.
+void enterStudyOptimisingTimes(MainWindow *window, int observations, const QStringList &bin)
+{
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    studyInput::enterExampleStudy(window);
+    toolBox->setCurrentIndex(1);
+    toolBox->setCurrentIndex(2);
+    choose(window, optimiseTimes);
+    widget<QSpinBox>(window, "_3_0_sb_numObs")->setValue(observations);
+    typeRow(observationTable(window), 0, bin);
+    typeRows(doseTable(window), {{"0", "100"}});
+    toolBox->setCurrentIndex(3);
+}
+
 QVector<double> flatValues(const parameters &p)
 {
     return p.administration.values + p.pk.values + p.effectCompartment.values + p.pd.values;
@@ -76,6 +97,9 @@ private slots:
     void leavingStepThreeKeepsTheChosenMode();
     void typedSpacingSurvivesItsCascade_data();
     void typedSpacingSurvivesItsCascade();
+    void spacingThatIsNoPositiveNumberIsNamed_data();
+    void spacingThatIsNoPositiveNumberIsNamed();
+    void tabLeavesTheSpacingField();
     void settingThatLaysNoGridIsNamed_data();
     void settingThatLaysNoGridIsNamed();
     void windowsNotFiniteLayNoGrid();
@@ -132,8 +156,8 @@ void tst_optionhandlers::solverReachesOnlyTheFirstModel()
     QCOMPARE(models[0].odeSolver, 0);
 }
 
-// The two modes exclude each other: a count clears the spacing to "0", a spacing clears the count and stays shown. Every rebuild,
-// also the one of leaving step 3, follows the mode chosen last.
+// The two modes exclude each other: a count clears the spacing field, a spacing clears the count and stays shown.
+// Every rebuild, also the one of leaving step 3, follows the mode chosen last.
 void tst_optionhandlers::timeGridByCountOrSpacing()
 {
     chooseRoute(window, routeBolus);
@@ -145,7 +169,7 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     typeRow(observationTable(window), 0, {"0", "10"});
     QVERIFY(leaveStepThree(window));
     count->setValue(40);
-    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(spacing->toPlainText(), QString());
     QCOMPARE(grid->toPlainText(), numbersText(spaced(0.25, 0.25, 40)));
     QCOMPARE(window->designs[0].constraints.timeGrid.size(), 40);
 
@@ -160,15 +184,8 @@ void tst_optionhandlers::timeGridByCountOrSpacing()
     QCOMPARE(window->designs[0].constraints.timeGrid, spaced(2.5, 2.5, 8));
     QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
 
-    // Texts that are no positive number change nothing.
-    for (const char *text : {"", "abc", "-1", "nan", "inf"}) {
-        spacing->setPlainText(text);
-        QCOMPARE(count->value(), 0);
-        QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 8)));
-    }
-
     count->setValue(4);
-    QCOMPARE(spacing->toPlainText(), QString("0"));
+    QCOMPARE(spacing->toPlainText(), QString());
     QCOMPARE(grid->toPlainText(), QString("5, 10, 15, 20"));
     typeCell(observationTable(window), 0, 1, "8");
     QVERIFY(leaveStepThree(window));
@@ -191,14 +208,7 @@ void tst_optionhandlers::leavingStepThreeKeepsTheChosenMode()
 
     modalBoxes boxes;
     auto *toolBox = widget<QToolBox>(window, "toolBox");
-    studyInput::enterExampleStudy(window);
-    toolBox->setCurrentIndex(1);
-    toolBox->setCurrentIndex(2);
-    choose(window, optimiseTimes);
-    widget<QSpinBox>(window, "_3_0_sb_numObs")->setValue(3);
-    typeRow(observationTable(window), 0, {"0", "10"});
-    typeRows(doseTable(window), {{"0", "100"}});
-    toolBox->setCurrentIndex(3);
+    enterStudyOptimisingTimes(window, 3, {"0", "10"});
     if (bySpacing)
         spacing->setPlainText("2.5");
     else
@@ -211,7 +221,7 @@ void tst_optionhandlers::leavingStepThreeKeepsTheChosenMode()
     QCOMPARE(toolBox->currentIndex(), 3);
     QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
     QCOMPARE(grid->toPlainText(), numbersText(expectedGrid));
-    QCOMPARE(spacing->toPlainText(), QString(bySpacing ? "2.5" : "0"));
+    QCOMPARE(spacing->toPlainText(), QString(bySpacing ? "2.5" : ""));
     QCOMPARE(count->value(), bySpacing ? 0 : 4);
 }
 
@@ -250,6 +260,95 @@ void tst_optionhandlers::typedSpacingSurvivesItsCascade()
     QVERIFY(leaveStepThree(window));
     window->rebuildTimeGrid();
     QCOMPARE(window->designs[0].constraints.timeGrid, expectedGrid);
+}
+
+void tst_optionhandlers::spacingThatIsNoPositiveNumberIsNamed_data()
+{
+    QTest::addColumn<QStringList>("texts");   // the spacing field's texts, one after the other
+    QTest::addColumn<int>("pointCount");      // the count box left by them
+    QTest::addColumn<int>("gridSize");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("focused");     // the setting that takes the keyboard when step 5 is refused
+
+    const QString notANumber = QStringLiteral("The Discrete Time Scale is not one number greater than 0: type one, "
+                                              "such as 0.5, or clear it to use the Number of Discrete Time.");
+    const QString field = QStringLiteral("_4_te_discreteTimeScale");
+    for (const char *text : {"0,5", "-1", "0", "0.5h", "1e400", "inf", "0.5 0.25"})
+        QTest::newRow(text) << QStringList{text} << 120 << 0 << notANumber << field;
+    QTest::newRow("a tab inside") << QStringList{"0.5\tQ"} << 120 << 0 << notANumber << field;
+    QTest::newRow("a text that is no number after a spacing")
+        << QStringList{"2", "0,5"} << 0 << 0 << notANumber << field;
+    QTest::newRow("cleared after a spacing")
+        << QStringList{"2", ""} << 0 << 0
+        << "A Number of Discrete Time of 0 lays no candidate time in the observation time bins: set it to 1 or more."
+        << "_4_sb_numDiscreteTime";
+    QTest::newRow("cleared after a text that is no number") << QStringList{"0,5", ""} << 120 << 120 << QString()
+                                                            << QString();
+    QTest::newRow("0.5") << QStringList{"0.5"} << 0 << 48 << QString() << QString();
+    QTest::newRow("a number and the Enter key") << QStringList{"2\n"} << 0 << 12 << QString() << QString();
+    QTest::newRow("a spacing after a text that is no number") << QStringList{"0.5h", "0.25"} << 0 << 96 << QString()
+                                                              << QString();
+}
+
+// The study is entered with times optimised in 0 to 24 h, and step 4 shows what the spacing field holds: a text that
+// is not one number greater than 0 lays no grid and is named in red, a blank field leaves the grid to the count as the
+// count box shows it, and the notice speaks of that setting. While a notice stands, step 5 is refused over step 4 with
+// the setting at fault taking the keyboard.
+void tst_optionhandlers::spacingThatIsNoPositiveNumberIsNamed()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, pointCount);
+    QFETCH(int, gridSize);
+    QFETCH(QString, notice);
+    QFETCH(QString, focused);
+
+    runAnswers answers(false);
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    window->show();
+    enterStudyOptimisingTimes(window, 4, {"0", "24"});
+    for (const QString &text : texts)
+        spacing->setPlainText(text);
+
+    QCOMPARE(spacing->toPlainText(), texts.last());
+    QCOMPARE(count->value(), pointCount);
+    QCOMPARE(window->designs[0].constraints.timeGrid.size(), gridSize);
+    QCOMPARE(grid->toPlainText(), rowToText(window->designs[0].constraints.timeGrid));
+    QCOMPARE(widget<QLabel>(window, "_4_lb_timeGridProblem")->text(), notice);
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    toolBox->setCurrentIndex(4);
+    if (focused.isEmpty()) {
+        QCOMPARE(answers.texts.size(), 1);
+        QCOMPARE(answers.questions(), 1);
+        return;
+    }
+    QCOMPARE(answers.texts, QStringList{"There is no candidate observation time to choose from.  Go to Step 4 => "
+                                        "Time Discretization and set the Number of Discrete Time or the Discrete Time "
+                                        "Scale."});
+    QCOMPARE(toolBox->currentIndex(), 3);
+    QCOMPARE(spacing->toPlainText(), texts.last());
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, qPrintable(focused)));
+}
+
+// Tab typed in the spacing field moves the keyboard on, as in the other fields, and leaves the spacing as typed.
+void tst_optionhandlers::tabLeavesTheSpacingField()
+{
+    window->show();
+    enterStudyOptimisingTimes(window, 4, {"0", "24"});
+    QTest::mouseClick(widget<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    widget<QTabWidget>(window, "tabWidget_2")->setCurrentIndex(3);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    spacing->setFocus();
+    QTRY_VERIFY(spacing->hasFocus());
+
+    QTest::keyClicks(spacing, "2.5");
+    QTest::keyClick(spacing, Qt::Key_Tab);
+    QVERIFY(!spacing->hasFocus());
+    QCOMPARE(spacing->toPlainText(), QString("2.5"));
+    QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 9)));
 }
 
 void tst_optionhandlers::settingThatLaysNoGridIsNamed_data()
@@ -306,7 +405,9 @@ void tst_optionhandlers::settingThatLaysNoGridIsNamed()
         spacing->setPlainText(spacingText);
     const QVector<double> &timeGrid = window->designs[0].constraints.timeGrid;
     QCOMPARE(timeGrid.size(), gridSize);
-    QCOMPARE(grid->toPlainText(), rowToText(timeGrid));
+    // A thousand times to a line: Qt lays out only the lines on screen.
+    QCOMPARE(timesShown(grid), rowToText(timeGrid));
+    QCOMPARE(grid->blockCount(), std::max(1, (gridSize + 999) / 1000));
     QCOMPARE(problem->text(), notice);
     QVERIFY(!problem->isHidden());
 
@@ -390,17 +491,10 @@ void tst_optionhandlers::runTakesTheCandidateTimesOnScreen()
     QVector<int> pagesAtBoxes;
     answers.look = [&] { pagesAtBoxes << toolBox->currentIndex(); };
 
-    studyInput::enterExampleStudy(window);
+    enterStudyOptimisingTimes(window, observations, {"0", "24"});
     widget<QSpinBox>(window, "_4_0_sb_numPara")->setValue(1);
     widget<QSpinBox>(window, "_4_5_sb_numMaxIter")->setValue(4);
     widget<QSpinBox>(window, "_4_5_sb_numInIter")->setValue(20);
-    toolBox->setCurrentIndex(1);
-    toolBox->setCurrentIndex(2);
-    choose(window, optimiseTimes);
-    widget<QSpinBox>(window, "_3_0_sb_numObs")->setValue(observations);
-    typeRow(observationTable(window), 0, {"0", "24"});
-    typeRows(doseTable(window), {{"0", "100"}});
-    toolBox->setCurrentIndex(3);
     if (spacingText.isEmpty())
         count->setValue(pointCount);
     else
