@@ -38,17 +38,16 @@ constexpr qint64 abandonAfterMs = 500;
 // The closing line of every message of a run that leaves the record as it was.
 const QString recordKept = QStringLiteral("\nIt keeps its previous schedule and results.");
 
-// The ways forward from a model that could not be simulated.
-const QString stiffSolverAdvice = QStringLiteral("  rosenbrock4 solves it: Go to Step 4 => Computation and choose it "
-                                                 "as the ODE solver.");
-const QString checkModelAdvice = QStringLiteral("  Check the model and its parameter values, or choose the other ODE "
-                                                "solver in Step 4.");
-
-// The explicit solver gave up on a model whose stiffness holds its steps too small.
-bool tooStiffForExplicitSolver(const std::exception &failure)
+// What to do about a simulation of m that ended in `failure` (null: its predictions are not finite). Only a model
+// with an ODE part is integrated, so only such a model is told of the solvers; rosenbrock4 may give up too.
+QString simulationAdvice(const std::exception *failure, const model &m)
 {
-    const auto *limit = dynamic_cast<const odeStepLimit *>(&failure);
-    return limit && limit->solver == 0;
+    if (!m.pkOde && !m.pdOde)
+        return QStringLiteral("  Check the model and its parameter values.");
+    const auto *limit = dynamic_cast<const odeStepLimit *>(failure);
+    if (limit && limit->solver == 0)
+        return QStringLiteral("  Try rosenbrock4: Go to Step 4 => Computation and choose it as the ODE solver.");
+    return QStringLiteral("  Check the model and its parameter values, or choose the other ODE solver in Step 4.");
 }
 
 // The formula's parameter names: its variable names without time, concentration and effect.
@@ -76,7 +75,7 @@ QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<paramete
             optimizer->run(m, sets, c);
         return failure;
     } catch (const std::exception &e) {
-        failure = simulationFailureText(e);
+        failure = simulationFailureText(e, m);
     } catch (...) {
         failure = QStringLiteral("an unknown error");
     }
@@ -194,34 +193,21 @@ bool doseSearchFoundNothing(const designOptimizer &optimizer)
     return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
 }
 
-QString simulationFailedMessage()
+QString simulationFailureText(const std::exception &failure, const model &m)
 {
-    return QStringLiteral("The model could not be simulated with these values.") + checkModelAdvice;
+    return QString::fromLocal8Bit(failure.what()) + simulationAdvice(&failure, m);
 }
 
-QString simulationFailureText(const std::exception &failure)
-{
-    const QString reason = QString::fromLocal8Bit(failure.what());
-    return tooStiffForExplicitSolver(failure) ? reason + stiffSolverAdvice : reason;
-}
-
-QString simulationFailedMessage(const std::exception &failure)
-{
-    return QStringLiteral("The model could not be simulated with these values: ")
-            + QString::fromLocal8Bit(failure.what())
-            + (tooStiffForExplicitSolver(failure) ? stiffSolverAdvice : checkModelAdvice);
-}
-
-QString simulationFailedMessage(const std::exception_ptr &failure)
+QString simulationFailedMessage(const std::exception_ptr &failure, const model &m)
 {
     if (failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &e) {
-            return simulationFailedMessage(e);
+            return QStringLiteral("The model could not be simulated with these values: ") + simulationFailureText(e, m);
         }
     }
-    return simulationFailedMessage();
+    return QStringLiteral("The model could not be simulated with these values.") + simulationAdvice(nullptr, m);
 }
 
 QString runFailureMessage(const designOptimizer &optimizer, const QString &failure)
@@ -231,7 +217,7 @@ QString runFailureMessage(const designOptimizer &optimizer, const QString &failu
     if (optimizer.evaluationStopped)
         return QStringLiteral("The optimisation was stopped before a design could be evaluated.") + recordKept;
     if (optimizer.predictionsNotFinite)
-        return simulationFailedMessage() + recordKept;
+        return simulationFailedMessage(nullptr, optimizer.model) + recordKept;
     if (doseSearchFoundNothing(optimizer))
         return QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check the dose "
                               "bounds in Step 3 and the Dose Discretization in Step 4.");

@@ -64,19 +64,14 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 // A dose search that scored no pattern leaves the result without dose amounts (every pattern sets them all).
 bool doseSearchFoundNothing(const designOptimizer &optimizer);
 
-// What the preview and a run say when the model's predictions could not be computed or are not finite.
-QString simulationFailedMessage();
+// Why a simulation of `m` ended in `failure`, as a run tells it: the solver's own words, then what to do. A model
+// too stiff for the explicit solver is told to try the stiff one; any other failure to check the model, and where the
+// model is integrated (an ODE PK or PD part), to try the other solver.
+QString simulationFailureText(const std::exception &failure, const model &m);
 
-// Why a simulation ended in `failure`, as a run tells it: the solver's own words, and for a model too stiff for the
-// explicit solver where to choose the stiff one.
-QString simulationFailureText(const std::exception &failure);
-
-// What the window says where it draws or tabulates predictions and their simulation ended in `failure`: why, and
-// what to do.
-QString simulationFailedMessage(const std::exception &failure);
-
-// The same for a simulation kept with the exception that ended it, null when its predictions were only not finite.
-QString simulationFailedMessage(const std::exception_ptr &failure);
+// What the window says where it draws, tabulates or evaluates predictions of `m` that could not be computed: the
+// failure that ended their simulation and what to do, as above, or, for a null `failure`, that they are not finite.
+QString simulationFailedMessage(const std::exception_ptr &failure, const model &m);
 
 // Why the finished run of `optimizer` leaves the record as it was (`failure` the worker's text, empty when it
 // completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a dose search

@@ -115,6 +115,7 @@ private slots:
     void runFailureMessages();
     void simulationFailureTexts_data();
     void simulationFailureTexts();
+    void closedFormModelIsToldOfNoSolver();
 
     void refusalsAndObservationCount_data();
     void refusalsAndObservationCount();
@@ -343,7 +344,9 @@ void tst_rundriver::workerExceptionEndsTheRun_data()
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QString>("failure");
     QTest::newRow("odeint's step-size error")
-            << true << "Max number of iterations exceeded (500). A new step size was not found.";
+            << true
+            << "Max number of iterations exceeded (500). A new step size was not found.  Check the model and its "
+               "parameter values.";
     QTest::newRow("anything else") << false << "an unknown error";
 }
 
@@ -530,8 +533,9 @@ void tst_rundriver::runFailureMessages_data()
             << "The design could not be evaluated: the ODE solver could not advance beyond 1 h into a dosing "
                "interval." + kept;
     QTest::newRow("stopped before an evaluation") << QString() << true << true << true << stopped;
-    QTest::newRow("predictions not finite") << QString() << false << true << false
-                                            << simulationFailedMessage() + kept;
+    QTest::newRow("predictions not finite")
+            << QString() << false << true << false
+            << "The model could not be simulated with these values.  Check the model and its parameter values." + kept;
     QTest::newRow("no dose pattern") << QString() << false << false << true
                                      << "No dose pattern could be evaluated, so the design keeps its schedule.  "
                                         "Check the dose bounds in Step 3 and the Dose Discretization in Step 4.";
@@ -554,44 +558,71 @@ void tst_rundriver::runFailureMessages()
     QCOMPARE(runFailureMessage(o, failure), message);
 }
 
-// Why a simulation failed, in a run and in the preview: the solver's own words, then the way forward that fits them.
+// Why a simulation failed, in a run and in the preview, or that its predictions are not finite (no failure): the
+// solver's own words, then the way forward that fits them. Only a model with an ODE part is told of the solvers.
 void tst_rundriver::simulationFailureTexts_data()
 {
     QTest::addColumn<std::exception_ptr>("failure");
-    QTest::addColumn<QString>("runText");
-    QTest::addColumn<QString>("previewText");
+    QTest::addColumn<bool>("pkOde");
+    QTest::addColumn<bool>("pdOde");
+    QTest::addColumn<QString>("advice");
 
-    const QString preview = QStringLiteral("The model could not be simulated with these values: ");
     const QString stiff =
-            QStringLiteral("  rosenbrock4 solves it: Go to Step 4 => Computation and choose it as the ODE solver.");
-    const QString check =
+            QStringLiteral("  Try rosenbrock4: Go to Step 4 => Computation and choose it as the ODE solver.");
+    const QString otherSolver =
             QStringLiteral("  Check the model and its parameter values, or choose the other ODE solver in Step 4.");
-    const QString tooStiff = odeStepLimit(0, 0.0257).what();
-    QVERIFY(tooStiff.startsWith("the model is too stiff for runge_kutta_dopri5"));
-    QTest::newRow("too stiff for the explicit solver")
-            << std::make_exception_ptr(odeStepLimit(0, 0.0257)) << tooStiff + stiff << preview + tooStiff + stiff;
-    const QString tooFast = odeStepLimit(1, 0.0094).what();
+    const QString check = QStringLiteral("  Check the model and its parameter values.");
+    const std::exception_ptr tooStiff = std::make_exception_ptr(odeStepLimit(0, 0.0257));
+    const std::exception_ptr odeint = std::make_exception_ptr(
+            std::overflow_error("Max number of iterations exceeded (500). A new step size was not found."));
+    QTest::newRow("ODE PK too stiff for the explicit solver") << tooStiff << true << false << stiff;
+    QTest::newRow("ODE PD too stiff for the explicit solver") << tooStiff << false << true << stiff;
     QTest::newRow("too fast for the stiff solver")
-            << std::make_exception_ptr(odeStepLimit(1, 0.0094)) << tooFast << preview + tooFast + check;
-    const QString stalled = odeStalled(1.0).what();
-    QTest::newRow("time no longer moves") << std::make_exception_ptr(odeStalled(1.0)) << stalled
-                                          << preview + stalled + check;
-    const QString odeint = QStringLiteral("Max number of iterations exceeded (500). A new step size was not found.");
-    QTest::newRow("odeint's step-size error") << std::make_exception_ptr(std::overflow_error(odeint.toStdString()))
-                                              << odeint << preview + odeint + check;
+            << std::make_exception_ptr(odeStepLimit(1, 0.0094)) << true << false << otherSolver;
+    QTest::newRow("time no longer moves") << std::make_exception_ptr(odeStalled(1.0)) << false << true << otherSolver;
+    QTest::newRow("odeint's step-size error") << odeint << true << true << otherSolver;
+    QTest::newRow("ODE predictions not finite") << std::exception_ptr() << false << true << otherSolver;
+    QTest::newRow("closed form, an error") << odeint << false << false << check;
+    QTest::newRow("closed form, predictions not finite") << std::exception_ptr() << false << false << check;
 }
 
 void tst_rundriver::simulationFailureTexts()
 {
     QFETCH(std::exception_ptr, failure);
-    QFETCH(QString, runText);
-    QFETCH(QString, previewText);
+    QFETCH(bool, pkOde);
+    QFETCH(bool, pdOde);
+    QFETCH(QString, advice);
+
+    model m;
+    m.pkOde = pkOde;
+    m.pdOde = pdOde;
+    if (!failure) {
+        QCOMPARE(simulationFailedMessage(failure, m),
+                 "The model could not be simulated with these values." + advice);
+        return;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
-        QCOMPARE(simulationFailureText(e), runText);
-        QCOMPARE(simulationFailedMessage(e), previewText);
+        const QString reason = QString::fromLocal8Bit(e.what());
+        QCOMPARE(simulationFailureText(e, m), reason + advice);
+        QCOMPARE(simulationFailedMessage(failure, m),
+                 "The model could not be simulated with these values: " + reason + advice);
     }
+}
+
+// Doses of 1e308 mg into 0.5 L on the closed-form model give concentrations that are not finite; nothing is
+// integrated, so the message names no solver.
+void tst_rundriver::closedFormModelIsToldOfNoSolver()
+{
+    bolusStudy study;
+    study.sets = {bolusParameters(0.5, 0.01)};
+    study.c.design.doseAmounts = {1e308, 1e308};
+    designOptimizer o;
+    o.run(study.m, study.sets, study.c);
+    QCOMPARE(runFailureMessage(o, QString()),
+             QStringLiteral("The model could not be simulated with these values.  Check the model and its parameter "
+                            "values.\nIt keeps its previous schedule and results."));
 }
 
 void tst_rundriver::refusalsAndObservationCount_data()
