@@ -3,8 +3,8 @@
 
 #include "model/experimentdesign.h"
 #include "model/modelmembers.h"
+#include "results/progresswait.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -70,24 +70,16 @@ setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, 
         return future.result();
 
     QProgressDialog dialog(parent);
-    // Input to the window stays blocked while events are processed here.
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
     dialog.setRange(0, sets.size());
     dialog.setValue(0);
     dialog.setLabelText(QStringLiteral("Simulating the curves of the parameter sets..."));
-    QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop.store(true, std::memory_order_relaxed); });
-    dialog.show();
-    while (!future.isFinished()) {
-        // Cancel closes the dialog, which then no longer blocks the window's input: events wait for the worker,
-        // which gives up at its next step.
-        if (!stop.load(std::memory_order_relaxed)) {
-            QCoreApplication::processEvents();
-            dialog.setValue(done.load(std::memory_order_relaxed));
-        }
-        QThread::msleep(10);
-    }
+    waitWithProgress(dialog, cancelAnswer::closeAtOnce, [&future] { return future.isFinished(); },
+                     [&](bool cancelled) {
+                         if (cancelled)
+                             stop.store(true, std::memory_order_relaxed);
+                         else
+                             dialog.setValue(done.load(std::memory_order_relaxed));
+                     });
     return future.result();
 }
 

@@ -2,15 +2,14 @@
 #include "window/rundriver.h"
 
 #include "model/odeintegration.h"
+#include "results/progresswait.h"
 #include "window/numbertext.h"
 #include "window/parametergroups.h"
 
 #include "ui_mainwindow.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
-#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -139,48 +138,27 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     pool.setMaxThreadCount(1);
     QFuture<QString> future = QtConcurrent::run(&pool, runDesignOptimizer, &optimizer, m, sets, c);
 
-    // Input to the dialog's parent window stays blocked while the worker runs.
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
     dialog.setRange(0, 99);
     dialog.setValue(0);
     dialog.setLabelText(QStringLiteral("Optimisation in progress..."));
-    // Cancel (the button, Escape or closing the dialog) is a request: the dialog, which would reset and hide
-    // itself, stays up and says so until the optimizer has returned.
-    bool cancelled = false;
-    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
-    const QMetaObject::Connection onCancel =
-            QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
-    dialog.show();
-
-    bool stopping = false;
     QElapsedTimer stoppedEvaluation;
-    while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
-        QCoreApplication::processEvents();
-        if (cancelled && !stopping) {
-            optimizer.stopRequested.store(true, std::memory_order_relaxed);
-            stopping = true;
-            dialog.setCancelButton(nullptr);
+    const auto returned = [&] { return optimizer.finished.load(std::memory_order_acquire) || future.isFinished(); };
+    waitWithProgress(dialog, cancelAnswer::stayUpUntilReturned, returned, [&](bool cancelled) {
+        if (cancelled && !optimizer.stopRequested.exchange(true, std::memory_order_relaxed))
             dialog.setLabelText(stoppingLabel());
-        }
         // A search iteration that ends after Cancel takes nothing from the evaluation's half second.
-        if (stopping && !stoppedEvaluation.isValid() && optimizer.evaluationStarted.load(std::memory_order_relaxed))
+        if (cancelled && !stoppedEvaluation.isValid() && optimizer.evaluationStarted.load(std::memory_order_relaxed))
             stoppedEvaluation.start();
         if (stoppedEvaluation.isValid() && stoppedEvaluation.elapsed() >= abandonAfterMs)
             optimizer.abandonRequested.store(true, std::memory_order_relaxed);
-        if (dialog.isHidden())
-            dialog.show();
-        if (!stopping) {
-            const progressDisplay display =
-                    progressAt(optimizer.progressCount.load(std::memory_order_relaxed), total, clock.elapsed());
-            if (display.counting)
-                dialog.setValue(display.value);
-            dialog.setLabelText(display.label);
-        }
-        QThread::msleep(10);
-    }
-    QObject::disconnect(onCancel);
+        if (cancelled)
+            return;
+        const progressDisplay display =
+                progressAt(optimizer.progressCount.load(std::memory_order_relaxed), total, clock.elapsed());
+        if (display.counting)
+            dialog.setValue(display.value);
+        dialog.setLabelText(display.label);
+    });
 
     runOutcome outcome;
     outcome.failure = future.result();
