@@ -41,9 +41,10 @@ int parameterCount(const parameters &set)
 // them evenly however few the sets; the task that ends a set last turns its predictions into sensitivities. Each
 // simulation writes only its own predictions, so the tables are the same either way. Once stop reads true no further
 // set is begun and the integrations under way give up; false when the tables were left incomplete so.
+// Every simulation that ends adds one to `simulated`.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
-                       QVector<QVector<double>> &sigma)
+                       QVector<QVector<double>> &sigma, std::atomic<int> &simulated)
 {
     const int S = sets.size();
     const int columns = 2 * D.observationTimes.size();
@@ -114,6 +115,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
                 state[std::size_t(s)].store(skipped, std::memory_order_relaxed);
                 throw;
             }
+            simulated.fetch_add(1, std::memory_order_relaxed);
             // The last of the set's tasks sees what the others wrote.
             if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
                 finishSet(s);
@@ -146,7 +148,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     if (c.optimizeTimes)
         D.observationTimes = c.timeGrid;
     D.prepared = true;
-    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma)) {
+    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma, gridSimulations)) {
         // Stopped before the tables were complete: nothing can be scored.
         c.design.criterion = minusInfinity;
         return c.design;

@@ -49,6 +49,12 @@ QString simulationAdvice(const std::exception *failure, const model &m)
     return QStringLiteral("  Check the model and its parameter values, or choose the other ODE solver in Step 4.");
 }
 
+// A count in searches done, at `perSearch` per search; at most the run's `searches`.
+double searchesDone(int count, int perSearch, int searches)
+{
+    return std::min(double(count) / perSearch, double(searches));
+}
+
 // The formula's parameter names: its variable names without time, concentration and effect.
 QStringList parameterNames(formulaParser &formula)
 {
@@ -83,39 +89,52 @@ QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<paramete
     return failure;
 }
 
-double progressTotal(const opt_constrains &c, int doseAlgorithm, int maxIterations, int maxDosePatterns)
+runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, int doseAlgorithm, int maxIterations,
+                      int maxDosePatterns)
 {
-    double total = 1.0;
+    runWork work;
+    work.searches = c.optimizeTimes ? 1 : 0;
     if (c.optimizeDoses) {
-        // Each dose pattern tried is one sampling-time search, which counts one step with fixed times.
         if (doseAlgorithm == sequentialDoseSearch) {
-            total = 0.0;
+            work.searches = 0;
             for (const QVector<double> &levels : c.doseLevels)
-                total += levels.size();
+                work.searches += levels.size();
         } else {
             double patterns = c.doseLevels.isEmpty() ? 0.0 : 1.0;
             for (const QVector<double> &levels : c.doseLevels)
                 patterns *= levels.size();
-            total = std::min(double(maxDosePatterns), patterns);
+            work.searches = int(std::min(double(std::max(maxDosePatterns, 0)), patterns));
         }
     }
-    // A sampling-time search that optimises the times counts each of its iterations.
-    if (c.optimizeTimes)
-        total *= maxIterations;
-    return std::max(total, 1.0);
+    // A search that optimises the times counts each of its iterations, one with fixed times counts one step.
+    work.stepsPerSearch = c.optimizeTimes ? std::max(maxIterations, 1) : 1;
+    work.simulationsPerSearch = 0;
+    for (const parameters &set : sets)
+        work.simulationsPerSearch += 1 + parameterCount(set);
+    work.simulationsPerSearch = std::max(work.simulationsPerSearch, 1);
+    return work;
 }
 
-progressDisplay progressAt(int count, double total, qint64 elapsedMs)
+progressDisplay progressAt(const runWork &work, int steps, int simulations, qint64 elapsedMs)
 {
     progressDisplay display;
-    const double p = count / total;
-    if (!(p < summarisingShare)) {
+    const double done = work.searches > 0
+            ? (searchesDone(steps, work.stepsPerSearch, work.searches)
+               + searchesDone(simulations, work.simulationsPerSearch, work.searches))
+                    / (2.0 * work.searches)
+            : 0.0;
+    if (!(done < summarisingShare)) {
         display.counting = false;
         display.label = QStringLiteral("Optimisation finished and summerizing the results.");
         return display;
     }
-    display.value = int(std::floor(p * 99));
-    const double remainingSeconds = elapsedMs / p * (1 - p) / 1000;
+    display.value = int(std::floor(done * 99));
+    // With nothing counted yet there is no pace to go by.
+    if (!(done > 0)) {
+        display.label = QStringLiteral("Optimisation in progress...");
+        return display;
+    }
+    const double remainingSeconds = elapsedMs / done * (1 - done) / 1000;
     display.label = QStringLiteral("Optimisation in progress... should end in ")
             + QString::number(remainingSeconds, 'g', 6) + QStringLiteral(" sec");
     return display;
@@ -129,7 +148,8 @@ QString stoppingLabel()
 runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVector<parameters> &sets,
                            const opt_constrains &c, QProgressDialog &dialog)
 {
-    const double total = progressTotal(c, optimizer.doseAlgorithm, optimizer.maxIterations, optimizer.maxDosePatterns);
+    const runWork work =
+            progressTotal(c, sets, optimizer.doseAlgorithm, optimizer.maxIterations, optimizer.maxDosePatterns);
     QElapsedTimer clock;
     clock.start();
 
@@ -154,7 +174,8 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
         if (cancelled)
             return;
         const progressDisplay display =
-                progressAt(optimizer.progressCount.load(std::memory_order_relaxed), total, clock.elapsed());
+                progressAt(work, optimizer.progressCount.load(std::memory_order_relaxed),
+                           optimizer.gridSimulations.load(std::memory_order_relaxed), clock.elapsed());
         if (display.counting)
             dialog.setValue(display.value);
         dialog.setLabelText(display.label);
