@@ -30,7 +30,7 @@ double loggedRoot(double radicand)
     return std::sqrt(radicand);
 }
 
-// The factor in m row pointers, as the nested vectors that cholesky returns.
+// The factor in m row pointers as nested vectors, as the debug log shows matrices.
 QVector<QVector<double>> nested(const double *const *rows, int m)
 {
     QVector<QVector<double>> L(m);
@@ -40,13 +40,6 @@ QVector<QVector<double>> nested(const double *const *rows, int m)
 }
 
 } // namespace
-
-QVector<QVector<double>> normalSampler::cholesky(const QVector<QVector<double>> &A) const
-{
-    const QVector<QVector<double>> L = choleskyFactor(A, loggedRoot);
-    qCDebug(samplerLog) << L;
-    return L;
-}
 
 QVector<double> normalSampler::multivariateNormal(const QVector<QVector<double>> &C) const
 {
@@ -69,7 +62,7 @@ QVector<double> normalSampler::multivariateNormal(const QVector<QVector<double>>
         for (int b = 0; b < m; ++b)
             L[a][b] = C[retained[a]][retained[b]];
     }
-    // Factored in place, as cholesky factors a copy; the entries above the diagonal still hold the covariance.
+    // Factored in place; the entries above the diagonal still hold the covariance.
     choleskyRows(L.data(), L.data(), m, loggedRoot);
     for (int i = 0; i < m; ++i)
         std::fill(L[i] + i + 1, L[i] + m, 0.0);

@@ -11,11 +11,9 @@ public:
     // first one is 0.
     double standardNormal() const;
 
-    // Lower factor L with L·Lᵀ = A, reading the lower triangle of A. A negative radicand gives NaN. Writes each
-    // radicand and then the factor to the debug log.
-    QVector<QVector<double>> cholesky(const QVector<QVector<double>> &A) const;
-
-    // A zero-mean normal vector with covariance C. Parameters whose covariance row is all zero (held fixed) or
-    // NaN get 0 and use no random numbers.
+    // A zero-mean normal vector with covariance C, through the lower Cholesky factor of the covariance of the other
+    // parameters, which reads only its lower triangle; a negative radicand gives NaN. Writes each radicand and then
+    // the factor to the debug log. Parameters whose covariance row is all zero (held fixed) or NaN get 0 and use no
+    // random numbers.
     QVector<double> multivariateNormal(const QVector<QVector<double>> &C) const;
 };

@@ -42,10 +42,11 @@ int parameterCount(const parameters &set)
 // the steps that the nominal one recorded. Each simulation writes only its own predictions, so the tables are the
 // same either way. Once stop reads true no further set is begun and the integrations under way give up; false when
 // the tables were left incomplete so. A failed simulation leaves by its exception once its phase has ended, so the
-// parameter rows of a set whose nominal simulation failed are never begun.
+// parameter rows of a set whose nominal simulation failed are never begun. Every simulation that ends adds one to
+// `simulated`.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
-                       QVector<QVector<double>> &sigma)
+                       QVector<QVector<double>> &sigma, std::atomic<int> &simulated)
 {
     const int S = sets.size();
     const int columns = 2 * D.observationTimes.size();
@@ -84,6 +85,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             fimResult::predictNominal(working, sets[s], D, nominal[std::size_t(s)].data(), sigma[s].data(),
                                       logs[std::size_t(s)]);
             begun[std::size_t(s)] = 1;
+            simulated.fetch_add(1, std::memory_order_relaxed);
         });
         forEachIndex(first.back(), inPool, [&](int t) {
             const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
@@ -96,6 +98,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
                                                               logs[std::size_t(s)], row);
             fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
+            simulated.fetch_add(1, std::memory_order_relaxed);
             if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
                 nominal[std::size_t(s)] = QVector<double>();
         });
@@ -138,7 +141,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     if (c.optimizeTimes)
         D.observationTimes = c.timeGrid;
     D.prepared = true;
-    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma)) {
+    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma, gridSimulations)) {
         // Stopped before the tables were complete: nothing can be scored.
         c.design.criterion = minusInfinity;
         return c.design;

@@ -2,8 +2,9 @@
 #include "results/curvecache.h"
 
 #include "model/experimentdesign.h"
+#include "model/modelmembers.h"
+#include "results/progresswait.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -12,37 +13,42 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
 // A simulation that ends within this time (ms) would only flash a dialog: the window waits for it without one.
 constexpr qint64 unannouncedMs = 200;
 
-void write(QDataStream &s, const formulaParser &f)
+// Writes every input of a simulation that it is given, as simulationInputs keys them; the outputs of the last
+// simulation are left out. A built-in PD function (or its derivative, of the same type) is keyed by its address: the
+// same function is the same address within one run of the program.
+class inputWriter
 {
-    s << f.text << f.variables << f.operatorStrings << f.operatorCodes << f.operatorPriorities << f.operatorLeftAssoc;
-    s << f.postfix.size();
-    for (const formulaToken &t : f.postfix)
-        s << t.type << t.value << t.priority << t.text << t.leftAssoc << t.displayText;
-}
+public:
+    explicit inputWriter(QDataStream &s) : s(s) {}
 
-// A built-in PD function (or its derivative, of the same type) by its address: the same function is the same
-// address within one run of the program.
-quint64 addressOf(pdModelFunction f)
-{
-    return reinterpret_cast<quintptr>(f);
-}
+    template <class T, class Kind>
+    void operator()(const T &member, Kind kind) const
+    {
+        if constexpr (!simulationInput(kind))
+            return;
+        else if constexpr (std::is_pointer_v<T>)
+            s << quint64(reinterpret_cast<quintptr>(member));
+        else
+            s << member;
+    }
 
-// Left out: eventTimes, volume, state, times, trajectory and the three obs series, which the simulation writes.
-void write(QDataStream &s, const model &m)
-{
-    s << m.name << m.route << m.pkModel << m.pkOde << m.pdOde << m.pkStates << m.pdModel << m.pdStates
-      << m.effectCompartment << m.auxTextA << m.pdKind << m.auxTextB << m.pdInitial << m.pkPropSd << m.pkAddSd
-      << m.pdPropSd << m.pdAddSd;
-    write(s, m.pdFormula);
-    write(s, m.pdInitialFormula);
-    s << m.pdFormulaText << m.userFormula << addressOf(m.pdFunction) << addressOf(m.pdDerivative) << m.odeSolver;
-}
+    void operator()(const QVector<formulaToken> &postfix, memberTag<memberKind::unsavedInput>) const
+    {
+        s << postfix.size();
+        for (const formulaToken &t : postfix)
+            s << t.type << t.value << t.priority << t.text << t.leftAssoc << t.displayText;
+    }
+
+private:
+    QDataStream &s;
+};
 
 setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, const experimentDesign &preview,
                                QWidget *parent)
@@ -64,24 +70,16 @@ setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, 
         return future.result();
 
     QProgressDialog dialog(parent);
-    // Input to the window stays blocked while events are processed here.
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
     dialog.setRange(0, sets.size());
     dialog.setValue(0);
     dialog.setLabelText(QStringLiteral("Simulating the curves of the parameter sets..."));
-    QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop.store(true, std::memory_order_relaxed); });
-    dialog.show();
-    while (!future.isFinished()) {
-        // Cancel closes the dialog, which then no longer blocks the window's input: events wait for the worker,
-        // which gives up at its next step.
-        if (!stop.load(std::memory_order_relaxed)) {
-            QCoreApplication::processEvents();
-            dialog.setValue(done.load(std::memory_order_relaxed));
-        }
-        QThread::msleep(10);
-    }
+    waitWithProgress(dialog, cancelAnswer::closeAtOnce, [&future] { return future.isFinished(); },
+                     [&](bool cancelled) {
+                         if (cancelled)
+                             stop.store(true, std::memory_order_relaxed);
+                         else
+                             dialog.setValue(done.load(std::memory_order_relaxed));
+                     });
     return future.result();
 }
 
@@ -91,13 +89,11 @@ QByteArray simulationInputs(const model &m, const QVector<parameters> &sets, con
 {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
-    write(s, m);
+    const inputWriter write(s);
+    visitModelMembers(m, write);
     s << sets.size();
-    for (const parameters &p : sets) {
-        s << p.flag;
-        for (const parameterGroup *g : p.groups())
-            s << g->names << g->count << g->values << g->interested;
-    }
+    for (const parameters &p : sets)
+        visitParameterMembers(p, write);
     s << design.observationTimes << design.doseTimes << design.infusionDurations << design.doseAmounts;
     return bytes;
 }

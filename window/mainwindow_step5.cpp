@@ -145,8 +145,8 @@ void MainWindow::evaluateCurrentDesign()
     fimResult result;
     try {
         result.computeFim(m, record.parameterSets.value(0), design);
-    } catch (const std::exception &failure) {
-        simulationFailed(simulationFailedMessage(failure));
+    } catch (const std::exception &) {
+        simulationFailed(simulationFailedMessage(std::current_exception(), m));
         return;
     }
     fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
@@ -227,7 +227,7 @@ bool MainWindow::plotPkPdCurves(experimentDesign design)
             return false;
         }
         if (curves.outcome == setCurves::failed) {
-            simulationFailed(simulationFailedMessage(curves.failure));
+            simulationFailed(simulationFailedMessage(curves.failure, record.models[i]));
             return true;
         }
         qCDebug(guiLog) << curves.sets[0].effects;
@@ -257,7 +257,7 @@ bool MainWindow::plotDesignCurves(experimentDesign preview, experimentDesign des
         return false;
     }
     if (curves.outcome == setCurves::failed) {
-        simulationFailed(simulationFailedMessage(curves.failure));
+        simulationFailed(simulationFailedMessage(curves.failure, m));
         return true;
     }
     plots.addPredictions(curves.sets, m);

@@ -1,6 +1,7 @@
 // The project file: the window's design records written to and read from a QDataStream.
 #include "window/projectfile.h"
 
+#include "model/modelmembers.h"
 #include "model/timeorder.h"
 #include "window/modelcatalogue.h"
 
@@ -18,72 +19,22 @@ constexpr QDataStream::Version projectStreamVersion = QDataStream::Qt_5_2;
 constexpr int maxObservations = 100;
 
 // The items of the file in their order, once for both directions: `a` is a projectWriter or a projectReader,
-// the records are const for the writer.
+// the records are const for the writer. A model and a parameter set carry their members as the member list orders
+// them.
 
-template <class Archive, class Parser>
-void parserItems(Archive &a, Parser &p)
+template <class Archive>
+auto savedMembers(Archive &a)
 {
-    a(p.text);
-    a(p.operatorLeftAssoc);
-    a(p.operatorPriorities);
-    a(p.operatorStrings);
-    a(p.operatorCodes);
-    a(p.variables);
-}
-
-template <class Archive, class Model>
-void modelItems(Archive &a, Model &m)
-{
-    a(m.route);
-    a(m.obsEffectSite);
-    a(m.obsConcentration);
-    a(m.effectCompartment);
-    a(m.state);
-    parserItems(a, m.pdInitialFormula);
-    a(m.name);
-    a(m.pdStates);
-    a(m.pkStates);
-    a(m.pdModel);
-    a(m.pdAddSd);
-    a(m.pdOde);
-    a(m.pdFormulaText);
-    a(m.pdInitial);
-    a(m.auxTextA);
-    a(m.pdKind);
-    parserItems(a, m.pdFormula);
-    a(m.pdPropSd);
-    a(m.obsEffect);
-    a(m.pkModel);
-    a(m.pkAddSd);
-    a(m.pkOde);
-    a(m.auxTextB);
-    a(m.pkPropSd);
-    a(m.eventTimes);
-}
-
-template <class Archive, class Group>
-void groupItems(Archive &a, Group &g)
-{
-    a(g.names);
-    a(g.count);
-    a(g.interested);
-    a(g.values);
-}
-
-template <class Archive, class Set>
-void parameterSetItems(Archive &a, Set &p)
-{
-    groupItems(a, p.administration);
-    groupItems(a, p.effectCompartment);
-    a(p.flag);
-    groupItems(a, p.pd);
-    groupItems(a, p.pk);
+    return [&a](auto &item, auto kind) {
+        if constexpr (inProjectFile(kind))
+            a(item);
+    };
 }
 
 template <class Archive, class Record>
 void recordItems(Archive &a, Record &r)
 {
-    a.list(r.models, [&a](auto &m) { modelItems(a, m); });
+    a.list(r.models, [&a](auto &m) { visitModelMembers(m, savedMembers(a)); });
     auto &c = r.constraints;
     a.list(c.doseLevels, [&a](auto &levels) { a(levels); });
     a(c.timeGrid);
@@ -93,7 +44,7 @@ void recordItems(Archive &a, Record &r)
     a(c.numObs);
     a(c.windowEnds);
     a(c.windowStarts);
-    a.list(r.parameterSets, [&a](auto &p) { parameterSetItems(a, p); });
+    a.list(r.parameterSets, [&a](auto &p) { visitParameterMembers(p, savedMembers(a)); });
     a(r.name);
     a(r.modelsValid);
     a(r.parametersValid);

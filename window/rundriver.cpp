@@ -2,15 +2,14 @@
 #include "window/rundriver.h"
 
 #include "model/odeintegration.h"
+#include "results/progresswait.h"
 #include "window/numbertext.h"
 #include "window/parametergroups.h"
 
 #include "ui_mainwindow.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
-#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -38,17 +37,22 @@ constexpr qint64 abandonAfterMs = 500;
 // The closing line of every message of a run that leaves the record as it was.
 const QString recordKept = QStringLiteral("\nIt keeps its previous schedule and results.");
 
-// The ways forward from a model that could not be simulated.
-const QString stiffSolverAdvice = QStringLiteral("  rosenbrock4 solves it: Go to Step 4 => Computation and choose it "
-                                                 "as the ODE solver.");
-const QString checkModelAdvice = QStringLiteral("  Check the model and its parameter values, or choose the other ODE "
-                                                "solver in Step 4.");
-
-// The explicit solver gave up on a model whose stiffness holds its steps too small.
-bool tooStiffForExplicitSolver(const std::exception &failure)
+// What to do about a simulation of m that ended in `failure` (null: its predictions are not finite). Only a model
+// with an ODE part is integrated, so only such a model is told of the solvers; rosenbrock4 may give up too.
+QString simulationAdvice(const std::exception *failure, const model &m)
 {
-    const auto *limit = dynamic_cast<const odeStepLimit *>(&failure);
-    return limit && limit->solver == 0;
+    if (!m.pkOde && !m.pdOde)
+        return QStringLiteral("  Check the model and its parameter values.");
+    const auto *limit = dynamic_cast<const odeStepLimit *>(failure);
+    if (limit && limit->solver == 0)
+        return QStringLiteral("  Try rosenbrock4: Go to Step 4 => Computation and choose it as the ODE solver.");
+    return QStringLiteral("  Check the model and its parameter values, or choose the other ODE solver in Step 4.");
+}
+
+// A count in searches done, at `perSearch` per search; at most the run's `searches`.
+double searchesDone(int count, int perSearch, int searches)
+{
+    return std::min(double(count) / perSearch, double(searches));
 }
 
 // The formula's parameter names: its variable names without time, concentration and effect.
@@ -76,7 +80,7 @@ QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<paramete
             optimizer->run(m, sets, c);
         return failure;
     } catch (const std::exception &e) {
-        failure = simulationFailureText(e);
+        failure = simulationFailureText(e, m);
     } catch (...) {
         failure = QStringLiteral("an unknown error");
     }
@@ -85,39 +89,52 @@ QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<paramete
     return failure;
 }
 
-double progressTotal(const opt_constrains &c, int doseAlgorithm, int maxIterations, int maxDosePatterns)
+runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, int doseAlgorithm, int maxIterations,
+                      int maxDosePatterns)
 {
-    double total = 1.0;
+    runWork work;
+    work.searches = c.optimizeTimes ? 1 : 0;
     if (c.optimizeDoses) {
-        // Each dose pattern tried is one sampling-time search, which counts one step with fixed times.
         if (doseAlgorithm == sequentialDoseSearch) {
-            total = 0.0;
+            work.searches = 0;
             for (const QVector<double> &levels : c.doseLevels)
-                total += levels.size();
+                work.searches += levels.size();
         } else {
             double patterns = c.doseLevels.isEmpty() ? 0.0 : 1.0;
             for (const QVector<double> &levels : c.doseLevels)
                 patterns *= levels.size();
-            total = std::min(double(maxDosePatterns), patterns);
+            work.searches = int(std::min(double(std::max(maxDosePatterns, 0)), patterns));
         }
     }
-    // A sampling-time search that optimises the times counts each of its iterations.
-    if (c.optimizeTimes)
-        total *= maxIterations;
-    return std::max(total, 1.0);
+    // A search that optimises the times counts each of its iterations, one with fixed times counts one step.
+    work.stepsPerSearch = c.optimizeTimes ? std::max(maxIterations, 1) : 1;
+    work.simulationsPerSearch = 0;
+    for (const parameters &set : sets)
+        work.simulationsPerSearch += 1 + parameterCount(set);
+    work.simulationsPerSearch = std::max(work.simulationsPerSearch, 1);
+    return work;
 }
 
-progressDisplay progressAt(int count, double total, qint64 elapsedMs)
+progressDisplay progressAt(const runWork &work, int steps, int simulations, qint64 elapsedMs)
 {
     progressDisplay display;
-    const double p = count / total;
-    if (!(p < summarisingShare)) {
+    const double done = work.searches > 0
+            ? (searchesDone(steps, work.stepsPerSearch, work.searches)
+               + searchesDone(simulations, work.simulationsPerSearch, work.searches))
+                    / (2.0 * work.searches)
+            : 0.0;
+    if (!(done < summarisingShare)) {
         display.counting = false;
         display.label = QStringLiteral("Optimisation finished and summerizing the results.");
         return display;
     }
-    display.value = int(std::floor(p * 99));
-    const double remainingSeconds = elapsedMs / p * (1 - p) / 1000;
+    display.value = int(std::floor(done * 99));
+    // With nothing counted yet there is no pace to go by.
+    if (!(done > 0)) {
+        display.label = QStringLiteral("Optimisation in progress...");
+        return display;
+    }
+    const double remainingSeconds = elapsedMs / done * (1 - done) / 1000;
     display.label = QStringLiteral("Optimisation in progress... should end in ")
             + QString::number(remainingSeconds, 'g', 6) + QStringLiteral(" sec");
     return display;
@@ -131,7 +148,8 @@ QString stoppingLabel()
 runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVector<parameters> &sets,
                            const opt_constrains &c, QProgressDialog &dialog)
 {
-    const double total = progressTotal(c, optimizer.doseAlgorithm, optimizer.maxIterations, optimizer.maxDosePatterns);
+    const runWork work =
+            progressTotal(c, sets, optimizer.doseAlgorithm, optimizer.maxIterations, optimizer.maxDosePatterns);
     QElapsedTimer clock;
     clock.start();
 
@@ -140,48 +158,28 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     pool.setMaxThreadCount(1);
     QFuture<QString> future = QtConcurrent::run(&pool, runDesignOptimizer, &optimizer, m, sets, c);
 
-    // Input to the dialog's parent window stays blocked while the worker runs.
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
     dialog.setRange(0, 99);
     dialog.setValue(0);
     dialog.setLabelText(QStringLiteral("Optimisation in progress..."));
-    // Cancel (the button, Escape or closing the dialog) is a request: the dialog, which would reset and hide
-    // itself, stays up and says so until the optimizer has returned.
-    bool cancelled = false;
-    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
-    const QMetaObject::Connection onCancel =
-            QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
-    dialog.show();
-
-    bool stopping = false;
     QElapsedTimer stoppedEvaluation;
-    while (!optimizer.finished.load(std::memory_order_acquire) && !future.isFinished()) {
-        QCoreApplication::processEvents();
-        if (cancelled && !stopping) {
-            optimizer.stopRequested.store(true, std::memory_order_relaxed);
-            stopping = true;
-            dialog.setCancelButton(nullptr);
+    const auto returned = [&] { return optimizer.finished.load(std::memory_order_acquire) || future.isFinished(); };
+    waitWithProgress(dialog, cancelAnswer::stayUpUntilReturned, returned, [&](bool cancelled) {
+        if (cancelled && !optimizer.stopRequested.exchange(true, std::memory_order_relaxed))
             dialog.setLabelText(stoppingLabel());
-        }
         // A search iteration that ends after Cancel takes nothing from the evaluation's half second.
-        if (stopping && !stoppedEvaluation.isValid() && optimizer.evaluationStarted.load(std::memory_order_relaxed))
+        if (cancelled && !stoppedEvaluation.isValid() && optimizer.evaluationStarted.load(std::memory_order_relaxed))
             stoppedEvaluation.start();
         if (stoppedEvaluation.isValid() && stoppedEvaluation.elapsed() >= abandonAfterMs)
             optimizer.abandonRequested.store(true, std::memory_order_relaxed);
-        if (dialog.isHidden())
-            dialog.show();
-        if (!stopping) {
-            const progressDisplay display =
-                    progressAt(optimizer.progressCount.load(std::memory_order_relaxed), total, clock.elapsed());
-            if (display.counting)
-                dialog.setValue(display.value);
-            dialog.setLabelText(display.label);
-        }
-        QThread::msleep(10);
-    }
-    QObject::disconnect(onCancel);
+        if (cancelled)
+            return;
+        const progressDisplay display =
+                progressAt(work, optimizer.progressCount.load(std::memory_order_relaxed),
+                           optimizer.gridSimulations.load(std::memory_order_relaxed), clock.elapsed());
+        if (display.counting)
+            dialog.setValue(display.value);
+        dialog.setLabelText(display.label);
+    });
 
     runOutcome outcome;
     outcome.failure = future.result();
@@ -194,34 +192,21 @@ bool doseSearchFoundNothing(const designOptimizer &optimizer)
     return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
 }
 
-QString simulationFailedMessage()
+QString simulationFailureText(const std::exception &failure, const model &m)
 {
-    return QStringLiteral("The model could not be simulated with these values.") + checkModelAdvice;
+    return QString::fromLocal8Bit(failure.what()) + simulationAdvice(&failure, m);
 }
 
-QString simulationFailureText(const std::exception &failure)
-{
-    const QString reason = QString::fromLocal8Bit(failure.what());
-    return tooStiffForExplicitSolver(failure) ? reason + stiffSolverAdvice : reason;
-}
-
-QString simulationFailedMessage(const std::exception &failure)
-{
-    return QStringLiteral("The model could not be simulated with these values: ")
-            + QString::fromLocal8Bit(failure.what())
-            + (tooStiffForExplicitSolver(failure) ? stiffSolverAdvice : checkModelAdvice);
-}
-
-QString simulationFailedMessage(const std::exception_ptr &failure)
+QString simulationFailedMessage(const std::exception_ptr &failure, const model &m)
 {
     if (failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &e) {
-            return simulationFailedMessage(e);
+            return QStringLiteral("The model could not be simulated with these values: ") + simulationFailureText(e, m);
         }
     }
-    return simulationFailedMessage();
+    return QStringLiteral("The model could not be simulated with these values.") + simulationAdvice(nullptr, m);
 }
 
 QString runFailureMessage(const designOptimizer &optimizer, const QString &failure)
@@ -231,7 +216,7 @@ QString runFailureMessage(const designOptimizer &optimizer, const QString &failu
     if (optimizer.evaluationStopped)
         return QStringLiteral("The optimisation was stopped before a design could be evaluated.") + recordKept;
     if (optimizer.predictionsNotFinite)
-        return simulationFailedMessage() + recordKept;
+        return simulationFailedMessage(nullptr, optimizer.model) + recordKept;
     if (doseSearchFoundNothing(optimizer))
         return QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check the dose "
                               "bounds in Step 3 and the Dose Discretization in Step 4.");

@@ -29,14 +29,29 @@ using optimizerRunFunction =
         std::function<void(designOptimizer &, const model &, const QVector<parameters> &, const opt_constrains &)>;
 optimizerRunFunction setOptimizerRunFunction(optimizerRunFunction run);
 
-// How far the run is: the steps the optimizer counts for the search it will really make. Times only: the
-// iterations I; sequential dose search: the summed level counts of the doses; random dose search: the patterns
-// it can try, min(maximum patterns, product of the level counts); times and doses: the dose figure times I;
-// neither: 1. Never below 1.
-double progressTotal(const opt_constrains &c, int doseAlgorithm, int maxIterations, int maxDosePatterns);
+// The work a run counts as it goes: `searches` sampling-time searches, each of which ends `simulationsPerSearch`
+// simulations of its grid tables and then counts `stepsPerSearch` steps. An evaluation alone makes no search.
+class runWork
+{
+public:
+    int searches = 0;
+    int stepsPerSearch = 1;
+    int simulationsPerSearch = 1;
+};
 
-// The dialog's value (0 to 99) and label for `count` steps of `total` after `elapsedMs` ms. While less than 99 %
-// is done the label estimates the remaining time and Cancel is offered; from then on the run is summarising.
+// The work of a run as the optimizer will really do it. Searches: one when only the times are optimised; one per
+// dose pattern tried when the doses are: the summed level counts of the doses for the sequential dose search,
+// min(maximum patterns, product of the level counts) for the random one. Steps per search: the iterations I when the
+// times are optimised, else one. Simulations per search: for each parameter set, its nominal prediction and one per
+// parameter.
+runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, int doseAlgorithm, int maxIterations,
+                      int maxDosePatterns);
+
+// The dialog's value (0 to 99) and label after `steps` steps and `simulations` simulations of `work`, `elapsedMs` ms
+// after the start. A search's grid tables count as much as its steps: either can take the longer, the tables on a
+// grid of many times or for many parameter sets, the steps with many candidates per iteration. While nothing is
+// counted the label gives no estimate; while less than 99 % is done it estimates the remaining time; from then on the
+// run is summarising.
 class progressDisplay
 {
 public:
@@ -44,7 +59,7 @@ public:
     int value = 0;
     QString label;
 };
-progressDisplay progressAt(int count, double total, qint64 elapsedMs);
+progressDisplay progressAt(const runWork &work, int steps, int simulations, qint64 elapsedMs);
 
 // The label shown from Cancel until the optimizer returns with the best design found so far.
 QString stoppingLabel();
@@ -64,19 +79,14 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 // A dose search that scored no pattern leaves the result without dose amounts (every pattern sets them all).
 bool doseSearchFoundNothing(const designOptimizer &optimizer);
 
-// What the preview and a run say when the model's predictions could not be computed or are not finite.
-QString simulationFailedMessage();
+// Why a simulation of `m` ended in `failure`, as a run tells it: the solver's own words, then what to do. A model
+// too stiff for the explicit solver is told to try the stiff one; any other failure to check the model, and where the
+// model is integrated (an ODE PK or PD part), to try the other solver.
+QString simulationFailureText(const std::exception &failure, const model &m);
 
-// Why a simulation ended in `failure`, as a run tells it: the solver's own words, and for a model too stiff for the
-// explicit solver where to choose the stiff one.
-QString simulationFailureText(const std::exception &failure);
-
-// What the window says where it draws or tabulates predictions and their simulation ended in `failure`: why, and
-// what to do.
-QString simulationFailedMessage(const std::exception &failure);
-
-// The same for a simulation kept with the exception that ended it, null when its predictions were only not finite.
-QString simulationFailedMessage(const std::exception_ptr &failure);
+// What the window says where it draws, tabulates or evaluates predictions of `m` that could not be computed: the
+// failure that ended their simulation and what to do, as above, or, for a null `failure`, that they are not finite.
+QString simulationFailedMessage(const std::exception_ptr &failure, const model &m);
 
 // Why the finished run of `optimizer` leaves the record as it was (`failure` the worker's text, empty when it
 // completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a dose search

@@ -351,9 +351,9 @@ void tst_fimresult::relativeErrorsDoNotDependOnScheduleOrder_data()
     addScheduleOrderRows();
 }
 
-// The FIM sums the observations in the order given, so the relative errors agree to rounding, not to the bit.
-// Before, the oral study's RSE(ka) was 35 % with the 4 h sample typed last and 27 % with the 12 h dose typed first,
-// against 14 % in time order, and reversed times gave no relative error at all.
+// The FIM sums the observations in the order given, so the relative errors agree to rounding, not to the bit. A
+// simulation in typed order would give the oral study an RSE(ka) of 35 % with the 4 h sample typed last and 27 % with
+// the 12 h dose typed first, against 14 % in time order, and reversed times no relative error at all.
 void tst_fimresult::relativeErrorsDoNotDependOnScheduleOrder()
 {
     QFETCH(QString, study);

@@ -1,4 +1,4 @@
-// Tests of normalSampler: seeded Box-Muller deviates, the logged factor and correlated normal vectors.
+// Tests of normalSampler: seeded Box-Muller deviates, and correlated normal vectors with their logged factor.
 #include "design/normalsampler.h"
 #include "design/random.h"
 #include "tests/commontest.h"
@@ -26,8 +26,6 @@ class tst_normalsampler : public QObject
 private slots:
     void standardNormal_data();
     void standardNormal();
-    void cholesky_data();
-    void cholesky();
     void multivariateNormal_data();
     void multivariateNormal();
     void multivariateNormalHasTheCovariance();
@@ -61,33 +59,6 @@ void tst_normalsampler::standardNormal()
     QCOMPARE(vuvizRand(), next);
 }
 
-void tst_normalsampler::cholesky_data()
-{
-    QTest::addColumn<Matrix>("A");
-    QTest::addColumn<Matrix>("L");
-    QTest::addColumn<QStringList>("lines");
-
-    QTest::newRow("positive definite") << Matrix{{4, 2}, {2, 3}} << Matrix{{2, 0}, {1, std::sqrt(2.0)}}
-                                       << QStringList{"4", "2", "QVector(QVector(2, 0), QVector(1, 1.41421))"};
-    QTest::newRow("upper triangle not read") << Matrix{{4, 8}, {2, 3}} << Matrix{{2, 0}, {1, std::sqrt(2.0)}}
-                                             << QStringList{"4", "2", "QVector(QVector(2, 0), QVector(1, 1.41421))"};
-    QTest::newRow("negative radicand gives NaN") << Matrix{{1, 2}, {2, 1}} << Matrix{{1, 0}, {2, NaN}}
-                                                 << QStringList{"1", "-3", "QVector(QVector(1, 0), QVector(2, nan))"};
-    QTest::newRow("no rows") << Matrix{} << Matrix{} << QStringList{"QVector()"};
-}
-
-void tst_normalsampler::cholesky()
-{
-    QFETCH(Matrix, A);
-    QFETCH(Matrix, L);
-    QFETCH(QStringList, lines);
-
-    DebugLines log;
-    const QString mismatch = matrixMismatch(normalSampler().cholesky(A), L, 1e-15);
-    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QCOMPARE(log.lines(), lines);
-}
-
 void tst_normalsampler::multivariateNormal_data()
 {
     QTest::addColumn<Matrix>("C");
@@ -97,6 +68,10 @@ void tst_normalsampler::multivariateNormal_data()
     const double sqrt2 = std::sqrt(2.0);
     QTest::newRow("correlated pair") << Matrix{{4, 2}, {2, 3}} << Matrix{{2, 0}, {1, sqrt2}}
                                      << QStringList{"4", "2", "QVector(QVector(2, 0), QVector(1, 1.41421))"};
+    QTest::newRow("upper triangle not read") << Matrix{{4, 8}, {2, 3}} << Matrix{{2, 0}, {1, sqrt2}}
+                                             << QStringList{"4", "2", "QVector(QVector(2, 0), QVector(1, 1.41421))"};
+    QTest::newRow("negative radicand gives NaN") << Matrix{{1, 2}, {2, 1}} << Matrix{{1, 0}, {2, NaN}}
+                                                 << QStringList{"1", "-3", "QVector(QVector(1, 0), QVector(2, nan))"};
     QTest::newRow("fixed parameter between two others")
         << Matrix{{4, 0, 2}, {0, 0, 0}, {2, 0, 3}} << Matrix{{2, 0}, {0, 0}, {1, sqrt2}}
         << QStringList{"4", "2", "QVector(QVector(2, 0), QVector(1, 1.41421))"};

@@ -148,7 +148,7 @@ void tst_weightTreeNode::choiceFollowsCumulativeValues_data()
     QTest::newRow("zero-valued child is passed over") << QVector<double>{1, 0, 1} << 0.6 << 2;
     QTest::newRow("u 0 picks the first child") << QVector<double>{1, 1} << 0.0 << 0;
     QTest::newRow("u 1 picks the last child") << QVector<double>{1, 1, 1} << 1.0 << 2;
-    // Both ends once fell on children without value and drew removed paths again.
+    // At either end a child without value would draw a removed path again.
     QTest::newRow("u 0 skips a removed first child") << QVector<double>{0, 0, 1, 1} << 0.0 << 2;
     QTest::newRow("u 1 rounding remainder skips a removed last child") << QVector<double>{0.1, 0.2, 0} << 1.0 << 1;
     QTest::newRow("nothing left gives child 0") << QVector<double>{0, 0} << 0.5 << 0;

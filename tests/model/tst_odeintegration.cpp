@@ -639,9 +639,10 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 
 // Each ends soon, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
 // steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops moving, where rosenbrock4
-// would step for ever and dopri5 would go on into NaN. A stiff model keeps dopri5 to steps of 1e-7 h: it took half a
-// minute to 2e7 steps and then claimed it could not advance; so did dE/dt = −K·E at K 1e7 /h. Michaelis-Menten with
-// Km −1 (a sign typed wrong) has a singular point at a central amount of 1 mg that rosenbrock4 creeps along for 16 s.
+// would step for ever and dopri5 would go on into NaN. A stiff model keeps dopri5 to steps of 1e-7 h: without a
+// bound it would take half a minute to 2e7 steps and then say it could not advance, not that the model is too stiff;
+// so would dE/dt = −K·E at K 1e7 /h. Michaelis-Menten with Km −1 (a sign typed wrong) has a singular point at a
+// central amount of 1 mg that rosenbrock4 would creep along for 16 s.
 void tst_odeintegration::integrationThatCannotGoOn_data()
 {
     QTest::addColumn<int>("solver");

@@ -161,8 +161,8 @@ void tst_simulation::anyScheduleOrderGivesEachObservationItsRow_data()
 }
 
 // A schedule typed in any order gives every observation, in the order given, the very row it gets in time order.
-// Before, samples 0.5, 1, 2, 8, 13, 16, 24, 4 left 4 h without a row (the last interval ended at 5 h), and doses
-// at 12 h and then 0 h ran an interval backwards.
+// Taken in typed order, samples 0.5, 1, 2, 8, 13, 16, 24, 4 would leave 4 h without a row (the last interval would end
+// at 5 h), and doses at 12 h and then 0 h would run an interval backwards.
 void tst_simulation::anyScheduleOrderGivesEachObservationItsRow()
 {
     QFETCH(QString, study);

@@ -158,7 +158,7 @@ void tst_step5tables::summaryColumnsRowsAndTotals()
         QVERIFY2(table.columnWidth(c) > labelFont.horizontalAdvance(labels[c]), qPrintable(labels[c] + " is cut"));
 }
 
-// The PD group's cells were once traced to the debug log; the window's own lines are for events, not for cells.
+// The window's own debug lines are for events, not for cells: a line per cell of the PD group would bury them.
 void tst_step5tables::summaryWritesNoDebugLines()
 {
     designRecord record = oneParameter(0.2, true, false);

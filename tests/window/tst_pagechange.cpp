@@ -1032,9 +1032,10 @@ void tst_pagechange::modelThatCannotBeSimulated_data()
     const QString runStalled = QStringLiteral("The design could not be evaluated: ") + stalled;
     QTest::newRow("pole, dopri5") << "K*E*E" << 0 << previewStalled << runStalled;
     QTest::newRow("pole, rosenbrock4") << "K*E*E" << 1 << previewStalled << runStalled;
+    const QString notFinite = QStringLiteral("The model could not be simulated with these values.  Check the model and "
+                                             "its parameter values, or choose the other ODE solver in Step 4.");
     QTest::newRow("rate not a number, dopri5")
-            << "SQRT(0-K)" << 0 << simulationFailedMessage()
-            << simulationFailedMessage() + "\nIt keeps its previous schedule and results.";
+            << "SQRT(0-K)" << 0 << notFinite << notFinite + "\nIt keeps its previous schedule and results.";
 }
 
 void tst_pagechange::modelThatCannotBeSimulated()
@@ -1083,9 +1084,9 @@ void tst_pagechange::modelThatCannotBeSimulated()
 
 // Receptor occupancy with KON 3e6 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (Ka 1, V 10, CL 2), sampled at 1, 4,
 // 12 and 24 h, on the default solver: the preview after step 3 and the evaluation on entering step 5 each end within
-// seconds, say that the model is too stiff for runge_kutta_dopri5 and that rosenbrock4 (Step 4, Computation) solves
-// it, and store nothing. Such a model held the window for 30 s and then said the solver could not advance. With
-// rosenbrock4 chosen the same study is drawn and evaluated.
+// seconds, say that the model is too stiff for runge_kutta_dopri5 and advise to try rosenbrock4 (Step 4,
+// Computation), and store nothing: the explicit solver would hold the window for minutes where the stiff one needs
+// a fraction of a second. With rosenbrock4 chosen the same study is drawn and evaluated.
 void tst_pagechange::stiffModelNamesTheStiffSolver()
 {
     runAnswers answers;
@@ -1097,7 +1098,7 @@ void tst_pagechange::stiffModelNamesTheStiffSolver()
 
     const QString tooStiff = QStringLiteral("the model is too stiff for runge_kutta_dopri5");
     const QString advice =
-            QStringLiteral("rosenbrock4 solves it: Go to Step 4 => Computation and choose it as the ODE solver.");
+            QStringLiteral("Try rosenbrock4: Go to Step 4 => Computation and choose it as the ODE solver.");
     QElapsedTimer clock;
     clock.start();
     goToPage(window, 3);

@@ -95,10 +95,10 @@ class tst_rundriver : public QObject
 private slots:
     void totalFollowsTheSearchRun_data();
     void totalFollowsTheSearchRun();
-    void totalNeverBelowOne_data();
-    void totalNeverBelowOne();
     void progressShown_data();
     void progressShown();
+    void progressShownWhileRunning_data();
+    void progressShownWhileRunning();
 
     void cancelStopsTheRunAndKeepsTheDialogUp();
     void cancelHonouredWhileNothingIsCounted();
@@ -115,6 +115,7 @@ private slots:
     void runFailureMessages();
     void simulationFailureTexts_data();
     void simulationFailureTexts();
+    void closedFormModelIsToldOfNoSolver();
 
     void refusalsAndObservationCount_data();
     void refusalsAndObservationCount();
@@ -150,7 +151,7 @@ void tst_rundriver::totalFollowsTheSearchRun_data()
     QTest::newRow("times and random doses") << true << 3 << 2 << int(randomDoseSearch) << 4;
 }
 
-// The total is what a finished run has counted, so the dialog reaches its end exactly when the search does.
+// The totals are what a finished run has counted, so the dialog reaches its end exactly when the search does.
 void tst_rundriver::totalFollowsTheSearchRun()
 {
     QFETCH(bool, times);
@@ -160,6 +161,7 @@ void tst_rundriver::totalFollowsTheSearchRun()
     QFETCH(int, maxPatterns);
 
     bolusStudy study;
+    study.sets << bolusParameters(12.0, 2.5);
     if (times)
         study.optimizeTimes(12, 2);
     if (levelsFirst > 0)
@@ -172,74 +174,120 @@ void tst_rundriver::totalFollowsTheSearchRun()
     o.samplesPerIteration = 10;
     o.run(study.m, study.sets, study.c);
 
-    QCOMPARE(progressTotal(study.c, doseAlgorithm, o.maxIterations, maxPatterns), double(o.progressCount.load()));
-}
-
-void tst_rundriver::totalNeverBelowOne_data()
-{
-    QTest::addColumn<bool>("times");
-    QTest::addColumn<bool>("doses");
-    QTest::addColumn<int>("doseAlgorithm");
-    QTest::addColumn<int>("maxPatterns");
-
-    QTest::newRow("evaluation only") << false << false << int(randomDoseSearch) << 100;
-    QTest::newRow("random doses, no pattern allowed") << false << true << int(randomDoseSearch) << 0;
-    QTest::newRow("random doses, no levels") << false << true << int(randomDoseSearch) << 100;
-    QTest::newRow("sequential doses, no levels") << false << true << int(sequentialDoseSearch) << 100;
-}
-
-void tst_rundriver::totalNeverBelowOne()
-{
-    QFETCH(bool, times);
-    QFETCH(bool, doses);
-    QFETCH(int, doseAlgorithm);
-    QFETCH(int, maxPatterns);
-
-    opt_constrains c;
-    c.optimizeTimes = times;
-    c.optimizeDoses = doses;
-    if (maxPatterns == 0)
-        c.doseLevels = {{0.0, 10.0}};
-    QCOMPARE(progressTotal(c, doseAlgorithm, 25, maxPatterns), 1.0);
-    QCOMPARE(progressAt(0, progressTotal(c, doseAlgorithm, 25, maxPatterns), 0).value, 0);
+    const runWork work = progressTotal(study.c, study.sets, doseAlgorithm, o.maxIterations, maxPatterns);
+    QCOMPARE(work.searches * work.stepsPerSearch, o.progressCount.load());
+    QCOMPARE(work.searches * work.simulationsPerSearch, o.gridSimulations.load());
+    QCOMPARE(progressAt(work, o.progressCount.load(), o.gridSimulations.load(), 1000).counting, false);
 }
 
 void tst_rundriver::progressShown_data()
 {
-    QTest::addColumn<int>("count");
-    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("searches");
+    QTest::addColumn<int>("stepsPerSearch");
+    QTest::addColumn<int>("simulationsPerSearch");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("simulations");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<bool>("counting");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("label");
 
+    const QString noEstimate = QStringLiteral("Optimisation in progress...");
+    const QString estimate = QStringLiteral("Optimisation in progress... should end in %1 sec");
     const QString finishing = QStringLiteral("Optimisation finished and summerizing the results.");
-    QTest::newRow("12 of 25") << 12 << 25.0 << qint64(1200) << true << 47
-                              << "Optimisation in progress... should end in 1.3 sec";
-    QTest::newRow("half") << 5 << 10.0 << qint64(1000) << true << 49
-                          << "Optimisation in progress... should end in 1 sec";
-    QTest::newRow("nothing counted yet") << 0 << 25.0 << qint64(300) << true << 0
-                                         << "Optimisation in progress... should end in inf sec";
-    QTest::newRow("just below 99 %") << 197 << 200.0 << qint64(1970) << true << 97
-                                     << "Optimisation in progress... should end in 0.03 sec";
-    QTest::newRow("99 %") << 99 << 100.0 << qint64(5000) << false << 0 << finishing;
-    QTest::newRow("past the total") << 30 << 25.0 << qint64(5000) << false << 0 << finishing;
+    QTest::newRow("nothing counted yet") << 1 << 25 << 6 << 0 << 0 << qint64(300) << true << 0 << noEstimate;
+    QTest::newRow("tables half built") << 1 << 25 << 6 << 0 << 3 << qint64(1000) << true << 24 << estimate.arg(3);
+    QTest::newRow("tables built") << 1 << 25 << 6 << 0 << 6 << qint64(2000) << true << 49 << estimate.arg(2);
+    QTest::newRow("15 of 25 iterations") << 1 << 25 << 6 << 15 << 6 << qint64(1200) << true << 79
+                                         << estimate.arg(0.3);
+    QTest::newRow("third dose pattern, its tables half built")
+            << 4 << 1 << 6 << 2 << 15 << qint64(4500) << true << 55 << estimate.arg(3.5);
+    QTest::newRow("counted at once") << 1 << 25 << 6 << 0 << 1 << qint64(0) << true << 8 << estimate.arg(0);
+    QTest::newRow("evaluation only") << 0 << 1 << 3 << 0 << 0 << qint64(5000) << true << 0 << noEstimate;
+    QTest::newRow("99 % and more") << 1 << 100 << 1 << 99 << 1 << qint64(5000) << false << 0 << finishing;
+    QTest::newRow("past the totals") << 1 << 25 << 6 << 30 << 12 << qint64(5000) << false << 0 << finishing;
 }
 
 void tst_rundriver::progressShown()
 {
-    QFETCH(int, count);
-    QFETCH(double, total);
+    QFETCH(int, searches);
+    QFETCH(int, stepsPerSearch);
+    QFETCH(int, simulationsPerSearch);
+    QFETCH(int, steps);
+    QFETCH(int, simulations);
     QFETCH(qint64, elapsedMs);
     QFETCH(bool, counting);
     QFETCH(int, value);
     QFETCH(QString, label);
 
-    const progressDisplay shown = progressAt(count, total, elapsedMs);
+    runWork work;
+    work.searches = searches;
+    work.stepsPerSearch = stepsPerSearch;
+    work.simulationsPerSearch = simulationsPerSearch;
+    const progressDisplay shown = progressAt(work, steps, simulations, elapsedMs);
     QCOMPARE(shown.counting, counting);
     if (counting)
         QCOMPARE(shown.value, value);
     QCOMPARE(shown.label, label);
+}
+
+void tst_rundriver::progressShownWhileRunning_data()
+{
+    QTest::addColumn<bool>("optimizeTimes");
+    QTest::newRow("grid tables, then iterations") << true;
+    QTest::newRow("evaluation only") << false;
+}
+
+// The worker ends the three simulations of its grid tables and then counts its iterations, or, evaluating only,
+// counts nothing, each after the dialog was looked at twice: the bar moves while the tables are built, and no label
+// is without a number.
+void tst_rundriver::progressShownWhileRunning()
+{
+    QFETCH(bool, optimizeTimes);
+
+    bolusStudy study;
+    if (optimizeTimes)
+        study.optimizeTimes(12, 2);
+    std::atomic<int> looks{0};
+    installedRun run([&looks](designOptimizer &o, const model &, const QVector<parameters> &,
+                              const opt_constrains &c) {
+        for (int i = 0; c.optimizeTimes && i < 3; ++i) {
+            awaitLooks(looks, 2);
+            o.gridSimulations.fetch_add(1);
+        }
+        for (int i = 0; c.optimizeTimes && i < o.maxIterations; ++i) {
+            awaitLooks(looks, 2);
+            o.progressCount.fetch_add(1);
+        }
+        awaitLooks(looks, 4);
+        o.finished.store(true, std::memory_order_release);
+    });
+    designOptimizer o;
+    o.maxIterations = 4;
+    QProgressDialog dialog;
+
+    int largestWhileTabulating = 0;
+    QStringList labels;
+    QTimer reader;
+    reader.setInterval(3);
+    connect(&reader, &QTimer::timeout, [&] {
+        if (o.progressCount.load() == 0)
+            largestWhileTabulating = std::max(largestWhileTabulating, dialog.value());
+        labels << dialog.labelText();
+        looks.fetch_add(1);
+    });
+    reader.start();
+    runWithProgress(o, study.m, study.sets, study.c, dialog);
+
+    QVERIFY(!labels.isEmpty());
+    for (const QString &label : qAsConst(labels))
+        QVERIFY2(!label.contains("inf") && !label.contains("nan"), qPrintable(label));
+    if (optimizeTimes) {
+        QCOMPARE(largestWhileTabulating, 49);
+    } else {
+        labels.removeDuplicates();
+        QCOMPARE(labels, QStringList{"Optimisation in progress..."});
+    }
 }
 
 void tst_rundriver::cancelStopsTheRunAndKeepsTheDialogUp()
@@ -306,6 +354,8 @@ void tst_rundriver::progressReadWhileRunning()
     std::atomic<int> looks{0};
     installedRun run([&looks](designOptimizer &o, const model &, const QVector<parameters> &,
                               const opt_constrains &) {
+        // The grid tables of a set without parameters: its nominal prediction.
+        o.gridSimulations.fetch_add(1);
         for (int i = 0; i < 40; ++i) {
             o.progressCount.fetch_add(1);
             awaitLooks(looks, 2);
@@ -343,7 +393,9 @@ void tst_rundriver::workerExceptionEndsTheRun_data()
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QString>("failure");
     QTest::newRow("odeint's step-size error")
-            << true << "Max number of iterations exceeded (500). A new step size was not found.";
+            << true
+            << "Max number of iterations exceeded (500). A new step size was not found.  Check the model and its "
+               "parameter values.";
     QTest::newRow("anything else") << false << "an unknown error";
 }
 
@@ -530,8 +582,9 @@ void tst_rundriver::runFailureMessages_data()
             << "The design could not be evaluated: the ODE solver could not advance beyond 1 h into a dosing "
                "interval." + kept;
     QTest::newRow("stopped before an evaluation") << QString() << true << true << true << stopped;
-    QTest::newRow("predictions not finite") << QString() << false << true << false
-                                            << simulationFailedMessage() + kept;
+    QTest::newRow("predictions not finite")
+            << QString() << false << true << false
+            << "The model could not be simulated with these values.  Check the model and its parameter values." + kept;
     QTest::newRow("no dose pattern") << QString() << false << false << true
                                      << "No dose pattern could be evaluated, so the design keeps its schedule.  "
                                         "Check the dose bounds in Step 3 and the Dose Discretization in Step 4.";
@@ -554,44 +607,71 @@ void tst_rundriver::runFailureMessages()
     QCOMPARE(runFailureMessage(o, failure), message);
 }
 
-// Why a simulation failed, in a run and in the preview: the solver's own words, then the way forward that fits them.
+// Why a simulation failed, in a run and in the preview, or that its predictions are not finite (no failure): the
+// solver's own words, then the way forward that fits them. Only a model with an ODE part is told of the solvers.
 void tst_rundriver::simulationFailureTexts_data()
 {
     QTest::addColumn<std::exception_ptr>("failure");
-    QTest::addColumn<QString>("runText");
-    QTest::addColumn<QString>("previewText");
+    QTest::addColumn<bool>("pkOde");
+    QTest::addColumn<bool>("pdOde");
+    QTest::addColumn<QString>("advice");
 
-    const QString preview = QStringLiteral("The model could not be simulated with these values: ");
     const QString stiff =
-            QStringLiteral("  rosenbrock4 solves it: Go to Step 4 => Computation and choose it as the ODE solver.");
-    const QString check =
+            QStringLiteral("  Try rosenbrock4: Go to Step 4 => Computation and choose it as the ODE solver.");
+    const QString otherSolver =
             QStringLiteral("  Check the model and its parameter values, or choose the other ODE solver in Step 4.");
-    const QString tooStiff = odeStepLimit(0, 0.0257).what();
-    QVERIFY(tooStiff.startsWith("the model is too stiff for runge_kutta_dopri5"));
-    QTest::newRow("too stiff for the explicit solver")
-            << std::make_exception_ptr(odeStepLimit(0, 0.0257)) << tooStiff + stiff << preview + tooStiff + stiff;
-    const QString tooFast = odeStepLimit(1, 0.0094).what();
+    const QString check = QStringLiteral("  Check the model and its parameter values.");
+    const std::exception_ptr tooStiff = std::make_exception_ptr(odeStepLimit(0, 0.0257));
+    const std::exception_ptr odeint = std::make_exception_ptr(
+            std::overflow_error("Max number of iterations exceeded (500). A new step size was not found."));
+    QTest::newRow("ODE PK too stiff for the explicit solver") << tooStiff << true << false << stiff;
+    QTest::newRow("ODE PD too stiff for the explicit solver") << tooStiff << false << true << stiff;
     QTest::newRow("too fast for the stiff solver")
-            << std::make_exception_ptr(odeStepLimit(1, 0.0094)) << tooFast << preview + tooFast + check;
-    const QString stalled = odeStalled(1.0).what();
-    QTest::newRow("time no longer moves") << std::make_exception_ptr(odeStalled(1.0)) << stalled
-                                          << preview + stalled + check;
-    const QString odeint = QStringLiteral("Max number of iterations exceeded (500). A new step size was not found.");
-    QTest::newRow("odeint's step-size error") << std::make_exception_ptr(std::overflow_error(odeint.toStdString()))
-                                              << odeint << preview + odeint + check;
+            << std::make_exception_ptr(odeStepLimit(1, 0.0094)) << true << false << otherSolver;
+    QTest::newRow("time no longer moves") << std::make_exception_ptr(odeStalled(1.0)) << false << true << otherSolver;
+    QTest::newRow("odeint's step-size error") << odeint << true << true << otherSolver;
+    QTest::newRow("ODE predictions not finite") << std::exception_ptr() << false << true << otherSolver;
+    QTest::newRow("closed form, an error") << odeint << false << false << check;
+    QTest::newRow("closed form, predictions not finite") << std::exception_ptr() << false << false << check;
 }
 
 void tst_rundriver::simulationFailureTexts()
 {
     QFETCH(std::exception_ptr, failure);
-    QFETCH(QString, runText);
-    QFETCH(QString, previewText);
+    QFETCH(bool, pkOde);
+    QFETCH(bool, pdOde);
+    QFETCH(QString, advice);
+
+    model m;
+    m.pkOde = pkOde;
+    m.pdOde = pdOde;
+    if (!failure) {
+        QCOMPARE(simulationFailedMessage(failure, m),
+                 "The model could not be simulated with these values." + advice);
+        return;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
-        QCOMPARE(simulationFailureText(e), runText);
-        QCOMPARE(simulationFailedMessage(e), previewText);
+        const QString reason = QString::fromLocal8Bit(e.what());
+        QCOMPARE(simulationFailureText(e, m), reason + advice);
+        QCOMPARE(simulationFailedMessage(failure, m),
+                 "The model could not be simulated with these values: " + reason + advice);
     }
+}
+
+// Doses of 1e308 mg into 0.5 L on the closed-form model give concentrations that are not finite; nothing is
+// integrated, so the message names no solver.
+void tst_rundriver::closedFormModelIsToldOfNoSolver()
+{
+    bolusStudy study;
+    study.sets = {bolusParameters(0.5, 0.01)};
+    study.c.design.doseAmounts = {1e308, 1e308};
+    designOptimizer o;
+    o.run(study.m, study.sets, study.c);
+    QCOMPARE(runFailureMessage(o, QString()),
+             QStringLiteral("The model could not be simulated with these values.  Check the model and its parameter "
+                            "values.\nIt keeps its previous schedule and results."));
 }
 
 void tst_rundriver::refusalsAndObservationCount_data()

@@ -789,8 +789,9 @@ void tst_scheduletables::doseRowsKeepTheirValuesOfEveryMode_data()
 }
 
 // A dose row holds its amount and its bounds together: removed, added or put in time order under one mode, it takes
-// the values of the other with it, and each mode shows every row's own values again. Before, the columns of the
-// mode not shown were kept by position, and 12 h showed the amount of the row removed above it.
+// the values of the other with it, and each mode shows every row's own values again. Kept by position instead, the
+// columns of the mode not shown would slip a row when a row above is removed: 12 h would show the removed row's
+// amount.
 void tst_scheduletables::doseRowsKeepTheirValuesOfEveryMode()
 {
     QFETCH(int, route);
@@ -973,7 +974,8 @@ void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone_data()
 
 // The schedule typed into the tables in time order, then over it with a forgotten sample typed last, with the 12 h
 // dose typed first and all reversed: each run gives the same relative errors, and the tables show the rows in time
-// order. Before, a sample typed last could be left without a prediction and reversed times made the FIM singular.
+// order. Taken in typed order, a sample typed last could be left without a prediction and reversed times would
+// make the FIM singular.
 void tst_scheduletables::typedOrderLeavesTheRelativeErrorsAlone()
 {
     QFETCH(QString, study);
