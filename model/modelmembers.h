@@ -86,7 +86,6 @@ void visitModelMembers(Model &m, Visit &&visit)
     visit(m.times, member::output);
     visit(m.trajectory, member::output);
     visit(m.volume, member::output);
-    visit(m.largestDose, member::output);
 }
 
 // visit(member, tag) for every member of `g`, a parameterGroup, const or not.
