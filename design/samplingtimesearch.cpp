@@ -41,9 +41,8 @@ int parameterCount(const parameters &set)
 // them evenly however few the sets: first the nominal simulation of every set, then its parameter rows, which take
 // the steps that the nominal one recorded. Each simulation writes only its own predictions, so the tables are the
 // same either way. Once stop reads true no further set is begun and the integrations under way give up; false when
-// the tables were left incomplete so. A failed simulation leaves by its exception once its phase has ended, so the
-// parameter rows of a set whose nominal simulation failed are never begun. Every simulation that ends adds one to
-// `simulated`.
+// the tables were left incomplete so. A failed simulation begins no further one and leaves by its exception once the
+// simulations under way have ended. Every simulation that ends adds one to `simulated`.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
                        QVector<QVector<double>> &sigma, std::atomic<int> &simulated)
@@ -76,29 +75,42 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
         row.resize(columns);
     for (int s = 0; s < S; ++s)
         sigma[s].resize(columns);
+    // Once a simulation has failed, the tables cannot be completed: no further one is begun.
+    std::atomic<bool> failed{false};
+    const auto simulate = [&](const auto &prediction) {
+        try {
+            prediction();
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+            throw;
+        }
+        simulated.fetch_add(1, std::memory_order_relaxed);
+    };
     try {
         forEachIndex(S, inPool, [&](int s) {
-            if (stop.load(std::memory_order_relaxed))
+            if (stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed))
                 return;
             const odeStopScope stoppable(&stop);
             ::model working = m;
-            fimResult::predictNominal(working, sets[s], D, nominal[std::size_t(s)].data(), sigma[s].data(),
-                                      logs[std::size_t(s)]);
+            simulate([&] {
+                fimResult::predictNominal(working, sets[s], D, nominal[std::size_t(s)].data(), sigma[s].data(),
+                                          logs[std::size_t(s)]);
+            });
             begun[std::size_t(s)] = 1;
-            simulated.fetch_add(1, std::memory_order_relaxed);
         });
         forEachIndex(first.back(), inPool, [&](int t) {
             const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
-            if (!begun[std::size_t(s)])
+            if (!begun[std::size_t(s)] || failed.load(std::memory_order_relaxed))
                 return;
             const odeStopScope stoppable(&stop);
             ::model working = m;
             parameters set = sets[s];
             double *row = stepped[std::size_t(t)].data();
-            const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
-                                                              logs[std::size_t(s)], row);
-            fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
-            simulated.fetch_add(1, std::memory_order_relaxed);
+            simulate([&] {
+                const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
+                                                                  logs[std::size_t(s)], row);
+                fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
+            });
             if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
                 nominal[std::size_t(s)] = QVector<double>();
         });

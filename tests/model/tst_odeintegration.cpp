@@ -138,10 +138,10 @@ model userOdeModel(const char *rate)
     return m;
 }
 
-// Receptor occupancy with KON 3e6 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (ka 1 /h) into V 10 L with CL 2 L/h:
-// the effect settles within 1e-7 h of every change of the concentration. The PK in closed form, or integrated as
+// Receptor occupancy with KON 3e8 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (ka 1 /h) into V 10 L with CL 2 L/h:
+// the effect settles within 1e-9 h of every change of the concentration. The PK in closed form, or integrated as
 // PK model 3 without peripheral flow.
-const QVector<double> stiffReceptorRates = {3e6, 0.1};
+const QVector<double> stiffReceptorRates = {3e8, 0.1};
 
 model stiffReceptorModel(bool pkIntegrated, parameters &p)
 {
@@ -222,6 +222,8 @@ private slots:
     void recoversAfterStepSizeFailure();
     void integrationThatCannotGoOn_data();
     void integrationThatCannotGoOn();
+    void explicitSolverEndsWhatFitsItsBound_data();
+    void explicitSolverEndsWhatFitsItsBound();
     void stiffSolverFollowsTheStiffModel_data();
     void stiffSolverFollowsTheStiffModel();
     void longIntervalOfFastAbsorptionWithinTheLimit();
@@ -639,10 +641,10 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 
 // Each ends soon, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
 // steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops moving, where rosenbrock4
-// would step for ever and dopri5 would go on into NaN. A stiff model keeps dopri5 to steps of 1e-7 h: without a
-// bound it would take half a minute to 2e7 steps and then say it could not advance, not that the model is too stiff;
-// so would dE/dt = −K·E at K 1e7 /h. Michaelis-Menten with Km −1 (a sign typed wrong) has a singular point at a
-// central amount of 1 mg that rosenbrock4 would creep along for 16 s.
+// would step for ever and dopri5 would go on into NaN. A model as stiff as receptor occupancy at KON 3e8 L/mg/h, or
+// dE/dt = −K·E at K 1e8 /h, keeps dopri5 to steps of some 1e-8 h: it would need billions of them, and says it is
+// too stiff rather than that it could not advance. Michaelis-Menten with Km −1 (a sign typed wrong) has a singular
+// point at a central amount of 1 mg that rosenbrock4 would creep along for 16 s.
 void tst_odeintegration::integrationThatCannotGoOn_data()
 {
     QTest::addColumn<int>("solver");
@@ -653,11 +655,11 @@ void tst_odeintegration::integrationThatCannotGoOn_data()
         QTest::addRow("%s, pole at 1 h", solverNames[solver]) << solver << hardModel::pole << 1.0 << ending::stalled;
         QTest::addRow("%s, pole at 4 h", solverNames[solver]) << solver << hardModel::pole << 0.25 << ending::stalled;
     }
-    QTest::newRow("dopri5, receptor occupancy, KON 3e6")
+    QTest::newRow("dopri5, receptor occupancy, KON 3e8")
         << 0 << hardModel::stiffReceptor << 0.0 << ending::tooStiff;
-    QTest::newRow("dopri5, receptor occupancy on integrated PK, KON 3e6")
+    QTest::newRow("dopri5, receptor occupancy on integrated PK, KON 3e8")
         << 0 << hardModel::stiffReceptorIntegratedPk << 0.0 << ending::tooStiff;
-    QTest::newRow("dopri5, dE/dt = -K E, K 1e7 /h") << 0 << hardModel::fastDecay << 1e7 << ending::tooStiff;
+    QTest::newRow("dopri5, dE/dt = -K E, K 1e8 /h") << 0 << hardModel::fastDecay << 1e8 << ending::tooStiff;
     QTest::newRow("dopri5, Km -1") << 0 << hardModel::negativeKm << -1.0 << ending::tooStiff;
     QTest::newRow("rosenbrock4, Km -1") << 1 << hardModel::negativeKm << -1.0 << ending::tooFast;
 }
@@ -719,8 +721,35 @@ void tst_odeintegration::integrationThatCannotGoOn()
     QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
 }
 
+// Stiffness that falls with the concentration is not held against runge_kutta_dopri5 for the whole interval: receptor
+// occupancy after an oral dose at KON 7,300 L/mg/h (some 110,000 steps to 72 h), and after a bolus at KON 5,000
+// L/mg/h sampled to 500 h (some 76,000), end within its bound; at the stiffness of their peak, the whole interval
+// would have taken ten to a hundred times as many steps.
+void tst_odeintegration::explicitSolverEndsWhatFitsItsBound_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<double>("kon");
+    QTest::addColumn<double>("lastSample");
+    QTest::newRow("oral, KON 7300, to 72 h") << int(routeExtravascular) << 7300.0 << 72.0;
+    QTest::newRow("bolus, KON 5000, to 500 h") << int(routeBolus) << 5000.0 << 500.0;
+}
+
+void tst_odeintegration::explicitSolverEndsWhatFitsItsBound()
+{
+    QFETCH(int, route);
+    QFETCH(double, kon);
+    QFETCH(double, lastSample);
+    const parameters p = parameterSet(route == routeExtravascular ? 1.0 : 0.0, {10, 2}, 0.0, {kon, 0.1});
+    model m = pkModelOf(pkOneCompartment);
+    m.route = route;
+    makeReceptorOccupancy(m);
+    m.simulate(singleDose(100, {1, 4, 12, 24, lastSample}), p);
+    for (double E : m.obsEffect)
+        QVERIFY2(E > 0 && E < 100, qPrintable(debugText(m.obsEffect)));
+}
+
 // What runge_kutta_dopri5 gives up, rosenbrock4 solves: the effect stays at the equilibrium of the concentration,
-// E = 100·KON·C / (KON·C + KOFF), as it follows it within 1e-7 h; within the tolerance of 1e-6 of E.
+// E = 100·KON·C / (KON·C + KOFF), as it follows it within 1e-9 h; within the tolerance of 1e-6 of E.
 void tst_odeintegration::stiffSolverFollowsTheStiffModel_data()
 {
     QTest::addColumn<bool>("pkIntegrated");

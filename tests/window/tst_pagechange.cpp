@@ -1082,15 +1082,15 @@ void tst_pagechange::modelThatCannotBeSimulated()
     QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList());
 }
 
-// Receptor occupancy with KON 3e6 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (Ka 1, V 10, CL 2), sampled at 1, 4,
+// Receptor occupancy with KON 3e8 L/mg/h and KOFF 0.1 /h after 100 mg by mouth (Ka 1, V 10, CL 2), sampled at 1, 4,
 // 12 and 24 h, on the default solver: the preview after step 3 and the evaluation on entering step 5 each end within
-// seconds, say that the model is too stiff for runge_kutta_dopri5 and advise to try rosenbrock4 (Step 4,
+// moments, say that the model is too stiff for runge_kutta_dopri5 and advise to try rosenbrock4 (Step 4,
 // Computation), and store nothing: the explicit solver would hold the window for minutes where the stiff one needs
 // a fraction of a second. With rosenbrock4 chosen the same study is drawn and evaluated.
 void tst_pagechange::stiffModelNamesTheStiffSolver()
 {
     runAnswers answers;
-    enterCertainOralStudy(window, QStringLiteral("Receptor Occupancy model"), {"1", "10", "2", "3000000", "0.1"});
+    enterCertainOralStudy(window, QStringLiteral("Receptor Occupancy model"), {"1", "10", "2", "300000000", "0.1"});
     choose(window, evaluateOnly);
     typeRows(observationTable(window), {{"1"}, {"4"}, {"12"}, {"24"}});
     typeRows(doseTable(window), {{"0", "100"}});
@@ -1130,9 +1130,11 @@ void tst_pagechange::stiffModelNamesTheStiffSolver()
     QVERIFY(design.evaluated);
     QCOMPARE(design.relativeErrors.size(), 5);
     // Binding this fast holds the effect at its equilibrium, which KON and KOFF set only through their ratio: the
-    // run says so rather than invent their errors.
-    QCOMPARE(answers.texts.last(), QStringLiteral("Some of the parameters may not be identifiable.  The FIM appears "
-                                                  "to be numerically singular."));
+    // design cannot tell them apart, and their errors say so.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(i < 3 ? design.relativeErrors[i] > 0 && design.relativeErrors[i] < 1
+                       : !(design.relativeErrors[i] < 100),
+                 qPrintable(debugText(design.relativeErrors)));
 }
 
 void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()
