@@ -4,8 +4,8 @@
 #include "model/closedformpk.h"
 #include "model/model.h"
 
+#include <boost/numeric/odeint/integrate/max_step_checker.hpp>
 #include <boost/numeric/odeint/stepper/controlled_runge_kutta.hpp>
-#include <boost/numeric/odeint/stepper/dense_output_runge_kutta.hpp>
 #include <boost/numeric/odeint/stepper/rosenbrock4.hpp>
 #include <boost/numeric/odeint/stepper/rosenbrock4_controller.hpp>
 #include <boost/numeric/odeint/stepper/rosenbrock4_dense_output.hpp>
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -28,17 +29,15 @@ namespace odeint = boost::numeric::odeint;
 using odeState = boost::numeric::ublas::vector<double>;
 using odeJacobian = boost::numeric::ublas::matrix<double>;
 
-// Error control, in the units of setIntegrationUnits: every state is kept within absoluteTolerance of its unit plus
-// the stepper's relative tolerance of itself. The Fisher information differences predictions at parameter values
-// 2⁻¹³ apart, which magnifies any error that differs between the two some 8,000 times. rosenbrock4 takes the
-// perturbed predictions on the nominal one's steps (odeStepReplay), so their difference holds no such error and 1e-6
-// of each state serves. runge_kutta_dopri5 cannot: on a stiff model its steps sit at the edge of its stability, where
-// the derivative of its map measures its own oscillation, not the model's (receptor occupancy at KON 1e3 L/mg/h:
-// relative errors off by up to 98 %); each of its predictions is integrated to 1e-9 instead, which leaves the
-// difference an error of some 1e-5 of the predictions.
+// Error control of both steppers, in the units of setIntegrationUnits: every state is kept within 1e-9 of its unit
+// plus 1e-6 of itself.
 constexpr double absoluteTolerance = 1e-9;
-constexpr double explicitRelativeTolerance = 1e-9;
-constexpr double stiffRelativeTolerance = 1e-6;
+constexpr double relativeTolerance = 1e-6;
+// While steps are recorded, runge_kutta_dopri5 takes none longer than stabilityShare / ‖J‖∞. The row-sum norm
+// bounds the eigenvalues, so each step times an eigenvalue lies within 1.5 of the origin, well inside the stepper's
+// stability region (which ends near −3.3 on the real axis; at −1.5 a step shrinks a stiff component to 0.23 of
+// itself).
+constexpr double stabilityShare = 1.5;
 // First trial step (h).
 constexpr double firstStep = 0.5;
 
@@ -442,17 +441,43 @@ double lastFiniteTime(const std::vector<double> &times)
     return end;
 }
 
-// Adaptive steps of odeint's dense-output stepper that have to get somewhere: a step that no longer moves the time
-// would be followed by others for ever, and steps that would need more than the budget allows are too slow to wait
-// for. The stop request is heard at every step, so that an integration of any length gives way within one step.
-// Each accepted step's end goes to the thread's recording, if any.
+// What an adaptive step has to pass: a step that no longer moves the time would be followed by others for ever, and
+// steps that would need more than the budget allows are too slow to wait for. The stop request is heard at every
+// step, so that an integration of any length gives way within one step. Each accepted step's end goes to the
+// thread's recording, if any.
+class stepChecks
+{
+public:
+    stepChecks(int solver, double end, const odeContext &c) : budget(solver, end), stop(c.stop), log(c.recording) {}
+
+    bool recording() const { return log != nullptr; }
+
+    // A step from `before` to `now` (h).
+    void accept(double before, double now)
+    {
+        if (!(now > before))
+            throw odeStalled(before);
+        budget.count(now);
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw odeStopped();
+        if (log)
+            log->stepEnds.push_back(now);
+    }
+
+private:
+    stepBudget budget;
+    const std::atomic<bool> *const stop;
+    odeStepLog *const log;
+};
+
+// The steps of odeint's dense-output stepper (rosenbrock4's), checked.
 template <class Stepper, class System>
 class adaptiveSteps
 {
 public:
     adaptiveSteps(Stepper &stepper, System system, const odeState &start, int solver, double end,
                   const odeContext &c)
-        : stepper(stepper), system(system), budget(solver, end), stop(c.stop), log(c.recording)
+        : stepper(stepper), system(system), checks(solver, end, c)
     {
         stepper.initialize(start, 0.0, firstStep);
     }
@@ -463,13 +488,7 @@ public:
     {
         const double before = time();
         stepper.do_step(system);
-        if (!(time() > before))
-            throw odeStalled(before);
-        budget.count(time());
-        if (stop && stop->load(std::memory_order_relaxed))
-            throw odeStopped();
-        if (log)
-            log->stepEnds.push_back(time());
+        checks.accept(before, time());
     }
 
     void state(double t, odeState &x) { stepper.calc_state(t, x); }
@@ -477,21 +496,23 @@ public:
 private:
     Stepper &stepper;
     System system;
-    stepBudget budget;
-    const std::atomic<bool> *const stop;
-    odeStepLog *const log;
+    stepChecks checks;
 };
 
-// The steps of one recorded interval, taken again by the bare rosenbrock4 with the dense output of its adaptive form.
-// A schedule's intervals are those of its recording, so the recorded steps always reach the requested times; were
-// they to run out, the last step length would serve on.
-template <class System>
+// The steps of one recorded interval, taken again by the bare stepper with the dense output of its adaptive form:
+// runge_kutta_dopri5 carries its derivative from step to step (first same as last), rosenbrock4 prepares its
+// interpolation after each step. A schedule's intervals are those of its recording, so the recorded steps always
+// reach the requested times; were they to run out, the last step length would serve on.
+template <class Stepper, class System>
 class replayedSteps
 {
 public:
     replayedSteps(System system, const odeState &start, const double *ends, const double *last, const odeContext &c)
-        : system(system), next(ends), last(last), stop(c.stop), x(start), previous(start.size()), error(start.size())
+        : system(system), next(ends), last(last), stop(c.stop), x(start), previous(start.size()), dxdt(start.size()),
+          previousDxdt(start.size()), error(start.size())
     {
+        if constexpr (firstSameAsLast)
+            system(x, dxdt, 0.0);
     }
 
     double time() const { return now; }
@@ -502,23 +523,104 @@ public:
         before = now;
         now = next < last ? *next++ : now + length;
         x.swap(previous);
-        stepper.do_step(system, previous, before, x, length, error);
-        stepper.prepare_dense_output();
+        if constexpr (firstSameAsLast) {
+            dxdt.swap(previousDxdt);
+            stepper.do_step(system, previous, previousDxdt, before, x, dxdt, length);
+        } else {
+            stepper.do_step(system, previous, before, x, length, error);
+            stepper.prepare_dense_output();
+        }
         if (stop && stop->load(std::memory_order_relaxed))
             throw odeStopped();
     }
 
-    void state(double t, odeState &out) { stepper.calc_state(t, out, previous, before, x, now); }
+    void state(double t, odeState &out)
+    {
+        if constexpr (firstSameAsLast)
+            stepper.calc_state(t, out, previous, previousDxdt, before, x, dxdt, now);
+        else
+            stepper.calc_state(t, out, previous, before, x, now);
+    }
 
 private:
-    odeint::rosenbrock4<double> stepper;
+    static constexpr bool firstSameAsLast = std::is_same_v<Stepper, odeint::runge_kutta_dopri5<odeState>>;
+    Stepper stepper;
     System system;
     const double *next;
     const double *const last;
     const std::atomic<bool> *const stop;
     double before = 0.0;
     double now = 0.0;
-    odeState x, previous, error;
+    odeState x, previous, dxdt, previousDxdt, error;
+};
+
+// runge_kutta_dopri5 stepped by its controlled form, with the dense output of dense_output_runge_kutta, checked.
+// While the thread records its steps for a replay, no step is longer than stabilityShare / ‖J‖∞: the controller
+// would hold a stiff model's steps at the edge of the stepper's stability, where the same steps at a parameter value
+// 2⁻¹³ away can grow without bound and their difference measures the stepper, not the model (receptor occupancy at
+// KON 1e3 L/mg/h: relative errors off by up to 98 %). The cap costs such a model about twice the steps; a model that
+// is not stiff never reaches it.
+template <class System, class Jacobian>
+class explicitSteps
+{
+public:
+    explicitSteps(System system, Jacobian jacobian, const odeState &start, double end, const odeContext &c)
+        : controlled(controlled_type::error_checker_type(absoluteTolerance, relativeTolerance, 1.0, 1.0)),
+          system(system), jacobian(jacobian), checks(0, end, c), x(start), previous(start.size()),
+          dxdt(start.size()), previousDxdt(start.size()), J(start.size(), start.size()), dfdt(start.size())
+    {
+        system(x, dxdt, 0.0);
+    }
+
+    double time() const { return now; }
+
+    void step()
+    {
+        before = now;
+        x.swap(previous);
+        dxdt.swap(previousDxdt);
+        if (checks.recording())
+            length = std::min(length, stableLength());
+        // Gives up as dense_output_runge_kutta does, after 500 rejected attempts.
+        odeint::failed_step_checker failed;
+        double t = before;
+        while (controlled.try_step(system, previous, previousDxdt, t, x, dxdt, length) != odeint::success)
+            failed();
+        now = t;
+        checks.accept(before, now);
+    }
+
+    void state(double t, odeState &out)
+    {
+        controlled.stepper().calc_state(t, out, previous, previousDxdt, before, x, dxdt, now);
+    }
+
+private:
+    using controlled_type = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
+
+    double stableLength()
+    {
+        jacobian(previous, J, before, dfdt);
+        double norm = 0.0;
+        for (std::size_t i = 0; i < J.size1(); ++i) {
+            double row = 0.0;
+            for (std::size_t j = 0; j < J.size2(); ++j)
+                row += std::abs(J(i, j));
+            norm = std::max(norm, row);
+        }
+        return norm > 0.0 ? stabilityShare / norm : std::numeric_limits<double>::infinity();
+    }
+
+    controlled_type controlled;
+    System system;
+    Jacobian jacobian;
+    stepChecks checks;
+    double before = 0.0;
+    double now = 0.0;
+    double length = firstStep;
+    odeState x, previous, dxdt, previousDxdt;
+    odeJacobian J;
+    odeState dfdt;
 };
 
 // Steps past each requested time and serves every time inside the last step by the dense output, so one
@@ -556,15 +658,28 @@ std::pair<const double *, const double *> replayedInterval(odeContext &c)
     return {log->stepEnds.data() + from, log->stepEnds.data() + to};
 }
 
-// Integrates `system` from `start` with `stepper` adaptively, recording its steps to the thread's recording.
-template <class Stepper, class System, class Recorder>
-void integrateAdaptively(odeContext &c, Stepper &stepper, System system, const odeState &start, int solver,
-                         const std::vector<double> &times, Recorder record)
+// Records the end of an interval's steps to the thread's recording.
+void endRecordedInterval(odeContext &c)
 {
-    adaptiveSteps<Stepper, System> steps(stepper, system, start, solver, lastFiniteTime(times), c);
-    integrateAtTimes(steps, start.size(), times, record);
     if (c.recording)
         c.recording->intervalEnds.push_back(c.recording->stepEnds.size());
+}
+
+// Integrates `system` from `start` with runge_kutta_dopri5: along the thread's replay if it holds this interval, else
+// adaptively.
+template <class System, class Jacobian, class Recorder>
+void integrateExplicit(odeContext &c, System system, Jacobian jacobian, const odeState &start,
+                       const std::vector<double> &times, Recorder record)
+{
+    const auto [first, last] = replayedInterval(c);
+    if (first) {
+        replayedSteps<odeint::runge_kutta_dopri5<odeState>, System> steps(system, start, first, last, c);
+        integrateAtTimes(steps, start.size(), times, record);
+        return;
+    }
+    explicitSteps<System, Jacobian> steps(system, jacobian, start, lastFiniteTime(times), c);
+    integrateAtTimes(steps, start.size(), times, record);
+    endRecordedInterval(c);
 }
 
 // Integrates `system` from `start` with rosenbrock4: along the thread's replay if it holds this interval, else
@@ -575,14 +690,16 @@ void integrateStiff(odeContext &c, System system, const odeState &start, const s
 {
     const auto [first, last] = replayedInterval(c);
     if (first) {
-        replayedSteps<System> steps(system, start, first, last, c);
+        replayedSteps<odeint::rosenbrock4<double>, System> steps(system, start, first, last, c);
         integrateAtTimes(steps, start.size(), times, record);
         return;
     }
     // Rosenbrock method of order 4 with an embedded order-3 error estimate.
     using controller = odeint::rosenbrock4_controller<odeint::rosenbrock4<double>>;
-    odeint::rosenbrock4_dense_output<controller> stepper(controller(absoluteTolerance, stiffRelativeTolerance));
-    integrateAdaptively(c, stepper, system, start, 1, times, record);
+    odeint::rosenbrock4_dense_output<controller> stepper(controller(absoluteTolerance, relativeTolerance));
+    adaptiveSteps<decltype(stepper), System> steps(stepper, system, start, 1, lastFiniteTime(times), c);
+    integrateAtTimes(steps, start.size(), times, record);
+    endRecordedInterval(c);
 }
 
 // Sets the units in which the interval's states are integrated: every PK amount in the interval's own amount (mg),
@@ -749,20 +866,16 @@ QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &t
     };
 
     const auto part = [&c, rhs](const odeState &x, odeState &dxdt, double t) { rhs(c, x, dxdt, t); };
+    const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
+        jacobian(c, x, J, t, dfdt);
+    };
     if (!stiff) {
-        // Dormand-Prince 5(4) with its 4th-order dense output; error weights of state and derivative both 1. It takes
-        // steps of its own choice under a replay too (see explicitRelativeTolerance).
-        using controlled = odeint::controlled_runge_kutta<odeint::runge_kutta_dopri5<odeState>>;
-        odeint::dense_output_runge_kutta<controlled> stepper(
-            controlled(controlled::error_checker_type(absoluteTolerance, explicitRelativeTolerance, 1.0, 1.0)));
-        integrateAdaptively(c, stepper, part, start, solver, times, record);
+        // Dormand-Prince 5(4) with its 4th-order dense output; error weights of state and derivative both 1.
+        integrateExplicit(c, part, partJacobian, start, times, record);
     } else if (timeDependent) {
         const autonomousPart autonomous(c, rhs, jacobian, size);
         integrateStiff(c, std::make_pair(std::cref(autonomous), std::cref(autonomous)), start, times, record);
     } else {
-        const auto partJacobian = [&c, jacobian](const odeState &x, odeJacobian &J, double t, odeState &dfdt) {
-            jacobian(c, x, J, t, dfdt);
-        };
         integrateStiff(c, std::make_pair(part, partJacobian), start, times, record);
     }
     return series;

@@ -18,9 +18,9 @@ void setOdeContext(const parameters &p, const model &m, double rate, double volu
 
 // Integrates from relative time 0 to each requested time (ascending, h) with runge_kutta_dopri5 (solver 0)
 // or rosenbrock4 (anything else). One series per state, PK states first, one value per requested time.
-// Every state is kept to within 1e-9 of its own size in the interval plus 1e-9 (runge_kutta_dopri5) or 1e-6
-// (rosenbrock4) of itself, whatever the unit of amount or effect and whatever the other doses (see
-// setIntegrationUnits in the source).
+// Every state is kept to within 1e-9 of its unit for the interval (the amount of drug the interval holds and
+// receives, or the larger of the effect's start and its additive SD) plus 1e-6 of itself, whatever the unit of
+// amount or effect and whatever the other doses.
 // Throws odeStalled when the time stops moving, odeStepLimit when the steps would not reach the last finite requested
 // time within the solver's step limit, and odeStopped on the calling thread's stop request.
 QVector<QVector<double>> integrateModel(int solver, const std::vector<double> &times);
@@ -40,7 +40,8 @@ struct odeStepLog
     std::vector<std::size_t> intervalEnds;
 };
 
-// For its lifetime, the calling thread's integrations append their accepted steps to *log, which starts empty.
+// For its lifetime, the calling thread's integrations append their accepted steps to *log, which starts empty, and
+// runge_kutta_dopri5 keeps its steps stable enough to be taken again at nearby parameter values.
 class odeStepRecording
 {
 public:
@@ -53,11 +54,10 @@ private:
     odeStepLog *previous;
 };
 
-// For its lifetime, the calling thread's rosenbrock4 integrations take the steps of *log, interval after interval, in
-// place of steps of their own choice. The Fisher information differences predictions at parameter values 2⁻¹³ apart:
-// each with steps of its own, their difference would hold the two integrations' different errors, magnified some
-// 8,000 times; on the same steps it is the derivative of one smooth map, as accurate as the predictions are.
-// runge_kutta_dopri5 chooses its own steps regardless (see the tolerances in the source).
+// For its lifetime, the calling thread's integrations take the steps of *log, interval after interval, in place of
+// steps of their own choice. The Fisher information differences predictions at parameter values 2⁻¹³ apart: each
+// with steps of its own, their difference would hold the two integrations' different errors, magnified some 8,000
+// times; on the same steps it is the derivative of one smooth map, as accurate as the predictions are.
 class odeStepReplay
 {
 public:

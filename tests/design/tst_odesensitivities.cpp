@@ -137,6 +137,7 @@ enum class study {
     michaelisMentenMicroDoseFirst,
     threeCompartmentsAdditiveFloor,
     receptorOccupancy,
+    receptorOccupancyFewSamples,
     turnover
 };
 
@@ -191,6 +192,17 @@ studyCase caseOf(study which, double kon, double amountScale, double effectScale
         s.pdAdd = 1;
         s.pdProp = 0.05;
         break;
+    case study::receptorOccupancyFewSamples:
+        // Six samples to 15 h with an effect error of 5: KON is known to within some 3e5 times itself.
+        c.m = pkModelOf(pkOneCompartment);
+        c.m.route = routeExtravascular;
+        makeReceptorOccupancy(c.m);
+        c.p = parameterSet(1.0, {10, 2}, 0.0, {kon / amountScale, 0.1});
+        s.observationTimes = {0.2, 0.4, 2, 4, 11.8, 15.2};
+        s.pkAdd = 0.05 * amountScale;
+        s.pkProp = 0.15;
+        s.pdAdd = 5;
+        break;
     case study::turnover:
         c.m = pkModelOf(pkOneCompartment);
         c.m.route = routeExtravascular;
@@ -226,6 +238,7 @@ QVector<double> exactRelativeErrorsOf(study which, const studyCase &c, double ef
     case study::threeCompartmentsAdditiveFloor:
         return exactRelativeErrors(oralThreeCompartments{4, 0, theta}, s);
     case study::receptorOccupancy:
+    case study::receptorOccupancyFewSamples:
         return exactRelativeErrors(oralEffectOde{3, 0, theta, false, 0.0}, s);
     case study::turnover:
         s.absoluteTolerance = 1e-14 * std::min(s.doseAmounts.constLast(), effectScale);
@@ -247,9 +260,9 @@ private slots:
     void relativeErrorsAgainstExactSensitivities();
 };
 
-// Within 1 % of the exact values, which both solvers missed by up to a factor of four where a sample fell after the
-// drug was gone: the nominal and perturbed integrations stepped apart there, and their difference held the
-// integration error magnified 8,000 times.
+// Within 1 % of the exact values. Where the nominal and perturbed integrations step apart, their difference holds the
+// integration error magnified 8,000 times: both solvers missed by a factor of four with a sample after the drug was
+// gone, and runge_kutta_dopri5 by up to 47 times where KON is barely identifiable.
 void tst_odesensitivities::relativeErrorsAgainstExactSensitivities_data()
 {
     QTest::addColumn<study>("which");
@@ -257,25 +270,30 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities_data()
     QTest::addColumn<double>("amountScale");
     QTest::addColumn<double>("effectScale");
     QTest::addColumn<int>("solver");
+    QTest::addColumn<double>("allowed");
     for (int solver : {0, 1}) {
         const char *name = solverNames[solver];
         QTest::addRow("%s, Michaelis-Menten, sample at 100 h", name)
-            << study::michaelisMentenTail << 0.0 << 1.0 << 1.0 << solver;
+            << study::michaelisMentenTail << 0.0 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, Michaelis-Menten in g", name)
-            << study::michaelisMentenTail << 0.0 << 1e-3 << 1.0 << solver;
+            << study::michaelisMentenTail << 0.0 << 1e-3 << 1.0 << solver << 0.01;
         QTest::addRow("%s, micro-dose before a large dose", name)
-            << study::michaelisMentenMicroDoseFirst << 0.0 << 1.0 << 1.0 << solver;
+            << study::michaelisMentenMicroDoseFirst << 0.0 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, micro-dose before a large dose, in g", name)
-            << study::michaelisMentenMicroDoseFirst << 0.0 << 1e-6 << 1.0 << solver;
+            << study::michaelisMentenMicroDoseFirst << 0.0 << 1e-6 << 1.0 << solver << 0.01;
         QTest::addRow("%s, three compartments, additive floor, 96 h", name)
-            << study::threeCompartmentsAdditiveFloor << 0.0 << 1.0 << 1.0 << solver;
+            << study::threeCompartmentsAdditiveFloor << 0.0 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, receptor occupancy, KON 1e3", name)
-            << study::receptorOccupancy << 1e3 << 1.0 << 1.0 << solver;
+            << study::receptorOccupancy << 1e3 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, receptor occupancy, KON 3e3", name)
-            << study::receptorOccupancy << 3e3 << 1.0 << 1.0 << solver;
-        QTest::addRow("%s, turnover", name) << study::turnover << 0.0 << 1.0 << 1.0 << solver;
-        QTest::addRow("%s, turnover, effect in mol/L", name) << study::turnover << 0.0 << 1.0 << 1e-6 << solver;
-        QTest::addRow("%s, turnover, amounts in g", name) << study::turnover << 0.0 << 1e-6 << 1.0 << solver;
+            << study::receptorOccupancy << 3e3 << 1.0 << 1.0 << solver << 0.01;
+        // Where so little is known of a parameter, rosenbrock4's long steps leave errors of some 1e-6 in the
+        // derivatives of its predictions that show in the few per cent.
+        QTest::addRow("%s, receptor occupancy, KON 1e3, barely identifiable", name)
+            << study::receptorOccupancyFewSamples << 1e3 << 1.0 << 1.0 << solver << (solver == 0 ? 0.01 : 0.03);
+        QTest::addRow("%s, turnover", name) << study::turnover << 0.0 << 1.0 << 1.0 << solver << 0.01;
+        QTest::addRow("%s, turnover, effect in mol/L", name) << study::turnover << 0.0 << 1.0 << 1e-6 << solver << 0.01;
+        QTest::addRow("%s, turnover, amounts in g", name) << study::turnover << 0.0 << 1e-6 << 1.0 << solver << 0.01;
     }
 }
 
@@ -286,12 +304,13 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
     QFETCH(double, amountScale);
     QFETCH(double, effectScale);
     QFETCH(int, solver);
+    QFETCH(double, allowed);
     const studyCase c = caseOf(which, kon, amountScale, effectScale);
     const QVector<double> exact = exactRelativeErrorsOf(which, c, effectScale);
     const QVector<double> program = programRelativeErrors(c.m, c.p, c.s, solver);
     QCOMPARE(program.size(), exact.size());
     for (int i = 0; i < exact.size(); ++i)
-        QVERIFY2(std::abs(program[i] / exact[i] - 1) < 0.01,
+        QVERIFY2(std::abs(program[i] / exact[i] - 1) < allowed,
                  qPrintable(QString("parameter %1: %2 against exact %3 (all: %4 against %5)")
                                 .arg(i).arg(program[i], 0, 'g', 6).arg(exact[i], 0, 'g', 6)
                                 .arg(debugText(program), debugText(exact))));
