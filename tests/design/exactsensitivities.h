@@ -9,10 +9,9 @@
 #include <boost/numeric/odeint/integrate/max_step_checker.hpp>
 #include <boost/numeric/odeint/stepper/generation.hpp>
 #include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
-#include <boost/numeric/ublas/lu.hpp>
-#include <boost/numeric/ublas/matrix.hpp>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 // A number with its derivative along one direction: arithmetic on it carries exact first derivatives.
@@ -135,19 +134,34 @@ QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule 
     }
     Q_ASSERT(next == m);
 
-    namespace ublas = boost::numeric::ublas;
+    // The FIM and its inverse by Gauss-Jordan elimination with partial pivoting.
     const std::size_t P = model.theta.size();
-    ublas::matrix<double> fim(P, P, 0.0);
+    std::vector<std::vector<double>> fim(P, std::vector<double>(2 * P, 0.0));
     for (int k = 0; k < 2 * m; ++k) {
         const double sd = k < m ? s.pkAdd + s.pkProp * y[std::size_t(k)] : s.pdAdd + s.pdProp * y[std::size_t(k)];
         for (std::size_t a = 0; a < P; ++a)
             for (std::size_t b = 0; b < P; ++b)
-                fim(a, b) += gradient[std::size_t(k)][a] * gradient[std::size_t(k)][b] / (sd * sd);
+                fim[a][b] += gradient[std::size_t(k)][a] * gradient[std::size_t(k)][b] / (sd * sd);
     }
-    ublas::permutation_matrix<std::size_t> pivots(P);
-    ublas::matrix<double> inverse = ublas::identity_matrix<double>(P);
-    ublas::lu_factorize(fim, pivots);
-    ublas::lu_substitute(fim, pivots, inverse);
+    for (std::size_t a = 0; a < P; ++a)
+        fim[a][P + a] = 1.0;
+    for (std::size_t col = 0; col < P; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < P; ++r)
+            if (std::abs(fim[r][col]) > std::abs(fim[pivot][col]))
+                pivot = r;
+        std::swap(fim[col], fim[pivot]);
+        const double scale = fim[col][col];
+        for (double &v : fim[col])
+            v /= scale;
+        for (std::size_t r = 0; r < P; ++r) {
+            const double factor = fim[r][col];
+            if (r != col && factor != 0.0)
+                for (std::size_t c = 0; c < 2 * P; ++c)
+                    fim[r][c] -= factor * fim[col][c];
+        }
+    }
+    const auto inverse = [&](std::size_t a, std::size_t b) { return fim[a][P + b]; };
     QVector<double> relativeErrors(p);
     for (int j = 0; j < p; ++j)
         relativeErrors[j] = std::sqrt(inverse(std::size_t(j), std::size_t(j))) / model.theta[std::size_t(j)];

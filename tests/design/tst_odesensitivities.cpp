@@ -8,6 +8,7 @@
 #include "tests/design/exactsensitivities.h"
 #include "tests/fixtures.h"
 
+#include <QHash>
 #include <QtTest>
 
 #include <cmath>
@@ -306,7 +307,12 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
     QFETCH(int, solver);
     QFETCH(double, allowed);
     const studyCase c = caseOf(which, kon, amountScale, effectScale);
-    const QVector<double> exact = exactRelativeErrorsOf(which, c, effectScale);
+    // Both solvers' rows of a study share its reference, the costly part under the sanitizers.
+    static QHash<QString, QVector<double>> references;
+    const QString key = QStringLiteral("%1 %2 %3 %4").arg(int(which)).arg(kon).arg(amountScale).arg(effectScale);
+    if (!references.contains(key))
+        references.insert(key, exactRelativeErrorsOf(which, c, effectScale));
+    const QVector<double> exact = references.value(key);
     const QVector<double> program = programRelativeErrors(c.m, c.p, c.s, solver);
     QCOMPARE(program.size(), exact.size());
     for (int i = 0; i < exact.size(); ++i)
