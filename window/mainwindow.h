@@ -244,8 +244,8 @@ private:
     void enterStepThree();
     void enterStepFive();
     void leaveStepFive();
-    // A user PD formula (the effect, or dE/dt and E(t=0)) in its editor that is not well formed, with the editor; no
-    // text for a built-in model.
+    // A user PD formula (the effect, or dE/dt and E(t=0)) in its editor that is not well formed or that names a
+    // parameter of the administration, PK or effect-compartment group, with the editor; no text for a built-in model.
     inputProblem formulaProblem() const;
     // The model check, then the user formulas: sets the record's verdict, and when it is false refuses the page
     // change at step 1 and returns false.
