@@ -14,6 +14,7 @@
 #include <QVector>
 
 class QPlainTextEdit;
+class QTableWidget;
 class Ui_MainWindow;
 
 class MainWindow : public QMainWindow
@@ -186,6 +187,9 @@ private:
 
     // Step 3
     bool observationTableComplete() const;
+    // The first cell of a schedule table that holds it back, named by its row and column header, as "Dose 2: Amount
+    // is empty."; empty when every cell holds a number.
+    QString scheduleCellAtFault(const QTableWidget *table) const;
     // The dose table's rows as last filled from or stored into the record, entry k in row k, each followed by Qt
     // through the rows removed and added since: a save finds the values of the modes not shown that belong to a row.
     QVector<QPersistentModelIndex> doseRowIdentities;
@@ -254,7 +258,7 @@ private:
     // the record's verdict and returns what to tell the user when it is false.
     inputProblem checkStepTwo();
     // Both schedule tables read into the record, then the schedule check; sets the record's verdict and returns what
-    // to tell the user when it is false (with the table that could not be stored).
+    // to tell the user when it is false, with the first cell that holds the table at fault back, and that table.
     inputProblem checkStepThree();
     // Declining the question: the working copy of the design is dropped and the list shows the last design.
     void declineRun();

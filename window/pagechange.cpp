@@ -52,7 +52,7 @@ std::pair<QString, QString> sharedParameter(const QStringList &formulaNames, con
 
 // The schedule table that a problem of step 3 is about: every text on the observation times or windows begins so,
 // and the others are about the doses.
-QWidget *scheduleTableAtFault(const Ui_MainWindow &ui, const QString &problem)
+QTableWidget *scheduleTableAtFault(const Ui_MainWindow &ui, const QString &problem)
 {
     return problem.startsWith(QLatin1String("The observation")) ? ui._3_0_tb_obs_time : ui._3_0_tb_doseAmount;
 }
@@ -262,7 +262,14 @@ MainWindow::inputProblem MainWindow::checkStepThree()
         problem = record.checkSchedule();
     else
         record.scheduleValid = false;
-    return {problem, scheduleTableAtFault(*ui, problem)};
+    if (problem.isEmpty())
+        return {};
+    // The sentence says which table; the cell says where in it.
+    QTableWidget *table = scheduleTableAtFault(*ui, problem);
+    const QString cell = scheduleCellAtFault(table);
+    if (!cell.isEmpty())
+        problem += QLatin1Char(' ') + cell;
+    return {problem, table};
 }
 
 void MainWindow::enterStepThree()

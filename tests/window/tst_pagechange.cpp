@@ -36,6 +36,7 @@ namespace {
 
 const QString observationScheduleText = QStringLiteral("The observation schedule has not been set properly.");
 const QString dosingScheduleText = QStringLiteral("The dosing schedule has not been set properly.");
+const QString timeBinText = QStringLiteral("The observation time bin has not been set properly.");
 const QString illConditionedText = QStringLiteral(
         "The coefficient of Variations may not be accurate; however, the experimental design was reliably optimized."
         "  The FIM is illconditioned hence the inverse of FIM was not able to be calculated accurately.");
@@ -287,11 +288,11 @@ void tst_pagechange::refusalSpeaksOverTheStepAtFault_data()
         << int(formulaNotWellFormed) << 2
         << "The PD formula \"C*/EMAX\" is not well formed: \"/\" has no left operand." << 0 << "textEdit_2";
     QTest::newRow("window without its end, step 4 chosen")
-        << int(windowWithoutEnd) << 3 << "The observation time bin has not been set properly." << 2
+        << int(windowWithoutEnd) << 3 << timeBinText + " Observation Time Bin 1: End Time is empty." << 2
         << "_3_0_tb_obs_time";
     // Step 5 is not entered: its checks do not say it again.
     QTest::newRow("window without its end, step 5 chosen")
-        << int(windowWithoutEnd) << 4 << "The observation time bin has not been set properly." << 2
+        << int(windowWithoutEnd) << 4 << timeBinText + " Observation Time Bin 1: End Time is empty." << 2
         << "_3_0_tb_obs_time";
     QTest::newRow("no observations, step 5 chosen")
         << int(noObservations) << 4
@@ -626,9 +627,10 @@ void tst_pagechange::leavingStepThreeRefused_data()
     QTest::addColumn<QString>("windowEnd");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("dose amount not a number") << int(evaluateOnly) << "abc" << "" << dosingScheduleText;
-    QTest::newRow("time bin end not a number") << int(optimiseTimes) << "100" << "x"
-                                               << "The observation time bin has not been set properly.";
+    QTest::newRow("dose amount not a number") << int(evaluateOnly) << "abc" << ""
+                                              << dosingScheduleText + " Dose 1: Amount \"abc\" is not a number.";
+    QTest::newRow("time bin end not a number")
+        << int(optimiseTimes) << "100" << "x" << timeBinText + " Observation Time Bin 1: End Time \"x\" is not a number.";
     QTest::newRow("negative dose time") << int(evaluateOnly) << "-" << "" << "The dosing time has not been set properly.";
 }
 
@@ -674,7 +676,7 @@ void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
     typeCell(observationTable(window), 1, 0, "4..5");
 
     goToPage(window, 1);
-    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.texts, QStringList{observationScheduleText + " Observation 2: Time \"4..5\" is not a number."});
     goToPage(window, 2);
     const QStringList typedTimes = {"0.5", "4..5", "2", "4", "8", "12", ""};
     QCOMPARE(scheduleInput::cells(doseTable(window)), (QStringList{"0|150", "|"}));
@@ -684,7 +686,7 @@ void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
     goToPage(window, 1);
     answers.texts.clear();
     goToPage(window, 4);
-    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.texts, QStringList{observationScheduleText + " Observation 2: Time \"4..5\" is not a number."});
     QCOMPARE(answers.questions(), 0);
     QVERIFY(!current(window).constraints.design.evaluated);
     QCOMPARE(scheduleInput::cells(observationTable(window)), typedTimes);
