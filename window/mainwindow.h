@@ -13,6 +13,8 @@
 #include <QPoint>
 #include <QVector>
 
+#include <optional>
+
 class QPlainTextEdit;
 class QTableWidget;
 class Ui_MainWindow;
@@ -198,6 +200,8 @@ private:
     // The grid whose text the step-4 field shows: writing the text of a large grid takes a noticeable time, and the
     // grid is laid again each time the windows are stored.
     QVector<double> shownTimeGrid;
+    // The number of discrete times that a spacing typed since replaced with 0; clearing the spacing brings it back.
+    std::optional<int> countReplacedBySpacing;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
 
     // Project file
