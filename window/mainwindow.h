@@ -13,7 +13,10 @@
 #include <QPoint>
 #include <QVector>
 
+#include <optional>
+
 class QPlainTextEdit;
+class QTableWidget;
 class Ui_MainWindow;
 
 class MainWindow : public QMainWindow
@@ -186,6 +189,9 @@ private:
 
     // Step 3
     bool observationTableComplete() const;
+    // The first cell of a schedule table that holds it back, named by its row and column header, as "Dose 2: Amount
+    // is empty."; empty when every cell holds a number.
+    QString scheduleCellAtFault(const QTableWidget *table) const;
     // The dose table's rows as last filled from or stored into the record, entry k in row k, each followed by Qt
     // through the rows removed and added since: a save finds the values of the modes not shown that belong to a row.
     QVector<QPersistentModelIndex> doseRowIdentities;
@@ -194,6 +200,8 @@ private:
     // The grid whose text the step-4 field shows: writing the text of a large grid takes a noticeable time, and the
     // grid is laid again each time the windows are stored.
     QVector<double> shownTimeGrid;
+    // The number of discrete times that a spacing typed since replaced with 0; clearing the spacing brings it back.
+    std::optional<int> countReplacedBySpacing;
     void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
 
     // Project file
@@ -244,8 +252,8 @@ private:
     void enterStepThree();
     void enterStepFive();
     void leaveStepFive();
-    // A user PD formula (the effect, or dE/dt and E(t=0)) in its editor that is not well formed, with the editor; no
-    // text for a built-in model.
+    // A user PD formula (the effect, or dE/dt and E(t=0)) in its editor that is not well formed or that names a
+    // parameter of the administration, PK or effect-compartment group, with the editor; no text for a built-in model.
     inputProblem formulaProblem() const;
     // The model check, then the user formulas: sets the record's verdict, and when it is false refuses the page
     // change at step 1 and returns false.
@@ -254,7 +262,7 @@ private:
     // the record's verdict and returns what to tell the user when it is false.
     inputProblem checkStepTwo();
     // Both schedule tables read into the record, then the schedule check; sets the record's verdict and returns what
-    // to tell the user when it is false (with the table that could not be stored).
+    // to tell the user when it is false, with the first cell that holds the table at fault back, and that table.
     inputProblem checkStepThree();
     // Declining the question: the working copy of the design is dropped and the list shows the last design.
     void declineRun();

@@ -152,6 +152,48 @@ void closeEntryRow(QTableWidget *table)
         table->insertRow(table->rowCount());
 }
 
+// What keeps a cell from being stored as a number: nothing, its emptiness, or a text that is not a finite number.
+enum class cellFault { none, empty, notANumber };
+
+cellFault faultOf(const QString &text)
+{
+    if (text.isEmpty())
+        return cellFault::empty;
+    return finiteNumber(text) ? cellFault::none : cellFault::notANumber;
+}
+
+// The marks of the cell's item follow its text: an empty cell pink, one whose text is not a number red, one that
+// holds a number none. The caller blocks the table's signals: each mark set emits cellChanged.
+void markCell(QTableWidgetItem *item)
+{
+    const cellFault fault = faultOf(item->text());
+    if (fault == cellFault::empty)
+        item->setBackground(QColor("pink"));
+    else
+        item->setData(Qt::BackgroundRole, QVariant());
+    if (fault == cellFault::notANumber)
+        item->setForeground(QColor("red"));
+    else
+        item->setData(Qt::ForegroundRole, QVariant());
+}
+
+bool isMarked(const QTableWidgetItem *item)
+{
+    return item && (item->data(Qt::BackgroundRole).isValid() || item->data(Qt::ForegroundRole).isValid());
+}
+
+// A marked cell is judged again at every edit, so that a number typed into it clears its mark at once; a cell not yet
+// marked is judged when the table is next read.
+void remarkEditedCell(QTableWidget *table, int row, int column)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (!isMarked(item))
+        return;
+    // Setting a mark emits cellChanged, whose slot would judge the same cell again.
+    const QSignalBlocker blocker(table);
+    markCell(item);
+}
+
 // Marks every cell but those of the entry row that is not a finite number: an empty one pink, one with other text
 // red. True when nothing was marked.
 bool markInvalidCells(QTableWidget *table)
@@ -162,19 +204,42 @@ bool markInvalidCells(QTableWidget *table)
     bool valid = true;
     for (int r = 0; r + 1 < table->rowCount(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
-            const QString text = cellText(table, r, c);
-            if (text.isEmpty()) {
-                if (!table->item(r, c))
-                    table->setItem(r, c, new QTableWidgetItem(QString()));
-                table->item(r, c)->setBackground(QColor("pink"));
-                valid = false;
-            } else if (!finiteNumber(text)) {
-                table->item(r, c)->setForeground(QColor("red"));
-                valid = false;
-            }
+            if (faultOf(cellText(table, r, c)) == cellFault::none)
+                continue;
+            if (!table->item(r, c))
+                table->setItem(r, c, new QTableWidgetItem(QString()));
+            markCell(table->item(r, c));
+            valid = false;
         }
     }
     return valid;
+}
+
+// The first cell, row by row, that keeps the table from the record, named by the row label and number and by the
+// column header: "Dose 2: Amount is empty." or "Dose 2: Amount "ten" is not a number.". A table without any row is
+// held back by the first cell of its entry row, which the schedule needs filled. Empty when every cell holds a number.
+QString firstCellAtFault(const QTableWidget *table, const QString &rowLabel)
+{
+    const auto cellName = [table, &rowLabel](int r, int c) {
+        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+        return QStringLiteral("%1%2: %3").arg(rowLabel).arg(r + 1).arg(header ? header->text() : QString());
+    };
+    if (table->rowCount() <= 1 && table->columnCount() > 0)
+        return cellName(0, 0) + QStringLiteral(" is empty.");
+    for (int r = 0; r + 1 < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString text = cellText(table, r, c);
+            switch (faultOf(text)) {
+            case cellFault::none:
+                break;
+            case cellFault::empty:
+                return cellName(r, c) + QStringLiteral(" is empty.");
+            case cellFault::notANumber:
+                return cellName(r, c) + QStringLiteral(" \"%1\" is not a number.").arg(text);
+            }
+        }
+    }
+    return QString();
 }
 
 bool layoutMatches(const QTableWidget *table, const scheduleLayout &layout)
@@ -330,17 +395,26 @@ void MainWindow::on__3_0_sb_numObs_valueChanged(int value)
     designs[currentDesign].constraints.numObs = value;
 }
 
-void MainWindow::on__3_0_tb_obs_time_cellChanged(int row, int)
+void MainWindow::on__3_0_tb_obs_time_cellChanged(int row, int column)
 {
+    remarkEditedCell(ui->_3_0_tb_obs_time, row, column);
     // Judged on the grown table: the time that fills the entry row counts at once, not one edit later.
     growOrShrink(ui->_3_0_tb_obs_time, row);
     if (ui->_3_frame_2->isHidden() && observationTableComplete())
         ui->_3_frame_2->show();
 }
 
-void MainWindow::on__3_0_tb_doseAmount_cellChanged(int row, int)
+void MainWindow::on__3_0_tb_doseAmount_cellChanged(int row, int column)
 {
+    remarkEditedCell(ui->_3_0_tb_doseAmount, row, column);
     growOrShrink(ui->_3_0_tb_doseAmount, row);
+}
+
+QString MainWindow::scheduleCellAtFault(const QTableWidget *table) const
+{
+    const QString label = table == ui->_3_0_tb_doseAmount ? QStringLiteral("Dose ")
+                                                           : observationLabel(designs[currentDesign].constraints);
+    return firstCellAtFault(table, label);
 }
 
 // Complete enough to go on to the doses: the first window given, or as many observation times as the PK and the

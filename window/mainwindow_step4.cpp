@@ -164,16 +164,23 @@ void MainWindow::on__4_6_cb_odeSolver_currentIndexChanged(int index)
 
 void MainWindow::on__4_sb_numDiscreteTime_valueChanged(int)
 {
+    // The count chosen now is the one a cleared spacing leaves in force.
+    countReplacedBySpacing.reset();
     // A blank spacing field leaves the grid to the count; its slot lays the grid.
     ui->_4_te_discreteTimeScale->clear();
 }
 
 void MainWindow::on__4_te_discreteTimeScale_textChanged()
 {
-    if (typedSpacing(ui->_4_te_discreteTimeScale->toPlainText())) {
-        // The count's slot would clear this field while the user is still typing in it.
-        const QSignalBlocker blocker(ui->_4_sb_numDiscreteTime);
+    const QString text = ui->_4_te_discreteTimeScale->toPlainText();
+    // The count's slot would clear this field while the user is still typing in it.
+    const QSignalBlocker blocker(ui->_4_sb_numDiscreteTime);
+    if (typedSpacing(text) && ui->_4_sb_numDiscreteTime->value() != 0) {
+        countReplacedBySpacing = ui->_4_sb_numDiscreteTime->value();
         ui->_4_sb_numDiscreteTime->setValue(0);
+    } else if (blank(text) && countReplacedBySpacing) {
+        ui->_4_sb_numDiscreteTime->setValue(*countReplacedBySpacing);
+        countReplacedBySpacing.reset();
     }
     rebuildTimeGrid();
 }

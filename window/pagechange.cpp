@@ -35,9 +35,24 @@ QWidget *missingChoice(const Ui_MainWindow &ui, const model &m)
     return nullptr;
 }
 
+// The first parameter of the administration, PK or effect-compartment group that a formula also names, as the group
+// spells it, with the group's name; no name when it shares none. The formula language is case-insensitive, so a
+// name typed in another case is the same parameter.
+std::pair<QString, QString> sharedParameter(const QStringList &formulaNames, const parameters &set)
+{
+    const std::pair<const parameterGroup *, const char *> groups[] = {
+            {&set.administration, "administration"}, {&set.pk, "PK"}, {&set.effectCompartment, "effect-compartment"}};
+    for (const QString &name : formulaNames)
+        for (const auto &group : groups)
+            for (const QString &other : group.first->names)
+                if (name.compare(other, Qt::CaseInsensitive) == 0)
+                    return {other, QString::fromLatin1(group.second)};
+    return {};
+}
+
 // The schedule table that a problem of step 3 is about: every text on the observation times or windows begins so,
 // and the others are about the doses.
-QWidget *scheduleTableAtFault(const Ui_MainWindow &ui, const QString &problem)
+QTableWidget *scheduleTableAtFault(const Ui_MainWindow &ui, const QString &problem)
 {
     return problem.startsWith(QLatin1String("The observation")) ? ui._3_0_tb_obs_time : ui._3_0_tb_doseAmount;
 }
@@ -139,11 +154,21 @@ MainWindow::inputProblem MainWindow::formulaProblem() const
     QVector<std::pair<QTextEdit *, QString>> editors = {{ui->textEdit_2, QStringLiteral("PD")}};
     if (m.pdModel == userPdOde)
         editors = {{ui->textEdit_2, QStringLiteral("dE/dt")}, {ui->textEdit_3, QStringLiteral("E(t=0)")}};
+    const parameters guesses = designs[currentDesign].parameterSets.value(0);
     for (const auto &editor : qAsConst(editors)) {
         const QString text = editor.first->toPlainText();
         const QString problem = formulaParser::wellFormednessProblem(text);
         if (!problem.isEmpty())
             return {QStringLiteral("The %1 formula \"%2\" is not well formed: %3.").arg(editor.second, text, problem),
+                    editor.first};
+        // Every name of a formula becomes a PD parameter of its own: one that the other groups have already would be
+        // listed, guessed and estimated twice under one name, and the results of one shown for the other.
+        const std::pair<QString, QString> shared =
+                sharedParameter(formulaParser(text).variableNames().mid(3), guesses);
+        if (!shared.first.isEmpty())
+            return {QStringLiteral("The %1 formula \"%2\" names %3, which is already a parameter of the %4 group: "
+                                   "give the PD parameter a name of its own.")
+                            .arg(editor.second, text, shared.first, shared.second),
                     editor.first};
     }
     return {};
@@ -237,7 +262,14 @@ MainWindow::inputProblem MainWindow::checkStepThree()
         problem = record.checkSchedule();
     else
         record.scheduleValid = false;
-    return {problem, scheduleTableAtFault(*ui, problem)};
+    if (problem.isEmpty())
+        return {};
+    // The sentence says which table; the cell says where in it.
+    QTableWidget *table = scheduleTableAtFault(*ui, problem);
+    const QString cell = scheduleCellAtFault(table);
+    if (!cell.isEmpty())
+        problem += QLatin1Char(' ') + cell;
+    return {problem, table};
 }
 
 void MainWindow::enterStepThree()

@@ -99,6 +99,8 @@ private slots:
     void typedSpacingSurvivesItsCascade();
     void spacingThatIsNoPositiveNumberIsNamed_data();
     void spacingThatIsNoPositiveNumberIsNamed();
+    void clearedSpacingBringsBackTheCount_data();
+    void clearedSpacingBringsBackTheCount();
     void tabLeavesTheSpacingField();
     void settingThatLaysNoGridIsNamed_data();
     void settingThatLaysNoGridIsNamed();
@@ -278,10 +280,7 @@ void tst_optionhandlers::spacingThatIsNoPositiveNumberIsNamed_data()
     QTest::newRow("a tab inside") << QStringList{"0.5\tQ"} << 120 << 0 << notANumber << field;
     QTest::newRow("a text that is no number after a spacing")
         << QStringList{"2", "0,5"} << 0 << 0 << notANumber << field;
-    QTest::newRow("cleared after a spacing")
-        << QStringList{"2", ""} << 0 << 0
-        << "A Number of Discrete Time of 0 lays no candidate time in the observation time bins: set it to 1 or more."
-        << "_4_sb_numDiscreteTime";
+    QTest::newRow("cleared after a spacing") << QStringList{"2", ""} << 120 << 120 << QString() << QString();
     QTest::newRow("cleared after a text that is no number") << QStringList{"0,5", ""} << 120 << 120 << QString()
                                                             << QString();
     QTest::newRow("0.5") << QStringList{"0.5"} << 0 << 48 << QString() << QString();
@@ -330,6 +329,55 @@ void tst_optionhandlers::spacingThatIsNoPositiveNumberIsNamed()
     QCOMPARE(spacing->toPlainText(), texts.last());
     window->activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, qPrintable(focused)));
+}
+
+void tst_optionhandlers::clearedSpacingBringsBackTheCount_data()
+{
+    // What the user does, in order: "count N" sets the count box, "set T" puts T into the spacing field, "keys T" types
+    // T at its end key by key, "erase" empties it key by key.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("pointCount");
+
+    QTest::newRow("the count of the start") << QStringList{"set 2", "set "} << 120;
+    QTest::newRow("a count chosen before") << QStringList{"count 40", "set 0.5", "set "} << 40;
+    QTest::newRow("typed and erased key by key") << QStringList{"keys 0.25", "erase"} << 120;
+    QTest::newRow("through a text that is no number") << QStringList{"set 2", "set 2x", "set "} << 120;
+    QTest::newRow("a second spacing replaces no count") << QStringList{"count 40", "set 2", "set 0.5", "set "} << 40;
+    QTest::newRow("a count chosen while a spacing stands") << QStringList{"set 2", "count 30"} << 30;
+    QTest::newRow("a spacing after that count, cleared") << QStringList{"set 2", "count 30", "set 0.5", "set "} << 30;
+}
+
+// A spacing sets the count to 0 while it lays the grid; once it is cleared, the grid is laid by the count it replaced.
+void tst_optionhandlers::clearedSpacingBringsBackTheCount()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, pointCount);
+
+    enterStudyOptimisingTimes(window, 4, {"0", "24"});
+    for (const QString &step : steps) {
+        const QString action = step.section(QLatin1Char(' '), 0, 0);
+        const QString argument = step.section(QLatin1Char(' '), 1);
+        if (action == "count") {
+            count->setValue(argument.toInt());
+        } else if (action == "set") {
+            spacing->setPlainText(argument);
+        } else if (action == "keys") {
+            QTest::keyClicks(spacing, argument);
+            QCOMPARE(count->value(), 0);
+        } else {
+            while (!spacing->toPlainText().isEmpty())
+                QTest::keyClick(spacing, Qt::Key_Backspace);
+        }
+    }
+
+    QCOMPARE(spacing->toPlainText(), QString());
+    QCOMPARE(count->value(), pointCount);
+    const QVector<double> &laid = window->designs[0].constraints.timeGrid;
+    QCOMPARE(laid.size(), pointCount);
+    QCOMPARE(laid.first(), 24.0 / pointCount);
+    QCOMPARE(laid.last(), 24.0);
+    QCOMPARE(grid->toPlainText(), rowToText(window->designs[0].constraints.timeGrid));
+    QCOMPARE(widget<QLabel>(window, "_4_lb_timeGridProblem")->text(), QString());
 }
 
 // Tab typed in the spacing field moves the keyboard on, as in the other fields, and leaves the spacing as typed.

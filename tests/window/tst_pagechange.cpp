@@ -36,6 +36,7 @@ namespace {
 
 const QString observationScheduleText = QStringLiteral("The observation schedule has not been set properly.");
 const QString dosingScheduleText = QStringLiteral("The dosing schedule has not been set properly.");
+const QString timeBinText = QStringLiteral("The observation time bin has not been set properly.");
 const QString illConditionedText = QStringLiteral(
         "The coefficient of Variations may not be accurate; however, the experimental design was reliably optimized."
         "  The FIM is illconditioned hence the inverse of FIM was not able to be calculated accurately.");
@@ -287,11 +288,11 @@ void tst_pagechange::refusalSpeaksOverTheStepAtFault_data()
         << int(formulaNotWellFormed) << 2
         << "The PD formula \"C*/EMAX\" is not well formed: \"/\" has no left operand." << 0 << "textEdit_2";
     QTest::newRow("window without its end, step 4 chosen")
-        << int(windowWithoutEnd) << 3 << "The observation time bin has not been set properly." << 2
+        << int(windowWithoutEnd) << 3 << timeBinText + " Observation Time Bin 1: End Time is empty." << 2
         << "_3_0_tb_obs_time";
     // Step 5 is not entered: its checks do not say it again.
     QTest::newRow("window without its end, step 5 chosen")
-        << int(windowWithoutEnd) << 4 << "The observation time bin has not been set properly." << 2
+        << int(windowWithoutEnd) << 4 << timeBinText + " Observation Time Bin 1: End Time is empty." << 2
         << "_3_0_tb_obs_time";
     QTest::newRow("no observations, step 5 chosen")
         << int(noObservations) << 4
@@ -373,52 +374,84 @@ void tst_pagechange::refusalSpeaksOverTheStepAtFault()
 
 void tst_pagechange::formulasCheckedOnLeavingStepOne_data()
 {
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<bool>("effectCompartment");
     QTest::addColumn<QString>("formula");  // E=, or dE/dt= when an E(t=0) is given
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("message");  // none when step 1 may be left
     QTest::addColumn<QString>("focused");
 
+    // Extra-vascular doses into one compartment: Ka, V and CL.
+    const auto oral = [](const char *name) -> QTestData & { return QTest::newRow(name) << 2 << 1 << false; };
     const auto refusal = [](const char *kind, const char *formula, const char *problem) {
         return QStringLiteral("The %1 formula \"%2\" is not well formed: %3.").arg(kind, formula, problem);
     };
-    QTest::newRow("operator for an operand")
-        << "C*/EMAX" << "" << refusal("PD", "C*/EMAX", "\"/\" has no left operand") << "textEdit_2";
-    QTest::newRow("parenthesis not closed")
+    oral("operator for an operand") << "C*/EMAX" << "" << refusal("PD", "C*/EMAX", "\"/\" has no left operand")
+                                    << "textEdit_2";
+    oral("parenthesis not closed")
         << "(C/(EC50+C)*EMAX" << "" << refusal("PD", "(C/(EC50+C)*EMAX", "\"(\" at character 1 has no \")\"")
         << "textEdit_2";
-    QTest::newRow("parenthesis not opened")
+    oral("parenthesis not opened")
         << "EMAX*C/(EC50+C))" << "" << refusal("PD", "EMAX*C/(EC50+C))", "\")\" at character 16 has no \"(\"")
         << "textEdit_2";
-    QTest::newRow("term lost") << "EMAX*C+" << "" << refusal("PD", "EMAX*C+", "\"+\" has no right operand")
-                               << "textEdit_2";
-    QTest::newRow("function without argument")
+    oral("term lost") << "EMAX*C+" << "" << refusal("PD", "EMAX*C+", "\"+\" has no right operand") << "textEdit_2";
+    oral("function without argument")
         << "EMAX*EXP()" << "" << refusal("PD", "EMAX*EXP()", "\"EXP(\" has no argument") << "textEdit_2";
-    QTest::newRow("character outside the language")
+    oral("character outside the language")
         << "EMAX\u00d7C" << "" << refusal("PD", "EMAX\u00d7C", "\"\u00d7\" is not part of the formula language")
         << "textEdit_2";
-    QTest::newRow("operator missing") << "EMAX(C)" << ""
-                                      << refusal("PD", "EMAX(C)", "\"EMAX\" is followed by \"(\" without an operator")
-                                      << "textEdit_2";
-    QTest::newRow("empty") << "" << "" << refusal("PD", "", "it is empty") << "textEdit_2";
-    QTest::newRow("rate not well formed") << "KIN-*E" << "BASE"
-                                          << refusal("dE/dt", "KIN-*E", "\"*\" has no left operand") << "textEdit_2";
-    QTest::newRow("initial effect not well formed")
+    oral("operator missing") << "EMAX(C)" << ""
+                             << refusal("PD", "EMAX(C)", "\"EMAX\" is followed by \"(\" without an operator")
+                             << "textEdit_2";
+    oral("empty") << "" << "" << refusal("PD", "", "it is empty") << "textEdit_2";
+    oral("rate not well formed") << "KIN-*E" << "BASE" << refusal("dE/dt", "KIN-*E", "\"*\" has no left operand")
+                                 << "textEdit_2";
+    oral("initial effect not well formed")
         << "KIN-KOUT*E" << "BASE*" << refusal("E(t=0)", "BASE*", "\"*\" has no right operand") << "textEdit_3";
-    QTest::newRow("signs") << "-EMAX*-C/(EC50+C)+EXP(-K*C)" << "" << QString() << QString();
-    QTest::newRow("signs in an ODE") << "-KOUT*E+KIN" << "-1+BASE" << QString() << QString();
+    oral("signs") << "-EMAX*-C/(EC50+C)+EXP(-K*C)" << "" << QString() << QString();
+    oral("signs in an ODE") << "-KOUT*E+KIN" << "-1+BASE" << QString() << QString();
+
+    const auto shared = [](const char *kind, const char *formula, const char *name, const char *group) {
+        return QStringLiteral("The %1 formula \"%2\" names %3, which is already a parameter of the %4 group: give the "
+                              "PD parameter a name of its own.")
+                .arg(kind, formula, name, group);
+    };
+    oral("the volume of an oral one-compartment model")
+        << "EMAX*C/(EC50+C)+V" << "" << shared("PD", "EMAX*C/(EC50+C)+V", "V", "PK") << "textEdit_2";
+    oral("the absorption rate, typed in lower case")
+        << "emax*c/(ec50+c)*ka" << "" << shared("PD", "emax*c/(ec50+c)*ka", "Ka", "administration") << "textEdit_2";
+    oral("a clearance in the initial effect")
+        << "KIN-KOUT*E" << "CL" << shared("E(t=0)", "CL", "CL", "PK") << "textEdit_3";
+    oral("KE0 without the effect compartment") << "KE0*C" << "" << QString() << QString();
+    oral("a name that begins with V") << "VMAX*C" << "" << QString() << QString();
+    QTest::newRow("the effect-compartment rate")
+        << 1 << 1 << true << "EMAX*C/(EC50+KE0)" << ""
+        << shared("PD", "EMAX*C/(EC50+KE0)", "KE0", "effect-compartment") << "textEdit_2";
+    QTest::newRow("a Michaelis-Menten parameter in another case")
+        << 1 << 4 << false << "VM*C" << "" << shared("PD", "VM*C", "Vm", "PK") << "textEdit_2";
+    QTest::newRow("an intercompartmental clearance in the rate of an ODE")
+        << 1 << 2 << false << "KIN-Q1*E" << "BASE" << shared("dE/dt", "KIN-Q1*E", "Q1", "PK") << "textEdit_2";
+    QTest::newRow("KA without oral doses") << 1 << 1 << false << "KA*C" << "" << QString() << QString();
 }
 
-// A formula that would compile into another model keeps the user on step 1 with its editor, told what and where.
+// A formula that would compile into another model keeps the user on step 1 with its editor, told what and where; so
+// does one that names a parameter of the administration, PK or effect-compartment group, which would give step 2 two
+// rows of one name. Entering step 5 straight from step 1 refuses it the same way.
 void tst_pagechange::formulasCheckedOnLeavingStepOne()
 {
+    QFETCH(int, route);
+    QFETCH(int, pkModel);
+    QFETCH(bool, effectCompartment);
     QFETCH(QString, formula);
     QFETCH(QString, initial);
     QFETCH(QString, message);
     QFETCH(QString, focused);
 
     runAnswers answers;
-    studyInput::chooseRoute(window, 2);
-    studyInput::choosePkModel(window, 1);
+    studyInput::chooseRoute(window, route);
+    studyInput::choosePkModel(window, pkModel);
+    studyInput::useEffectCompartment(window, effectCompartment);
     studyInput::choosePdModel(window, initial.isEmpty() ? QStringLiteral("PD model given by a function")
                                                         : QStringLiteral("PD model given by an ODE with an Initial Condition"));
     studyInput::typePdFormula(window, formula);
@@ -439,6 +472,11 @@ void tst_pagechange::formulasCheckedOnLeavingStepOne()
     QVERIFY(!current(window).modelsValid);
     window->activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, qPrintable(focused)));
+
+    answers.texts.clear();
+    goToPage(window, 4);
+    QCOMPARE(answers.texts, QStringList{message});
+    QCOMPARE(toolBox(window)->currentIndex(), 0);
 }
 
 // A project file holding a formula that is not well formed still loads; entering step 5 refuses it over step 1, as
@@ -589,9 +627,10 @@ void tst_pagechange::leavingStepThreeRefused_data()
     QTest::addColumn<QString>("windowEnd");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("dose amount not a number") << int(evaluateOnly) << "abc" << "" << dosingScheduleText;
-    QTest::newRow("time bin end not a number") << int(optimiseTimes) << "100" << "x"
-                                               << "The observation time bin has not been set properly.";
+    QTest::newRow("dose amount not a number") << int(evaluateOnly) << "abc" << ""
+                                              << dosingScheduleText + " Dose 1: Amount \"abc\" is not a number.";
+    QTest::newRow("time bin end not a number")
+        << int(optimiseTimes) << "100" << "x" << timeBinText + " Observation Time Bin 1: End Time \"x\" is not a number.";
     QTest::newRow("negative dose time") << int(evaluateOnly) << "-" << "" << "The dosing time has not been set properly.";
 }
 
@@ -637,7 +676,7 @@ void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
     typeCell(observationTable(window), 1, 0, "4..5");
 
     goToPage(window, 1);
-    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.texts, QStringList{observationScheduleText + " Observation 2: Time \"4..5\" is not a number."});
     goToPage(window, 2);
     const QStringList typedTimes = {"0.5", "4..5", "2", "4", "8", "12", ""};
     QCOMPARE(scheduleInput::cells(doseTable(window)), (QStringList{"0|150", "|"}));
@@ -647,7 +686,7 @@ void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
     goToPage(window, 1);
     answers.texts.clear();
     goToPage(window, 4);
-    QCOMPARE(answers.texts, QStringList{observationScheduleText});
+    QCOMPARE(answers.texts, QStringList{observationScheduleText + " Observation 2: Time \"4..5\" is not a number."});
     QCOMPARE(answers.questions(), 0);
     QVERIFY(!current(window).constraints.design.evaluated);
     QCOMPARE(scheduleInput::cells(observationTable(window)), typedTimes);

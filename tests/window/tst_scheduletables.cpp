@@ -187,6 +187,10 @@ private slots:
     void layouts();
     void invalidCellsAreMarkedAndStoredAsMissing_data();
     void invalidCellsAreMarkedAndStoredAsMissing();
+    void markFollowsTheMendedCell_data();
+    void markFollowsTheMendedCell();
+    void refusalNamesTheCellAtFault_data();
+    void refusalNamesTheCellAtFault();
     void layoutOfAnotherModeIsNotStored();
     void growAndShrink_data();
     void growAndShrink();
@@ -367,6 +371,123 @@ void tst_scheduletables::invalidCellsAreMarkedAndStoredAsMissing()
     QCOMPARE(numberTexts(stored.observationTimes), timesKept);
     QCOMPARE(numberTexts(stored.doseTimes), (QStringList{"0", "12"}));
     QCOMPARE(numberTexts(stored.doseAmounts), amountsKept);
+}
+
+void tst_scheduletables::markFollowsTheMendedCell_data()
+{
+    QTest::addColumn<bool>("inDoseTable");
+    QTest::addColumn<QString>("typed");    // the cell's text when step 3 is refused
+    QTest::addColumn<QString>("mended");   // typed over it after the refusal
+    QTest::addColumn<bool>("pinkAfter");
+    QTest::addColumn<bool>("redAfter");
+
+    QTest::newRow("missing amount given a number") << true << "" << "50" << false << false;
+    QTest::newRow("amount that is no number given a number") << true << "fifty" << "50" << false << false;
+    QTest::newRow("observation time that is no number given a number") << false << "2 h" << "2" << false << false;
+    QTest::newRow("missing amount given a text that is no number") << true << "" << "fifty" << false << true;
+    QTest::newRow("amount that is no number emptied") << true << "fifty" << "" << true << false;
+}
+
+// A marked cell shows at every edit what it holds: a number typed into it clears its mark at once, without a switch of
+// mode, and a cell still at fault shows its fault. Once every cell holds a number, step 3 may be left.
+void tst_scheduletables::markFollowsTheMendedCell()
+{
+    QFETCH(bool, inDoseTable);
+    QFETCH(QString, typed);
+    QFETCH(QString, mended);
+    QFETCH(bool, pinkAfter);
+    QFETCH(bool, redAfter);
+
+    studyInput::enterExampleStudy(window);
+    evaluatedStudy::goToStep(window, 2);
+    evaluatedStudy::goToStep(window, 3);
+    choose(window, evaluateOnly);
+    typeRows(observations, {{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}});
+    typeRows(doses, {{"0", "100"}, {"12", "50"}});
+    QTableWidget *table = inDoseTable ? doses : observations;
+    const int column = table->columnCount() - 1;
+    typeCell(table, 1, column, typed);
+
+    runAnswers answers(false);
+    auto *toolBox = widget<QToolBox>(window, "toolBox");
+    evaluatedStudy::goToStep(window, 4);
+    QCOMPARE(toolBox->currentIndex(), 2);
+    QCOMPARE(markedPink(table, 1, column), typed.isEmpty());
+    QCOMPARE(markedRed(table->item(1, column)), !typed.isEmpty());
+
+    typeCell(table, 1, column, mended);
+    QCOMPARE(markedPink(table, 1, column), pinkAfter);
+    QCOMPARE(markedRed(table->item(1, column)), redAfter);
+    if (pinkAfter || redAfter)
+        return;
+    // Cleared, not painted over: the cell looks like every other cell.
+    QVERIFY(!table->item(1, column)->data(Qt::BackgroundRole).isValid());
+    QVERIFY(!table->item(1, column)->data(Qt::ForegroundRole).isValid());
+    answers.texts.clear();
+    evaluatedStudy::goToStep(window, 4);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(toolBox->currentIndex(), 3);
+}
+
+void tst_scheduletables::refusalNamesTheCellAtFault_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QVector<QStringList>>("observationRows");
+    QTest::addColumn<QVector<QStringList>>("doseRows");
+    QTest::addColumn<QString>("message");
+
+    const QVector<QStringList> samples{{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}};
+    const QString schedule = QStringLiteral("The dosing schedule has not been set properly. ");
+    QTest::newRow("second dose without its amount")
+        << int(routeExtravascular) << int(evaluateOnly) << samples << QVector<QStringList>{{"0", "100"}, {"12"}}
+        << schedule + "Dose 2: Amount is empty.";
+    QTest::newRow("the first cell at fault, row by row")
+        << int(routeExtravascular) << int(evaluateOnly) << samples
+        << QVector<QStringList>{{"0", "100"}, {"2 d", "50"}, {"12", ""}}
+        << schedule + "Dose 2: Time \"2 d\" is not a number.";
+    QTest::newRow("infusion duration that is no number")
+        << int(routeInfusion) << int(evaluateOnly) << samples
+        << QVector<QStringList>{{"0", "1", "100"}, {"12", "one", "50"}}
+        << schedule + "Dose 2: Infusion Duration \"one\" is not a number.";
+    QTest::newRow("no dose at all")
+        << int(routeExtravascular) << int(evaluateOnly) << samples << QVector<QStringList>{}
+        << schedule + "Dose 1: Time is empty.";
+    QTest::newRow("bound missing")
+        << int(routeExtravascular) << int(optimiseDoses) << samples << QVector<QStringList>{{"0", "10", "100"}, {"12", "10"}}
+        << "The upper and lower bounds of the dosing amoount has not been set properly. Dose 2: Maximum Amount is "
+           "empty.";
+    QTest::newRow("observation time that is no number")
+        << int(routeExtravascular) << int(evaluateOnly) << QVector<QStringList>{{"0.5"}, {"2 h"}, {"4"}}
+        << QVector<QStringList>{{"0", "100"}}
+        << "The observation schedule has not been set properly. Observation 2: Time \"2 h\" is not a number.";
+    QTest::newRow("a negative amount, a number in its cell")
+        << int(routeExtravascular) << int(evaluateOnly) << samples << QVector<QStringList>{{"0", "-5"}}
+        << "Dosage has not been set properly.";
+}
+
+// The refusal of step 3 keeps its sentence and adds the first cell that holds the schedule back, by its row and the
+// table's own column header.
+void tst_scheduletables::refusalNamesTheCellAtFault()
+{
+    QFETCH(int, route);
+    QFETCH(int, mode);
+    QFETCH(QVector<QStringList>, observationRows);
+    QFETCH(QVector<QStringList>, doseRows);
+    QFETCH(QString, message);
+
+    studyInput::enterExampleStudy(window);
+    chooseRoute(window, route);
+    evaluatedStudy::goToStep(window, 2);
+    evaluatedStudy::goToStep(window, 3);
+    choose(window, choice(mode));
+    typeRows(observations, observationRows);
+    typeRows(doses, doseRows);
+
+    runAnswers answers(false);
+    evaluatedStudy::goToStep(window, 4);
+    QCOMPARE(answers.texts, QStringList{message});
+    QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 2);
 }
 
 // A table built for the infusion route holds no place for the durations on another route, and the reverse.
@@ -857,13 +978,14 @@ void tst_scheduletables::dosesOfBothModesOutliveStepThree_data()
     QTest::newRow("amounts, then bounds for the first dose and a dose added")
         << int(evaluateOnly) << QVector<QStringList>{{"0", "100"}, {"12", "50"}} << int(optimiseDoses)
         << QVector<QStringList>{{"0", "10", "200"}, {"12"}, {"36", "5", "80"}}
-        << "The dosing schedule has not been set properly." << QStringList{"36", "30"}
+        << "The dosing schedule has not been set properly. Dose 3: Amount is empty." << QStringList{"36", "30"}
         << QStringList{"0|100", "12|50", "36|30", "|"} << QStringList{"0|10|200", "12||", "36|5|80", "||"}
         << QVector<double>{100, 50, 30};
     QTest::newRow("bounds, then an amount for the first dose and a dose added")
         << int(optimiseDoses) << QVector<QStringList>{{"0", "10", "200"}, {"12", "5", "100"}} << int(evaluateOnly)
         << QVector<QStringList>{{"0", "100"}, {"12"}, {"36", "30"}}
-        << "The upper and lower bounds of the dosing amoount has not been set properly."
+        << "The upper and lower bounds of the dosing amoount has not been set properly. Dose 3: Minimum Amount is "
+           "empty."
         << QStringList{"36", "1", "50"} << QStringList{"0|10|200", "12|5|100", "36|1|50", "||"}
         << QStringList{"0|100", "12|", "36|30", "|"} << QVector<double>{};
 }
