@@ -217,13 +217,16 @@ void setRangeWithMargin(QCPAxis *axis, const valueSpan &span)
     if (span.isEmpty())
         return;
     if (axis->scaleType() == QCPAxis::stLogarithmic) {
-        // A twentieth of the decades spanned, on either side.
-        const double factor = std::pow(span.upper / span.lower, 1.0 / 20.0);
+        // A twentieth of the decades spanned on either side; of one decade about a single value.
+        const double factor = span.upper > span.lower ? std::pow(span.upper / span.lower, 1.0 / 20.0)
+                                                      : std::pow(10.0, 1.0 / 20.0);
         axis->setRange(span.lower / factor, span.upper * factor);
         return;
     }
-    const double margin = (span.upper - span.lower) / 20.0;
-    axis->setRange(span.lower - margin, span.upper + margin);
+    // A twentieth of the width on either side; about a single value, a twentieth of its size (1 about 0).
+    const double width = span.upper > span.lower ? span.upper - span.lower
+                                                 : span.lower != 0.0 ? std::fabs(span.lower) : 20.0;
+    axis->setRange(span.lower - width / 20.0, span.upper + width / 20.0);
 }
 
 pkPdPlots::pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour)

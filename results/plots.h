@@ -64,8 +64,9 @@ public:
     double upper = -std::numeric_limits<double>::infinity();
 };
 
-// The span widened by a twentieth of its width on either side, of its decades on a logarithmic axis. QCustomPlot
-// rejects a span of no width, and the axis keeps its range.
+// The span widened by a twentieth of its width on either side, of its decades on a logarithmic axis. A single
+// value, which QCustomPlot would reject as a range, is widened by a twentieth of its size (to ±1 about 0, to a
+// twentieth of a decade on a logarithmic axis). An empty span leaves the axis as it is.
 void setRangeWithMargin(QCPAxis *axis, const valueSpan &span);
 
 // The PK plot (concentration) and the PD plot (effect) drawn together over one time axis.
