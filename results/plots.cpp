@@ -45,16 +45,14 @@ void addBandGraphs(QCustomPlot *plot, const QVector<double> &times, const QVecto
     upperEdge->setChannelFillGraph(lowerEdge);
 }
 
-void addMarkerGraph(QCustomPlot *plot, const QVector<double> &times, const valueSpan &span)
+// A logarithmic axis shows positive values only.
+bool drawable(const QCPAxis *axis, double value)
 {
-    const double height = span.lower - (span.upper - span.lower) / 40.0;
-    QCPGraph *markers = addGraph(plot, times, QVector<double>(times.size(), height), penOf(QColor(255, 0, 0), 1));
-    markers->setLineStyle(QCPGraph::lsNone);
-    markers->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
+    return axis->scaleType() != QCPAxis::stLogarithmic || value > 0.0;
 }
 
-// The values of the curves on a plot: the graphs of a channel fill are band edges and graphs without lines are
-// markers, and neither counts.
+// The values of the curves on a plot that its value axis can show: the graphs of a channel fill are band edges and
+// graphs without lines are markers, and neither counts.
 valueSpan drawnCurveSpan(const QCustomPlot *plot)
 {
     QSet<const QCPGraph *> bandEdges;
@@ -68,9 +66,62 @@ valueSpan drawnCurveSpan(const QCustomPlot *plot)
         if (bandEdges.contains(graph) || graph->lineStyle() == QCPGraph::lsNone)
             continue;
         for (const QCPGraphData &point : *graph->data())
-            span.include(point.value);
+            if (drawable(plot->yAxis, point.value))
+                span.include(point.value);
     }
     return span;
+}
+
+// Markers (the graphs without lines) a fortieth of the curves' span below the lowest curve, the span taken on the
+// value axis's scale so that a logarithmic axis shows them too.
+void placeMarkers(QCustomPlot *plot)
+{
+    const valueSpan span = drawnCurveSpan(plot);
+    if (span.isEmpty())
+        return;
+    const double height = plot->yAxis->scaleType() == QCPAxis::stLogarithmic
+            ? span.lower / std::pow(span.upper / span.lower, 1.0 / 40.0)
+            : span.lower - (span.upper - span.lower) / 40.0;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        QCPGraph *graph = plot->graph(i);
+        if (graph->lineStyle() != QCPGraph::lsNone)
+            continue;
+        for (auto point = graph->data()->begin(); point != graph->data()->end(); ++point)
+            point->value = height;
+    }
+}
+
+void addMarkerGraph(QCustomPlot *plot, const QVector<double> &times)
+{
+    QCPGraph *markers = addGraph(plot, times, QVector<double>(times.size(), 0.0), penOf(QColor(255, 0, 0), 1));
+    markers->setLineStyle(QCPGraph::lsNone);
+    markers->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
+    placeMarkers(plot);
+}
+
+// Everything drawn along `axis` that it can show: the keys of the graphs it is the key axis of and the values of
+// those it is the value axis of, band edges and markers included.
+valueSpan drawnSpan(const QCustomPlot *plot, const QCPAxis *axis)
+{
+    valueSpan span;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        const QCPGraph *graph = plot->graph(i);
+        const bool keys = graph->keyAxis() == axis;
+        if (!keys && graph->valueAxis() != axis)
+            continue;
+        for (const QCPGraphData &point : *graph->data()) {
+            const double v = keys ? point.key : point.value;
+            if (drawable(axis, v))
+                span.include(v);
+        }
+    }
+    return span;
+}
+
+// The axis spans all that is drawn along it, with the margin of setRangeWithMargin.
+void fitRange(QCustomPlot *plot, QCPAxis *axis)
+{
+    setRangeWithMargin(axis, drawnSpan(plot, axis));
 }
 
 // The font scaled down, when need be, so that `text` written in it is at most `room` long (px). Hinting makes the
@@ -165,8 +216,17 @@ void setRangeWithMargin(QCPAxis *axis, const valueSpan &span)
 {
     if (span.isEmpty())
         return;
-    const double margin = (span.upper - span.lower) / 20.0;
-    axis->setRange(span.lower - margin, span.upper + margin);
+    if (axis->scaleType() == QCPAxis::stLogarithmic) {
+        // A twentieth of the decades spanned on either side; of one decade about a single value.
+        const double factor = span.upper > span.lower ? std::pow(span.upper / span.lower, 1.0 / 20.0)
+                                                      : std::pow(10.0, 1.0 / 20.0);
+        axis->setRange(span.lower / factor, span.upper * factor);
+        return;
+    }
+    // A twentieth of the width on either side; about a single value, a twentieth of its size (1 about 0).
+    const double width = span.upper > span.lower ? span.upper - span.lower
+                                                 : span.lower != 0.0 ? std::fabs(span.lower) : 20.0;
+    axis->setRange(span.lower - width / 20.0, span.upper + width / 20.0);
 }
 
 pkPdPlots::pkPdPlots(QCustomPlot *pk, QCustomPlot *pd, const QColor &colour)
@@ -179,7 +239,6 @@ void pkPdPlots::clear()
 {
     pk->clearGraphs();
     pd->clearGraphs();
-    time = concentration = effect = valueSpan();
 }
 
 void pkPdPlots::addBands(const predictedCurves &curves, const model &residualErrors)
@@ -188,18 +247,12 @@ void pkPdPlots::addBands(const predictedCurves &curves, const model &residualErr
                   bandColour);
     addBandGraphs(pd, curves.times, curves.effects, residualErrors.pdPropSd, residualErrors.pdAddSd, colour,
                   bandColour);
-    time.include(curves.times);
-    concentration.include(curves.concentrations);
-    effect.include(curves.effects);
 }
 
 void pkPdPlots::addCurve(const predictedCurves &curves)
 {
     addGraph(pk, curves.times, curves.concentrations, penOf(colour, 1));
     addGraph(pd, curves.times, curves.effects, penOf(colour, 1));
-    time.include(curves.times);
-    concentration.include(curves.concentrations);
-    effect.include(curves.effects);
 }
 
 void pkPdPlots::addPredictions(const QVector<predictedCurves> &sets, const model &residualErrors)
@@ -214,8 +267,8 @@ void pkPdPlots::addPredictions(const QVector<predictedCurves> &sets, const model
 
 void pkPdPlots::addMarkers(const QVector<double> &times)
 {
-    addMarkerGraph(pk, times, concentration);
-    addMarkerGraph(pd, times, effect);
+    addMarkerGraph(pk, times);
+    addMarkerGraph(pd, times);
 }
 
 void pkPdPlots::show()
@@ -224,10 +277,10 @@ void pkPdPlots::show()
     pk->yAxis->setLabel("Plasma Concentration (PK)");
     pd->xAxis->setLabel("Time");
     pd->yAxis->setLabel("Biomarker (PD)");
-    setRangeWithMargin(pk->xAxis, time);
-    setRangeWithMargin(pk->yAxis, concentration);
+    fitRange(pk, pk->xAxis);
+    fitRange(pk, pk->yAxis);
     pd->xAxis->setRange(pk->xAxis->range());
-    setRangeWithMargin(pd->yAxis, effect);
+    fitRange(pd, pd->yAxis);
     replot();
 }
 
@@ -248,10 +301,8 @@ void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<doub
     QCPGraph *graph = plot->addGraph();
     graph->setData(x, y);
     if (!keepRanges) {
-        const auto xs = std::minmax_element(x.cbegin(), x.cend());
-        const auto ys = std::minmax_element(y.cbegin(), y.cend());
-        plot->xAxis->setRange(*xs.first, *xs.second);
-        plot->yAxis->setRange(*ys.first, *ys.second);
+        fitRange(plot, plot->xAxis);
+        fitRange(plot, plot->yAxis);
     }
     graph->setLineStyle(QCPGraph::lsNone);
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
@@ -270,7 +321,8 @@ void setLogarithmic(QCustomPlot *plot, bool logarithmic)
         axis->setScaleType(QCPAxis::stLinear);
         axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }
-    setRangeWithMargin(axis, drawnCurveSpan(plot));
+    placeMarkers(plot);
+    fitRange(plot, axis);
     plot->replot();
 }
 

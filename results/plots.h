@@ -64,8 +64,9 @@ public:
     double upper = -std::numeric_limits<double>::infinity();
 };
 
-// The span widened by a twentieth of its width on either side. QCustomPlot rejects a span of no width, and the
-// axis keeps its range.
+// The span widened by a twentieth of its width on either side, of its decades on a logarithmic axis. A single
+// value, which QCustomPlot would reject as a range, is widened by a twentieth of its size (to ±1 about 0, to a
+// twentieth of a decade on a logarithmic axis). An empty span leaves the axis as it is.
 void setRangeWithMargin(QCPAxis *axis, const valueSpan &span);
 
 // The PK plot (concentration) and the PD plot (effect) drawn together over one time axis.
@@ -83,9 +84,11 @@ public:
     void addCurve(const predictedCurves &curves);
     // The guesses (set 0) with bands and every further set as a thin curve, from curves simulated before.
     void addPredictions(const QVector<predictedCurves> &sets, const model &residualErrors);
-    // Red discs at `times`, a fortieth of the drawn span below the lowest curve of each plot.
+    // Red discs at `times`, a fortieth of the curves' span below the lowest curve of each plot (band edges do not
+    // count), on the scale of the plot's value axis.
     void addMarkers(const QVector<double> &times);
-    // Axis labels, ranges with margin over everything drawn (the PD plot takes the PK plot's time range), replot.
+    // Axis labels, ranges with margin over everything drawn, bands and markers included (the PD plot takes the PK
+    // plot's time range), replot.
     void show();
     // Both plots replotted as they are.
     void replot();
@@ -95,19 +98,17 @@ private:
     QCustomPlot *pd;
     QColor colour;
     QColor bandColour;
-    valueSpan time;
-    valueSpan concentration;
-    valueSpan effect;
 };
 
 // The scatter of two parameters: discs of size 4 in the library's default pen, no lines, the axes labelled with
-// the two names. Unless `keepRanges`, the axes span exactly the points. Without points the plot is left empty.
+// the two names. Unless `keepRanges`, the axes span the points with a margin. Without points the plot is left empty.
 void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<double> &y, const QString &xName,
                  const QString &yName, bool keepRanges);
 
-// A logarithmic or linear value axis, with the ticker that goes with it, and its range set again by the range rule
-// over the curves drawn: QCustomPlot trims a range that reaches zero or below for a logarithmic axis and keeps
-// the trimmed range when the axis turns linear again.
+// A logarithmic or linear value axis, with the ticker that goes with it, the markers placed again on its scale and
+// its range set again over everything drawn: QCustomPlot trims a range that reaches zero or below for a
+// logarithmic axis and keeps the trimmed range when the axis turns linear again. A logarithmic axis spans only
+// the positive values, the only ones it can show.
 void setLogarithmic(QCustomPlot *plot, bool logarithmic);
 
 // From now on the value axis's label is drawn in the plot's font where it fits along the plot and in a smaller one

@@ -169,6 +169,9 @@ void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDes
         for (int m = 0; m < design.fim[j].size(); ++m)
             setNumberCell(fim, j, m, shown[j], m);
     }
+    // Large CVs, their marks and the matrix's exponents reach past the default width.
+    cv->resizeColumnsToContents();
+    fim->resizeColumnsToContents();
 }
 
 void fillMatrixTable(QTableWidget *table, const QVector<QVector<double>> &matrix)
@@ -176,6 +179,7 @@ void fillMatrixTable(QTableWidget *table, const QVector<QVector<double>> &matrix
     for (int j = 0; j < matrix.size(); ++j)
         for (int m = 0; m < matrix[j].size(); ++m)
             setCell(table, j, m, number(matrix[j][m]));
+    table->resizeColumnsToContents();
 }
 
 void fillScheduleTables(QTableWidget *dose, QTableWidget *observation, const experimentDesign &design, int route)
@@ -200,4 +204,6 @@ void fillScheduleTables(QTableWidget *dose, QTableWidget *observation, const exp
     observation->setColumnCount(design.observationTimes.size());
     for (int k = 0; k < design.observationTimes.size(); ++k)
         setCell(observation, 0, k, number(design.observationTimes[k]));
+    dose->resizeColumnsToContents();
+    observation->resizeColumnsToContents();
 }

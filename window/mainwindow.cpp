@@ -77,6 +77,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->_4_3_tb_numSummary->verticalHeader(), &QHeaderView::sectionClicked, ui->_5_cb_designNumber,
             &QComboBox::setCurrentIndex);
 
+    // The guess table's one column stretches over the table, which the step's other frames may leave narrower than
+    // its header: the column then widens past the table, to be scrolled by the pixel, rather than cut it short.
+    QHeaderView *guessHeader = ui->_2_0_tw_paraGuess->horizontalHeader();
+    guessHeader->setMinimumSectionSize(guessHeader->sectionSizeHint(0));
+
     // Step 2 shows only its parameter tab; the data tab's widgets stay children of the window.
     ui->_2_0_tw_data->removeTab(1);
 

@@ -471,7 +471,10 @@ void MainWindow::setupDoseTable()
         rebuildDoseLevels();
         saveDoseOptConTables();
     }
-    table->resizeColumnsToContents();
+    // The last column stretches over the rest of the table; sized to its contents, it would stay a strip until the
+    // table is next resized.
+    for (int column = 0; column + 1 < table->columnCount(); ++column)
+        table->resizeColumnToContents(column);
 }
 
 bool MainWindow::saveTimeOptConTables()

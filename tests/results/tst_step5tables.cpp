@@ -4,12 +4,15 @@
 
 #include "reportrecords.h"
 #include "tests/commontest.h"
+#include "tests/results/wholetexts.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QtTest>
 
 #include <limits>
+
+using wholeTexts::cutTexts;
 
 namespace {
 
@@ -62,6 +65,8 @@ private slots:
     void scheduleTables_data();
     void scheduleTables();
     void cvAndFimTables();
+    void columnsWidenToTheirTexts_data();
+    void columnsWidenToTheirTexts();
 };
 
 void tst_step5tables::summaryCvCell_data()
@@ -245,6 +250,47 @@ void tst_step5tables::cvAndFimTables()
     fillCvAndFimTables(&cv, &fim, d, true);
     QCOMPARE(rowTexts(fim, 0), QStringList({"0.3125", "-0.234375"}));
     QCOMPARE(rowTexts(fim, 1), QStringList({"-0.234375", "0.625"}));
+}
+
+void tst_step5tables::columnsWidenToTheirTexts_data()
+{
+    QTest::addColumn<double>("relativeError");
+    QTest::addColumn<double>("fimEntry");
+
+    QTest::newRow("CV of 1374920 %") << 13749.2 << 1.0;
+    QTest::newRow("CV of 1.5e+09 %") << 1.5e7 << 1.0;
+    QTest::newRow("CV that is no estimate") << infinity << 1.0;
+    QTest::newRow("FIM entry with an exponent") << 0.1 << -1.23457e-05;
+}
+
+// Each column of the CV and FIM tables, and of the schedule tables, is as wide as its longest text.
+void tst_step5tables::columnsWidenToTheirTexts()
+{
+    QFETCH(double, relativeError);
+    QFETCH(double, fimEntry);
+
+    experimentDesign d;
+    d.fim = {{fimEntry, 2}, {2, 5}};
+    d.covariance = {{1, fimEntry}, {fimEntry, 1}};
+    d.setRelativeErrors = {{0.1, 0.2}, {0.2, relativeError}};
+    d.doseTimes = {0, 12.3456};
+    d.doseAmounts = {100, 1.23457e+07};
+    d.observationTimes = {0.2, 123.457, 1.5e-05};
+    QTableWidget fim;
+    QTableWidget cv(1, 0);
+    QTableWidget dose;
+    QTableWidget observation;
+    setParameterHeaders(&fim, &cv, {"CL", "EC50_with_a_long_name"});
+    for (bool inverse : {false, true}) {
+        fillCvAndFimTables(&cv, &fim, d, inverse);
+        QCOMPARE(cutTexts(&cv), QStringList());
+        QCOMPARE(cutTexts(&fim), QStringList());
+    }
+    fillMatrixTable(&fim, {{fimEntry * 1e6, 2}});
+    QCOMPARE(cutTexts(&fim), QStringList());
+    fillScheduleTables(&dose, &observation, d, 1);
+    QCOMPARE(cutTexts(&dose), QStringList());
+    QCOMPARE(cutTexts(&observation), QStringList());
 }
 
 QTEST_MAIN(tst_step5tables)

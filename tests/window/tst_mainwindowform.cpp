@@ -313,7 +313,7 @@ void tst_mainwindowform::widgets_data()
     row("PTE_PKprop", "QPlainTextEdit", "0.1");
     row("PTE_PDprop", "QPlainTextEdit", "0");
     row("label_5", "QLabel", "Discrete Time Scale");
-    row("label_7", "QLabel", "Discretized Time (modify or provide as csv)");
+    row("label_7", "QLabel", "Discretized Time");
     row("_4_te_discreteTimeScale", "QPlainTextEdit", "", true);
     row("_4_te_discreteTime", "QPlainTextEdit", "", true);
     row("label_6", "QLabel", "Number of Discrete Time");

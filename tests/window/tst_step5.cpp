@@ -636,13 +636,14 @@ void tst_step5::curvesBandsAndMarkers()
     QCOMPARE(markers->scatterStyle().shape(), QCPScatterStyle::ssDisc);
     QCOMPARE(markers->scatterStyle().size(), 4.0);
 
-    // Ranges with a twentieth of the span on either side: band edges do not count, the markers fall inside.
-    // The preview grid runs from 8/100 to the last sample at 8 h.
+    // Ranges with a twentieth of the span on either side of everything drawn, the band edges included. The
+    // preview grid runs from 8/100 to the last sample at 8 h.
     const double w = 7.92 / 20;
     QVERIFY(sameValue(p->xAxis->range().lower, 0.08 - w, relative(1e-12)));
     QVERIFY(sameValue(p->xAxis->range().upper, 8 + w, relative(1e-12)));
-    QVERIFY(sameValue(p->yAxis->range().lower, y.lower - (y.upper - y.lower) / 20, relative(1e-12)));
-    QVERIFY(sameValue(p->yAxis->range().upper, y.upper + (y.upper - y.lower) / 20, relative(1e-12)));
+    const span drawn = spanOf(curves + QVector<QVector<double>>{expectedLower, expectedUpper, values(markers)});
+    QVERIFY(sameValue(p->yAxis->range().lower, drawn.lower - (drawn.upper - drawn.lower) / 20, relative(1e-12)));
+    QVERIFY(sameValue(p->yAxis->range().upper, drawn.upper + (drawn.upper - drawn.lower) / 20, relative(1e-12)));
     QCOMPARE(p->xAxis->label(), QString("Time"));
     QCOMPARE(p->yAxis->label(), yLabel);
 }
@@ -1004,12 +1005,15 @@ void tst_step5::scatterOfSampledParameters()
     QCOMPARE(scatter->graph(0)->scatterStyle().size(), 4.0);
     QCOMPARE(scatter->xAxis->label(), QString("V"));
     QCOMPARE(scatter->yAxis->label(), QString("CL"));
+    // The points with a twentieth of their span on either side, off the plot's borders.
     const auto ys = std::minmax_element(vAndCl.cbegin(), vAndCl.cend(),
                                         [](const auto &a, const auto &b) { return a.second < b.second; });
-    QCOMPARE(scatter->xAxis->range().lower, vAndCl.first().first);
-    QCOMPARE(scatter->xAxis->range().upper, vAndCl.last().first);
-    QCOMPARE(scatter->yAxis->range().lower, ys.first->second);
-    QCOMPARE(scatter->yAxis->range().upper, ys.second->second);
+    const double xMargin = (vAndCl.last().first - vAndCl.first().first) / 20;
+    const double yMargin = (ys.second->second - ys.first->second) / 20;
+    QVERIFY(sameValue(scatter->xAxis->range().lower, vAndCl.first().first - xMargin, relative(1e-12)));
+    QVERIFY(sameValue(scatter->xAxis->range().upper, vAndCl.last().first + xMargin, relative(1e-12)));
+    QVERIFY(sameValue(scatter->yAxis->range().lower, ys.first->second - yMargin, relative(1e-12)));
+    QVERIFY(sameValue(scatter->yAxis->range().upper, ys.second->second + yMargin, relative(1e-12)));
 
     // Locked: other parameters, same ranges.
     const QCPRange x = scatter->xAxis->range();
@@ -1024,7 +1028,10 @@ void tst_step5::scatterOfSampledParameters()
 
     // Unlocked by a click: the ranges follow the points shown.
     widget<QCheckBox>("_5_3_cb_lockGR")->click();
-    QCOMPARE(scatter->xAxis->range().upper, expectedPoints(0, 4).last().first);
+    const QVector<QPair<double, double>> kaAndEmax = expectedPoints(0, 4);
+    QVERIFY(scatter->xAxis->range().upper > kaAndEmax.last().first);
+    QVERIFY(scatter->xAxis->range().lower < kaAndEmax.first().first);
+    QVERIFY(scatter->xAxis->range() != x);
 }
 
 void tst_step5::reportFollowsTheUnits()
