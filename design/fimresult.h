@@ -36,7 +36,7 @@ public:
     static void toSensitivities(const double *y, double step, int count, double *h);
     // FIM and log10 det from sensitivities J (p rows) and residual standard deviations.
     void evaluate(const QVector<QVector<double>> &J, const QVector<double> &sigma);
-    // Covariance and signed relative standard errors for the set the FIM was computed from.
+    // Covariance and relative standard errors (SE / |θ|) for the set the FIM was computed from.
     void computeStandardErrors(const parameters &theta);
     // 1000 deviations from the covariance, drawn from the calling thread's generator.
     void drawParameterSamples();

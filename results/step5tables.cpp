@@ -159,7 +159,7 @@ void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDes
         for (int s = 0; s < sets.size(); ++s) {
             if (j >= sets[s].size())
                 continue;
-            QTableWidgetItem *item = setCell(cv, s, j, cvPercentText(sets[s][j]));
+            QTableWidgetItem *item = setCell(cv, s, j, cvPercentText(sets[s][j], design.setIllConditioned.value(s)));
             // Only a CV that is no estimate stands out here; the summary colours the others by their size.
             if (item && !std::isfinite(sets[s][j]))
                 item->setBackground(QColor(badCvColour));

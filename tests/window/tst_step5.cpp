@@ -15,6 +15,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 Q_DECLARE_METATYPE(designRecord)
 
@@ -555,16 +556,25 @@ void tst_step5::curvesBandsAndMarkers_data()
 {
     QTest::addColumn<QString>("plot");
     QTest::addColumn<QString>("yLabel");
-    QTest::newRow("PK") << "PK_plot" << "Plasma Concentration (PK)";
-    QTest::newRow("PD") << "PD_plot" << "Biomarker (PD)";
+    QTest::addColumn<bool>("falling");   // EMAX negated, with a proportional PD SD
+    QTest::newRow("PK") << "PK_plot" << "Plasma Concentration (PK)" << false;
+    QTest::newRow("PD") << "PD_plot" << "Biomarker (PD)" << false;
+    // Taken with its sign, the SD of a falling effect narrowed the band, and turned it inside out below 0.
+    QTest::newRow("PD, falling effect") << "PD_plot" << "Biomarker (PD)" << true;
 }
 
 void tst_step5::curvesBandsAndMarkers()
 {
     QFETCH(QString, plot);
     QFETCH(QString, yLabel);
+    QFETCH(bool, falling);
 
-    const designRecord record = named(oral[3], "oral");
+    designRecord record = named(oral[3], "oral");
+    if (falling) {
+        for (parameters &set : record.parameterSets)
+            set.pd.values[1] = -set.pd.values[1];
+        record.models[0].pdPropSd = 0.2;
+    }
     showResults({record});
     const bool pk = plot == "PK_plot";
     const auto *p = widget<QCustomPlot>(qPrintable(plot));
@@ -599,12 +609,12 @@ void tst_step5::curvesBandsAndMarkers()
     QVector<double> expectedLower;
     QVector<double> expectedUpper;
     for (double y : curves[0]) {
-        expectedLower << (1 - proportional) * y - additive;
-        expectedUpper << (1 + proportional) * y + additive;
+        expectedLower << y - (proportional * std::fabs(y) + additive);
+        expectedUpper << y + (proportional * std::fabs(y) + additive);
     }
     QVERIFY(sameValues(values(lower), expectedLower, relative(1e-12)));
     QVERIFY(sameValues(values(upper), expectedUpper, relative(1e-12)));
-    if (!pk) {   // the PD band is the effect ± 10
+    if (!pk && !falling) {   // the PD band is the effect ± 10
         QCOMPARE(proportional, 0.0);
         QCOMPARE(additive, 10.0);
     }
