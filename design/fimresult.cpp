@@ -92,6 +92,14 @@ QVector<int> range(int from, int to)
 
 } // namespace
 
+int parameterCount(const parameters &set)
+{
+    int p = 0;
+    for (const parameterGroup *group : set.groups())
+        p += group->count;
+    return p;
+}
+
 void fimResult::computeFim(::model &m, const parameters &theta, const experimentDesign &d)
 {
     parameters working = theta;

@@ -92,5 +92,8 @@ public:
                                                    const QVector<QVector<double>> &B);
 };
 
+// The number of parameters of a set, the sum of its groups' counts: the rows of its FIM.
+int parameterCount(const parameters &set);
+
 // Σ ln Lᵢᵢ of a triangular matrix: minus infinity as soon as a diagonal entry is ≤ 0, and 0 without rows.
 double logDetTriangular(const QVector<QVector<double>> &L);
