@@ -171,13 +171,6 @@ void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDes
     }
 }
 
-void fillMatrixTable(QTableWidget *table, const QVector<QVector<double>> &matrix)
-{
-    for (int j = 0; j < matrix.size(); ++j)
-        for (int m = 0; m < matrix[j].size(); ++m)
-            setCell(table, j, m, number(matrix[j][m]));
-}
-
 void fillScheduleTables(QTableWidget *dose, QTableWidget *observation, const experimentDesign &design, int route)
 {
     const bool infusion = route == routeInfusion;

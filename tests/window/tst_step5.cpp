@@ -1,6 +1,5 @@
 // Tests of step 5 driven through the window: the design list, result tables, delete and rename, the report slots,
 // and the PK/PD and scatter plots, with records whose designs the engine evaluated here.
-#include "design/fimresult.h"
 #include "window/mainwindow.h"
 
 #include "evaluatedrecords.h"
@@ -159,8 +158,6 @@ private slots:
     void showsTheChosenDesign_data();
     void showsTheChosenDesign();
     void fimOrItsInverse();
-    void directFimOfAGivenSchedule_data();
-    void directFimOfAGivenSchedule();
     void summaryOfAllDesigns();
     void unevaluatedDesignShowsNoEarlierNumbers_data();
     void unevaluatedDesignShowsNoEarlierNumbers();
@@ -276,42 +273,6 @@ void tst_step5::showsTheChosenDesign()
     QCOMPARE(rowTexts(dose, 0), numberTexts(d.doseTimes));
     QCOMPARE(rowTexts(dose, doseRows.size() - 1), numberTexts(d.doseAmounts));
     QCOMPARE(rowTexts(widget<QTableWidget>("_4_0_tb_design_observation"), 0), numberTexts(d.observationTimes));
-}
-
-void tst_step5::directFimOfAGivenSchedule_data()
-{
-    QTest::addColumn<QString>("optimised");
-    QTest::newRow("given schedule") << QString();
-    QTest::newRow("times optimised") << "_3_0_cb_optObs";
-    QTest::newRow("doses optimised") << "_3_0_cb_doseOpt";
-}
-
-void tst_step5::directFimOfAGivenSchedule()
-{
-    QFETCH(QString, optimised);
-    // An oral study on display sizes the FIM table; its cells are then emptied to see what is written.
-    designRecord record = oralRecord("oral", 1);
-    showResults({evaluated(record)});
-    auto *fim = widget<QTableWidget>("_5_2_tb_FIM");
-    fim->clearContents();
-    window->designs[0] = record;
-    if (!optimised.isEmpty())
-        widget<QCheckBox>(qPrintable(optimised))->setChecked(true);
-
-    window->evaluateCurrentDesign();
-
-    if (!optimised.isEmpty()) {
-        QVERIFY(!window->designs[0].constraints.design.prepared);
-        QVERIFY(!fim->item(0, 0));
-        return;
-    }
-    QVERIFY(window->designs[0].constraints.design.prepared);
-    model m = record.models[0];
-    fimResult expected;
-    expected.computeFim(m, record.parameterSets[0], window->designs[0].constraints.design);
-    QCOMPARE(fim->rowCount(), expected.fim.size());
-    for (int j = 0; j < fim->rowCount(); ++j)
-        QCOMPARE(rowTexts(fim, j), numberTexts(expected.fim[j]));
 }
 
 void tst_step5::fimOrItsInverse()
