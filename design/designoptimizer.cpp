@@ -160,11 +160,12 @@ void designOptimizer::summarizeResults(QVector<fimResult> r)
         for (const fimResult &set : r) {
             // A set without a usable inverse has no estimate: the mean leaves it out, and the worst case and the
             // median count it as infinitely uncertain, as they count a set without a FIM (whose errors are +inf),
-            // never by the values of the block-diagonal stand-in.
+            // never by the values of the block-diagonal stand-in. A parameter held fixed stays without a value.
+            const double error = set.relativeErrors.value(k, std::numeric_limits<double>::quiet_NaN());
             if (usable(set))
-                column.append(set.relativeErrors.value(k, std::numeric_limits<double>::quiet_NaN()));
+                column.append(error);
             else if (robustCriterion != robustMean)
-                column.append(infinity);
+                column.append(std::isnan(error) ? error : infinity);
         }
         E[k] = summarizeOverParameterSets(column, robustCriterion, true);
     }

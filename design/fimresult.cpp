@@ -132,8 +132,8 @@ void fimResult::predictNominal(::model &m, const parameters &theta, const experi
     const int n = d.observationTimes.size();
     predictions(m, n, y);
     for (int k = 0; k < n; ++k) {
-        sigma[k] = residualSd(m.pkPropSd, m.pkAddSd, y[k]);
-        sigma[n + k] = residualSd(m.pdPropSd, m.pdAddSd, y[n + k]);
+        sigma[k] = residualSdAt(m.pkPropSd, m.pkAddSd, y[k]);
+        sigma[n + k] = residualSdAt(m.pdPropSd, m.pdAddSd, y[n + k]);
     }
 }
 

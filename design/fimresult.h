@@ -76,8 +76,9 @@ public:
     static QVector<QVector<double>> multiplyLtL(const QVector<QVector<double>> &L);
     static QVector<QVector<double>> multiplyLLt(const QVector<QVector<double>> &L);
 
-    // A⁻¹ through the factor; `ok` tells whether A⁻¹·A is the identity within 2⁻¹³. The inverse is returned
-    // either way: the check is how callers learn that A has no usable inverse.
+    // A⁻¹ through the factor of A scaled to a unit diagonal, S = D^-1/2·A·D^-1/2; `ok` tells whether S⁻¹·S is the
+    // identity within 2⁻¹³, a verdict no change of a parameter's unit moves. The inverse is returned either way: the
+    // check is how callers learn that A has no usable inverse.
     static QVector<QVector<double>> invertCholesky(const QVector<QVector<double>> &A, bool &ok);
 
     // Aᵀ; it has as many rows as the last row of A has entries, and entries missing from shorter rows become 0.

@@ -36,8 +36,8 @@ void addBandGraphs(QCustomPlot *plot, const QVector<double> &times, const QVecto
     QVector<double> lower(y.size());
     QVector<double> upper(y.size());
     for (int j = 0; j < y.size(); ++j) {
-        lower[j] = y[j] - residualSd(proportionalSd, additiveSd, y[j]);
-        upper[j] = y[j] + residualSd(proportionalSd, additiveSd, y[j]);
+        lower[j] = y[j] - residualSdAt(proportionalSd, additiveSd, y[j]);
+        upper[j] = y[j] + residualSdAt(proportionalSd, additiveSd, y[j]);
     }
     addGraph(plot, times, y, penOf(colour, 2));
     QCPGraph *lowerEdge = addGraph(plot, times, lower, penOf(bandColour, 1));

@@ -341,6 +341,11 @@ void tst_designoptimizer::summary_data()
     QTest::newRow("median, one ill-conditioned set of three")
             << QVector<fimResult>{a, b, c} << int(robustMedian) << QVector<double>{0.3, 0.4} << 2.0 << true << false
             << 0;
+    // A parameter held fixed (not of interest) has no error in any set, the ill-conditioned one included.
+    QTest::newRow("minimum, one ill-conditioned set, a parameter held fixed")
+            << QVector<fimResult>{evaluatedSet({notANumber, 0.2}, 1, 1), evaluatedSet({notANumber, 0.05}, 2, 2, true),
+                                  evaluatedSet({notANumber, 0.4}, 6, 3)}
+            << int(robustMinimum) << QVector<double>{notANumber, inf} << 1.0 << true << false << 0;
     QTest::newRow("mean, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMean)
                                              << QVector<double>{0.3, 0.4} << 3.0 << false << true << 0;
     QTest::newRow("minimum, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMinimum)
