@@ -116,8 +116,11 @@ void designOptimizer::summarizeResults(QVector<fimResult> r)
     singular = false;
 
     result.setRelativeErrors.clear();
-    for (const fimResult &set : r)
+    result.setIllConditioned.clear();
+    for (const fimResult &set : r) {
         result.setRelativeErrors.append(set.relativeErrors);
+        result.setIllConditioned.append(set.illConditioned);
+    }
 
     const auto usable = [](const fimResult &set) { return !set.illConditioned && !set.noFim; };
     const auto first = std::find_if(r.begin(), r.end(), usable);
@@ -154,11 +157,16 @@ void designOptimizer::summarizeResults(QVector<fimResult> r)
     QVector<double> E(p);
     for (int k = 0; k < p; ++k) {
         QVector<double> column;
-        for (const fimResult &set : r)
-            // An unusable set's errors (+inf without a FIM) would swamp a mean; the worst case is to show them, and
-            // the median is robust to them.
-            if (robustCriterion != robustMean || usable(set))
-                column.append(set.relativeErrors.value(k, std::numeric_limits<double>::quiet_NaN()));
+        for (const fimResult &set : r) {
+            // A set without a usable inverse has no estimate: the mean leaves it out, and the worst case and the
+            // median count it as infinitely uncertain, as they count a set without a FIM (whose errors are +inf),
+            // never by the values of the block-diagonal stand-in. A parameter held fixed stays without a value.
+            const double error = set.relativeErrors.value(k, std::numeric_limits<double>::quiet_NaN());
+            if (usable(set))
+                column.append(error);
+            else if (robustCriterion != robustMean)
+                column.append(std::isnan(error) ? error : infinity);
+        }
         E[k] = summarizeOverParameterSets(column, robustCriterion, true);
     }
     result.relativeErrors = E;

@@ -4,6 +4,7 @@
 #include "design/fimkernel.h"
 #include "design/fourthrootepsilon.h"
 #include "design/normalsampler.h"
+#include "design/residualsd.h"
 #include "model/decimallog.h"
 #include "model/experimentdesign.h"
 #include "model/model.h"
@@ -74,6 +75,13 @@ void scatter(const Matrix &B, const QVector<int> &indices, Matrix &A)
             A[indices[a]][indices[b]] = B[a][b];
 }
 
+// The standard error over the parameter's magnitude: a parameter below zero (a negative slope) is as well known as
+// its mirror image, and the summary over sets compares sizes.
+double relativeError(double variance, double value)
+{
+    return std::sqrt(variance) / std::fabs(value);
+}
+
 QVector<int> range(int from, int to)
 {
     QVector<int> indices;
@@ -83,6 +91,14 @@ QVector<int> range(int from, int to)
 }
 
 } // namespace
+
+int parameterCount(const parameters &set)
+{
+    int p = 0;
+    for (const parameterGroup *group : set.groups())
+        p += group->count;
+    return p;
+}
 
 void fimResult::computeFim(::model &m, const parameters &theta, const experimentDesign &d)
 {
@@ -116,8 +132,8 @@ void fimResult::predictNominal(::model &m, const parameters &theta, const experi
     const int n = d.observationTimes.size();
     predictions(m, n, y);
     for (int k = 0; k < n; ++k) {
-        sigma[k] = m.pkPropSd * y[k] + m.pkAddSd;
-        sigma[n + k] = m.pdPropSd * y[n + k] + m.pdAddSd;
+        sigma[k] = residualSdAt(m.pkPropSd, m.pkAddSd, y[k]);
+        sigma[n + k] = residualSdAt(m.pdPropSd, m.pdAddSd, y[n + k]);
     }
 }
 
@@ -199,7 +215,7 @@ void fimResult::computeStandardErrors(const parameters &theta)
         relativeErrors = QVector<double>(index, notANumber);
         scatter(inverse, interesting, covariance);
         for (int i : interesting)
-            relativeErrors[i] = std::sqrt(covariance[i][i]) / this->theta[i];
+            relativeErrors[i] = relativeError(covariance[i][i], this->theta[i]);
         illConditioned = !ok;
     } else {
         bool ok = true;
@@ -220,7 +236,7 @@ void fimResult::computeStandardErrors(const parameters &theta)
         if (this->theta.size() == m)
             for (int i = 0; i < m; ++i)
                 if (this->theta[i] != 0)
-                    relativeErrors[i] = std::sqrt(covariance[i][i]) / this->theta[i];
+                    relativeErrors[i] = relativeError(covariance[i][i], this->theta[i]);
     }
     hasStandardErrors = true;
     samplesDrawn = false;

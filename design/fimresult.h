@@ -36,7 +36,7 @@ public:
     static void toSensitivities(const double *y, double step, int count, double *h);
     // FIM and log10 det from sensitivities J (p rows) and residual standard deviations.
     void evaluate(const QVector<QVector<double>> &J, const QVector<double> &sigma);
-    // Covariance and signed relative standard errors for the set the FIM was computed from.
+    // Covariance and relative standard errors (SE / |θ|) for the set the FIM was computed from.
     void computeStandardErrors(const parameters &theta);
     // 1000 deviations from the covariance, drawn from the calling thread's generator.
     void drawParameterSamples();
@@ -76,8 +76,9 @@ public:
     static QVector<QVector<double>> multiplyLtL(const QVector<QVector<double>> &L);
     static QVector<QVector<double>> multiplyLLt(const QVector<QVector<double>> &L);
 
-    // A⁻¹ through the factor; `ok` tells whether A⁻¹·A is the identity within 2⁻¹³. The inverse is returned
-    // either way: the check is how callers learn that A has no usable inverse.
+    // A⁻¹ through the factor of A scaled to a unit diagonal, S = D^-1/2·A·D^-1/2; `ok` tells whether S⁻¹·S is the
+    // identity within 2⁻¹³, a verdict no change of a parameter's unit moves. The inverse is returned either way: the
+    // check is how callers learn that A has no usable inverse.
     static QVector<QVector<double>> invertCholesky(const QVector<QVector<double>> &A, bool &ok);
 
     // Aᵀ; it has as many rows as the last row of A has entries, and entries missing from shorter rows become 0.
@@ -91,6 +92,9 @@ public:
     static QVector<QVector<double>> matrixMultiply(const QVector<QVector<double>> &A,
                                                    const QVector<QVector<double>> &B);
 };
+
+// The number of parameters of a set, the sum of its groups' counts: the rows of its FIM.
+int parameterCount(const parameters &set);
 
 // Σ ln Lᵢᵢ of a triangular matrix: minus infinity as soon as a diagonal entry is ≤ 0, and 0 without rows.
 double logDetTriangular(const QVector<QVector<double>> &L);

@@ -131,15 +131,30 @@ Matrix fimResult::multiplyLLt(const Matrix &L)
 
 Matrix fimResult::invertCholesky(const Matrix &A, bool &ok)
 {
-    const Matrix inverse = multiplyLtL(invertLowerTriangular(choleskyDecompose(A)));
-    ok = true;
+    // Factored, inverted and judged as S = D^-1/2·A·D^-1/2 with D the diagonal of A. A change of a parameter's unit
+    // multiplies its row and column of A by one factor and leaves S as it is, so neither the verdict nor the rounding
+    // of A⁻¹ = D^-1/2·S⁻¹·D^-1/2 depends on the units; on A itself the deviation of A⁻¹·A off the diagonal grows with
+    // the ratio of two parameters' scales. A diagonal entry that is not positive and finite keeps its row as it is.
     const int n = A.size();
+    QVarLengthArray<double, matrixStackRows> scale(n);
+    for (int i = 0; i < n; ++i) {
+        const double d = A[i][i];
+        scale[i] = d > 0.0 && d < std::numeric_limits<double>::infinity() ? 1.0 / std::sqrt(d) : 1.0;
+    }
+    Matrix S(n);
+    for (int i = 0; i < n; ++i) {
+        S[i].resize(n);
+        for (int j = 0; j < n; ++j)
+            S[i][j] = scale[i] * A[i][j] * scale[j];
+    }
+    Matrix inverse = multiplyLtL(invertLowerTriangular(choleskyDecompose(S)));
+    ok = true;
     for (int i = 0; i < n && ok; ++i) {
         const double *inverseRow = inverse[i].constData();
         for (int j = 0; j < n; ++j) {
             double q = 0.0;
             for (int k = 0; k < n; ++k)
-                q += inverseRow[k] * A[k][j];
+                q += inverseRow[k] * S[k][j];
             const double deviation = q - (i == j ? 1.0 : 0.0);
             // Written so that NaN fails; a deviation of exactly the tolerance passes.
             if (!(deviation <= identityTolerance && deviation >= -identityTolerance)) {
@@ -148,6 +163,9 @@ Matrix fimResult::invertCholesky(const Matrix &A, bool &ok)
             }
         }
     }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            inverse[i][j] = scale[i] * inverse[i][j] * scale[j];
     return inverse;
 }
 

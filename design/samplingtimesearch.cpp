@@ -26,15 +26,6 @@ bool replaces(double score, double best)
     return !(best >= score);
 }
 
-// The number of parameters of a set, its rows of the FIM.
-int parameterCount(const parameters &set)
-{
-    int p = 0;
-    for (const parameterGroup *group : set.groups())
-        p += group->count;
-    return p;
-}
-
 // The grid tables of every parameter set: the sensitivities and residual standard deviations of D, as
 // fimResult::computeFim gives them. Each of a set's 1 + p simulations is a task of its own, in the global pool when
 // inPool (the simulation keeps no shared state, its ODE integration included), so that the pool's threads share

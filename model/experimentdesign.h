@@ -13,8 +13,9 @@ public:
     QVector<double> doseTimes;          // start of each dose; for an infusion the start of the infusion
     QVector<double> infusionDurations;  // one per dose, index-aligned with doseTimes
     QVector<double> doseAmounts;        // one per dose
-    QVector<double> relativeErrors;     // signed fractions, one per model parameter in flat order
+    QVector<double> relativeErrors;     // SE / |θ|, one per model parameter in flat order
     QVector<QVector<double>> setRelativeErrors;
+    QVector<bool> setIllConditioned;    // per set: its FIM had no usable inverse, its relative errors no estimate
     bool illConditioned = false;
     QVector<QVector<double>> fim;
     QVector<QVector<double>> covariance;

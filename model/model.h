@@ -112,7 +112,7 @@ public:
     QString auxTextB;
     QVector<double> pdInitial;
     QVector<double> eventTimes;       // event times of the last simulation (h), the closing one included
-    // Residual standard deviation = proportional (a fraction) · prediction + additive (mg/L for the concentration,
+    // Residual standard deviation = proportional (a fraction) · |prediction| + additive (mg/L for the concentration,
     // effect units for the effect).
     double pkPropSd = 0.0;
     double pkAddSd = 0.0;

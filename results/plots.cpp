@@ -1,6 +1,7 @@
 // PK/PD curves, bands, markers and the parameter scatter, drawn with QCustomPlot 2.1.
 #include "results/plots.h"
 
+#include "design/residualsd.h"
 #include "model/experimentdesign.h"
 #include "model/odeintegration.h"
 
@@ -35,8 +36,8 @@ void addBandGraphs(QCustomPlot *plot, const QVector<double> &times, const QVecto
     QVector<double> lower(y.size());
     QVector<double> upper(y.size());
     for (int j = 0; j < y.size(); ++j) {
-        lower[j] = (1.0 - proportionalSd) * y[j] - additiveSd;
-        upper[j] = (1.0 + proportionalSd) * y[j] + additiveSd;
+        lower[j] = y[j] - residualSdAt(proportionalSd, additiveSd, y[j]);
+        upper[j] = y[j] + residualSdAt(proportionalSd, additiveSd, y[j]);
     }
     addGraph(plot, times, y, penOf(colour, 2));
     QCPGraph *lowerEdge = addGraph(plot, times, lower, penOf(bandColour, 1));

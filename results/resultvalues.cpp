@@ -33,8 +33,7 @@ QString cvPercentText(double fraction, bool doubtful)
 
 bool isBadCv(double fraction)
 {
-    // Relative errors carry the parameter's sign; a negative parameter is as uncertain as its CV is large. The
-    // negated test also takes NaN.
+    // The size decides, whatever sign a fraction comes with; the negated test also takes NaN.
     return !(std::fabs(fraction) <= 0.5);
 }
 

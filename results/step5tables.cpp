@@ -159,7 +159,7 @@ void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDes
         for (int s = 0; s < sets.size(); ++s) {
             if (j >= sets[s].size())
                 continue;
-            QTableWidgetItem *item = setCell(cv, s, j, cvPercentText(sets[s][j]));
+            QTableWidgetItem *item = setCell(cv, s, j, cvPercentText(sets[s][j], design.setIllConditioned.value(s)));
             // Only a CV that is no estimate stands out here; the summary colours the others by their size.
             if (item && !std::isfinite(sets[s][j]))
                 item->setBackground(QColor(badCvColour));
@@ -172,14 +172,6 @@ void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDes
     // Large CVs, their marks and the matrix's exponents reach past the default width.
     cv->resizeColumnsToContents();
     fim->resizeColumnsToContents();
-}
-
-void fillMatrixTable(QTableWidget *table, const QVector<QVector<double>> &matrix)
-{
-    for (int j = 0; j < matrix.size(); ++j)
-        for (int m = 0; m < matrix[j].size(); ++m)
-            setCell(table, j, m, number(matrix[j][m]));
-    table->resizeColumnsToContents();
 }
 
 void fillScheduleTables(QTableWidget *dose, QTableWidget *observation, const experimentDesign &design, int route)

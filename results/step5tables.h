@@ -27,10 +27,6 @@ void setParameterHeaders(QTableWidget *fim, QTableWidget *cv, const QStringList 
 // estimate (infinite or NaN) is marked " (?)" on pink, as in the summary. Every column widens to its longest text.
 void fillCvAndFimTables(QTableWidget *cv, QTableWidget *fim, const experimentDesign &design, bool inverse);
 
-// The entries of a matrix into the table's cells of the same row and column; the table keeps its size, and its
-// columns widen to their longest text.
-void fillMatrixTable(QTableWidget *table, const QVector<QVector<double>> &matrix);
-
 // The dosing scheme (three rows under the infusion route, else two) and the observation times, in columns as wide
 // as their texts.
 void fillScheduleTables(QTableWidget *dose, QTableWidget *observation, const experimentDesign &design, int route);

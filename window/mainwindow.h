@@ -70,9 +70,6 @@ public:
     QWidget *timeGridSetting() const;
     void rebuildDoseLevels();
     void generateParameterSets();
-    // Step 5: the FIM of the current record's fixed schedule for the guesses, straight into the FIM table, when
-    // step 3 evaluates a given design; nothing when it optimises times or doses. No control of the window calls it.
-    void evaluateCurrentDesign();
 
 private slots:
     // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)

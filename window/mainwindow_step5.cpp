@@ -1,7 +1,6 @@
 // Step 5 of the main window: the design list, the result tables, the report, and the PK/PD and scatter plots.
 #include "window/mainwindow.h"
 
-#include "design/fimresult.h"
 #include "results/guilog.h"
 #include "results/plots.h"
 #include "results/reporthtml.h"
@@ -16,7 +15,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -131,25 +129,6 @@ void MainWindow::rebuildDesignList(int index)
         list->setCurrentIndex(index);
     }
     on__5_cb_designNumber_currentIndexChanged(list->currentIndex());
-}
-
-void MainWindow::evaluateCurrentDesign()
-{
-    if (ui->_3_0_cb_optObs->isChecked() || ui->_3_0_cb_doseOpt->isChecked())
-        return;
-    designRecord &record = designs[currentDesign];
-    experimentDesign &design = record.constraints.design;
-    if (!design.doseTimes.isEmpty() && !design.observationTimes.isEmpty())
-        design.prepared = true;
-    model m = record.models.value(0);
-    fimResult result;
-    try {
-        result.computeFim(m, record.parameterSets.value(0), design);
-    } catch (const std::exception &) {
-        simulationFailed(simulationFailedMessage(std::current_exception(), m));
-        return;
-    }
-    fillMatrixTable(ui->_5_2_tb_FIM, result.fim);
 }
 
 void MainWindow::on__6_tb_design_currentChanged(int index)

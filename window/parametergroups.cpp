@@ -51,14 +51,6 @@ void clearExcludedInterest(parameterGroup &group, parameterSide side, int choice
         group.interested.fill(false);
 }
 
-int parameterCount(const parameters &set)
-{
-    int n = 0;
-    for (const parameterGroup *group : set.groups())
-        n += group->count;
-    return n;
-}
-
 std::optional<parameterRow> parameterRowOf(const parameters &set, int row)
 {
     if (row < 0)

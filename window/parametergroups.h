@@ -2,6 +2,7 @@
 // laid out as the flat rows of the parameter tables.
 #pragma once
 
+#include "design/fimresult.h"
 #include "model/model.h"
 
 #include <QStringList>
@@ -29,9 +30,6 @@ void applyInterestChoice(parameters &set, int choice);
 // The flags of a group that step 1 has just set up (all true) are cleared when the choice leaves its side out.
 void clearExcludedInterest(parameterGroup &group, parameterSide side, int choice);
 
-// Sum of the four groups' counts: the rows of the parameter tables.
-int parameterCount(const parameters &set);
-
 // Where flat row r of the parameter tables lives: group 0 to 3 (administration, PK, effect compartment, PD)
 // and the position in it, by the groups' counts.
 struct parameterRow
@@ -39,5 +37,5 @@ struct parameterRow
     int group;
     int position;
 };
-// Nothing when the row lies at or beyond parameterCount.
+// Nothing when the row lies at or beyond parameterCount (the engine's, the rows of the FIM and of these tables).
 std::optional<parameterRow> parameterRowOf(const parameters &set, int row);

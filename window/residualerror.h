@@ -2,7 +2,7 @@
 // error and its limit of quantification (LOQ).
 #pragma once
 
-// Residual SD = proportional (a fraction) · prediction + additive (the measurement's unit).
+// Residual SD = proportional (a fraction) · |prediction| + additive (the measurement's unit).
 struct residualSd
 {
     double proportional;

@@ -138,7 +138,8 @@ QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule 
     const std::size_t P = model.theta.size();
     std::vector<std::vector<double>> fim(P, std::vector<double>(2 * P, 0.0));
     for (int k = 0; k < 2 * m; ++k) {
-        const double sd = k < m ? s.pkAdd + s.pkProp * y[std::size_t(k)] : s.pdAdd + s.pdProp * y[std::size_t(k)];
+        const double size = std::abs(y[std::size_t(k)]);
+        const double sd = k < m ? s.pkAdd + s.pkProp * size : s.pdAdd + s.pdProp * size;
         for (std::size_t a = 0; a < P; ++a)
             for (std::size_t b = 0; b < P; ++b)
                 fim[a][b] += gradient[std::size_t(k)][a] * gradient[std::size_t(k)][b] / (sd * sd);
@@ -164,6 +165,6 @@ QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule 
     const auto inverse = [&](std::size_t a, std::size_t b) { return fim[a][P + b]; };
     QVector<double> relativeErrors(p);
     for (int j = 0; j < p; ++j)
-        relativeErrors[j] = std::sqrt(inverse(std::size_t(j), std::size_t(j))) / model.theta[std::size_t(j)];
+        relativeErrors[j] = std::sqrt(inverse(std::size_t(j), std::size_t(j))) / std::abs(model.theta[std::size_t(j)]);
     return relativeErrors;
 }

@@ -7,8 +7,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using Matrix = QVector<QVector<double>>;
 
@@ -93,6 +95,42 @@ struct oralStudy
     }
 };
 
+// The study of an effect that falls with the concentration, or its mirror image: oral ka 1 /h, CL 2 L/h, 100 mg at
+// 0, PK SD 0.05 + 0.1·C, PD SD pdAdd + 0.1·|E|; per set a volume (L) and a slope, with E = SLOPE·C, or
+// E = SLOPE·C + BASE when a baseline is given. The mirror image negates the slopes and the baseline.
+struct mirroredStudy
+{
+    ::model m;
+    QVector<parameters> sets;
+    opt_constrains constraints;
+
+    mirroredStudy(const QVector<double> &volumes, const QVector<double> &slopes, double baseline, double pdAdd,
+                  bool optimizeTimes, double mirror)
+        : m(pkPdModel(routeExtravascular, pkOneCompartment, false, baseline != 0 ? pdLinearBaseline : pdLinear))
+    {
+        setResidualError(m, 0.1, 0.05, 0.1, pdAdd);
+        for (int s = 0; s < volumes.size(); ++s)
+            sets.append(parameterSet(1.0, {volumes[s], 2}, 0.0,
+                                     baseline != 0 ? QVector<double>{mirror * slopes[s], mirror * baseline}
+                                                   : QVector<double>{mirror * slopes[s]}));
+        constraints.design = singleDose(100, {0.5, 1, 2, 4, 8, 12, 24});
+        if (optimizeTimes)
+            searchTimes(constraints, 24, 48, 4);
+    }
+};
+
+// The set's relative errors of a parameter aggregated by the criterion, the test's own way: the mean, the largest, or
+// the upper median.
+double aggregated(QVector<double> values, int robustCriterion)
+{
+    std::sort(values.begin(), values.end());
+    if (robustCriterion == robustMinimum)
+        return values.last();
+    if (robustCriterion == robustMedian)
+        return values[values.size() / 2];
+    return std::accumulate(values.cbegin(), values.cend(), 0.0) / values.size();
+}
+
 } // namespace
 
 class tst_designoptimizer : public QObject
@@ -119,6 +157,8 @@ private slots:
     void evaluateFimTaskWorksOnCopies();
     void runRepeatsExactly_data();
     void runRepeatsExactly();
+    void mirrorImageGivesTheSameSummary_data();
+    void mirrorImageGivesTheSameSummary();
 };
 
 void tst_designoptimizer::aggregation_data()
@@ -283,7 +323,8 @@ void tst_designoptimizer::summary_data()
     QTest::addColumn<int>("fimFrom");
 
     const fimResult a = evaluatedSet({0.1, 0.2}, 1, 1);
-    const fimResult b = evaluatedSet({0.5, 0.5}, 2, 2, true);
+    // The block-diagonal stand-in of an ill-conditioned set drops the coupling: its errors come out too small.
+    const fimResult b = evaluatedSet({0.05, 0.05}, 2, 2, true);
     const fimResult c = evaluatedSet({0.3, 0.4}, 6, 3);
 
     // NaN divided by nothing: 0 / 0.
@@ -291,15 +332,20 @@ void tst_designoptimizer::summary_data()
                                           << int(robustMean) << QVector<double>{0.1, notANumber} << 3.0 << false
                                           << false << 0;
     // The warnings hold under every criterion. The mean leaves the ill-conditioned set's errors out but not its
-    // determinant; the worst case and the median take every set's values.
+    // determinant; the worst case and the median count its errors as +inf, as those of a set without a FIM.
     QTest::newRow("mean, one ill-conditioned set of three") << QVector<fimResult>{a, b, c} << int(robustMean)
                                                             << QVector<double>{0.2, 0.3} << 3.0 << true << false << 0;
     QTest::newRow("minimum, one ill-conditioned set of three")
-            << QVector<fimResult>{a, b, c} << int(robustMinimum) << QVector<double>{0.5, 0.5} << 1.0 << true << false
+            << QVector<fimResult>{a, b, c} << int(robustMinimum) << QVector<double>{inf, inf} << 1.0 << true << false
             << 0;
     QTest::newRow("median, one ill-conditioned set of three")
             << QVector<fimResult>{a, b, c} << int(robustMedian) << QVector<double>{0.3, 0.4} << 2.0 << true << false
             << 0;
+    // A parameter held fixed (not of interest) has no error in any set, the ill-conditioned one included.
+    QTest::newRow("minimum, one ill-conditioned set, a parameter held fixed")
+            << QVector<fimResult>{evaluatedSet({notANumber, 0.2}, 1, 1), evaluatedSet({notANumber, 0.05}, 2, 2, true),
+                                  evaluatedSet({notANumber, 0.4}, 6, 3)}
+            << int(robustMinimum) << QVector<double>{notANumber, inf} << 1.0 << true << false << 0;
     QTest::newRow("mean, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMean)
                                              << QVector<double>{0.3, 0.4} << 3.0 << false << true << 0;
     QTest::newRow("minimum, a set without FIM") << QVector<fimResult>{c, setWithoutFim(0)} << int(robustMinimum)
@@ -359,8 +405,11 @@ void tst_designoptimizer::summary()
     QCOMPARE(r.illConditioned, illConditioned);
     QCOMPARE(o.singular, singular);
     QCOMPARE(r.setRelativeErrors.size(), sets.size());
-    for (int s = 0; s < sets.size(); ++s)
+    QCOMPARE(r.setIllConditioned.size(), sets.size());
+    for (int s = 0; s < sets.size(); ++s) {
         QVERIFY(sameValues(r.setRelativeErrors[s], sets[s].relativeErrors));
+        QCOMPARE(r.setIllConditioned[s], sets[s].illConditioned);
+    }
     if (fimFrom >= 0) {
         QCOMPARE(r.fim, sets[fimFrom].fim);
         QCOMPARE(r.covariance, sets[fimFrom].covariance);
@@ -614,6 +663,81 @@ void tst_designoptimizer::runRepeatsExactly()
     // V is held fixed: no deviation is ever drawn for it.
     for (const QVector<double> &draw : a.parameterSamples)
         QCOMPARE(draw[1], 0.0);
+}
+
+// A falling effect is measured as its mirror image is, and the summary compares the sets' relative errors by size.
+// Taken with their signs, the SDs of E = −2·C fell below 0 and a time search reported RSEs of 6.1, 9.1, 6.4 and −6.5 %
+// for a design whose true ones are 19.3, 10.9, 6.5 and 13.7 %; over three sets the worst case showed the SLOPE's
+// −15 % where the worst set's is 68 %.
+void tst_designoptimizer::mirrorImageGivesTheSameSummary_data()
+{
+    QTest::addColumn<QVector<double>>("volumes");
+    QTest::addColumn<QVector<double>>("slopes");
+    QTest::addColumn<double>("baseline");
+    QTest::addColumn<double>("pdAdd");
+    QTest::addColumn<int>("robustCriterion");
+    QTest::addColumn<bool>("optimizeTimes");
+
+    QTest::newRow("SLOPE −2, evaluation") << QVector<double>{10} << QVector<double>{-2} << 0.0 << 1.0
+                                          << int(robustMean) << false;
+    QTest::newRow("SLOPE −2, time search") << QVector<double>{10} << QVector<double>{-2} << 0.0 << 1.0
+                                           << int(robustMean) << true;
+    const QVector<double> volumes{10, 12, 8};
+    const QVector<double> slopes{-2, -0.5, -1};
+    QTest::newRow("three sets, mean") << volumes << slopes << 80.0 << 2.0 << int(robustMean) << false;
+    QTest::newRow("three sets, worst case") << volumes << slopes << 80.0 << 2.0 << int(robustMinimum) << false;
+    QTest::newRow("three sets, median") << volumes << slopes << 80.0 << 2.0 << int(robustMedian) << false;
+    QTest::newRow("three sets, worst case, time search") << volumes << slopes << 80.0 << 2.0 << int(robustMinimum)
+                                                         << true;
+}
+
+void tst_designoptimizer::mirrorImageGivesTheSameSummary()
+{
+    QFETCH(QVector<double>, volumes);
+    QFETCH(QVector<double>, slopes);
+    QFETCH(double, baseline);
+    QFETCH(double, pdAdd);
+    QFETCH(int, robustCriterion);
+    QFETCH(bool, optimizeTimes);
+
+    const auto run = [&](designOptimizer &o, double mirror) {
+        const mirroredStudy study(volumes, slopes, baseline, pdAdd, optimizeTimes, mirror);
+        o.robustCriterion = robustCriterion;
+        o.samplesPerIteration = 20;
+        o.maxIterations = 5;
+        o.run(study.m, study.sets, study.constraints);
+        return study;
+    };
+    designOptimizer falling;
+    const mirroredStudy study = run(falling, 1.0);
+    designOptimizer rising;
+    run(rising, -1.0);
+
+    const experimentDesign &r = falling.result;
+    QVERIFY(!falling.illConditioned && !falling.singular);
+    QCOMPARE(r.observationTimes, rising.result.observationTimes);
+    for (const QVector<double> &sigma : falling.gridSigma)
+        QVERIFY2(std::all_of(sigma.cbegin(), sigma.cend(), [](double sd) { return sd > 0; }), qPrintable(debugText(sigma)));
+    const int p = r.relativeErrors.size();
+    for (int k = 0; k < p; ++k)
+        QVERIFY2(std::fabs(r.relativeErrors[k] / rising.result.relativeErrors[k] - 1) < 1e-6,
+                 qPrintable(debugText(r.relativeErrors) + " against " + debugText(rising.result.relativeErrors)));
+
+    // The summary of the sets' own evaluations of the design found.
+    QVector<QVector<double>> perParameter(p);
+    for (const parameters &set : study.sets) {
+        fimResult f;
+        ::model m = study.m;
+        f.computeFim(m, set, r);
+        f.computeStandardErrors(set);
+        for (int k = 0; k < p; ++k) {
+            QVERIFY(f.relativeErrors[k] > 0);
+            perParameter[k].append(f.relativeErrors[k]);
+        }
+    }
+    for (int k = 0; k < p; ++k)
+        QVERIFY2(sameValue(r.relativeErrors[k], aggregated(perParameter[k], robustCriterion), relative(1e-12)),
+                 qPrintable(QString("parameter %1: %2").arg(k).arg(debugText(perParameter[k]))));
 }
 
 QTEST_GUILESS_MAIN(tst_designoptimizer)

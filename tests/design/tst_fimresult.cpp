@@ -4,9 +4,11 @@
 #include "model/experimentdesign.h"
 #include "model/model.h"
 #include "tests/commontest.h"
+#include "tests/design/exactsensitivities.h"
 #include "tests/fixtures.h"
 #include "tests/scheduleorders.h"
 
+#include <QHash>
 #include <QtTest>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 using Matrix = QVector<QVector<double>>;
 
 Q_DECLARE_METATYPE(parameters)
+Q_DECLARE_METATYPE(pdModelFunction)
 
 namespace {
 
@@ -38,7 +41,116 @@ QVector<double> ones(int n)
     return QVector<double>(n, 1.0);
 }
 
+// The largest |actual / expected − 1| over the entries, and where.
+QString relativeMismatch(const QVector<double> &actual, const QVector<double> &expected, double allowed)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("%1 entries, expected %2").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        if (!(std::fabs(actual[i] / expected[i] - 1) <= allowed))
+            return QStringLiteral("parameter %1: %2 against %3 (all: %4 against %5)")
+                    .arg(i)
+                    .arg(actual[i], 0, 'g', 10)
+                    .arg(expected[i], 0, 'g', 10)
+                    .arg(debugText(actual), debugText(expected));
+    return QString();
+}
+
+fimResult standardErrorsOf(::model m, const parameters &theta, const experimentDesign &d)
+{
+    fimResult r;
+    r.computeFim(m, theta, d);
+    r.computeStandardErrors(theta);
+    return r;
+}
+
+// The exact-sensitivity reference of the studies in other units: one compartment (V, CL) dosed by mouth (ka first)
+// or as a bolus into the central state, with receptor occupancy in percent by its rate (KON, KOFF) or the direct
+// effect EMAX·C/(EC50 + C) (EC50, EMAX). States: depot, central, occupancy.
+struct oneCompartmentEffect
+{
+    int states = 3;
+    int dosedState = 0;
+    std::vector<double> theta;
+    bool occupancy = true;
+
+    template <class T>
+    void rhs(const T *p, const T *x, T *dxdt) const
+    {
+        const int o = dosedState == 0 ? 1 : 0;
+        const T absorbed = o ? p[0] * x[0] : x[0] * 0.0;
+        dxdt[0] = -absorbed;
+        dxdt[1] = absorbed - p[o + 1] / p[o] * x[1];
+        dxdt[2] = occupancy ? p[o + 2] * (x[1] / p[o]) * (100.0 - x[2]) - p[o + 3] * x[2] : x[2] * 0.0;
+    }
+    template <class T>
+    void initial(const T *, T *x) const
+    {
+        for (int i = 0; i < states; ++i)
+            x[i] = T{};
+    }
+    template <class T>
+    void observe(const T *p, const T *x, T &C, T &E) const
+    {
+        const int o = dosedState == 0 ? 1 : 0;
+        C = x[1] / p[o];
+        E = occupancy ? x[2] : p[o + 3] * C / (p[o + 2] + C);
+    }
+};
+
+enum class unitStudy { receptorOccupancy, emax };
+
+// The studies of the ill-conditioned verdict, with every amount in a unit `amountScale` times that of mg (the dose,
+// the concentrations and the PK additive SD divided by it, KON and EC50 following) and the effect in a unit
+// `effectScale` times its own. Receptor occupancy: oral ka 1 /h, V 10 L, CL 2 L/h, KON 3000 L/mg/h, KOFF 0.1 /h, 100
+// mg at 0, nine samples to 72 h, SD 0.05 + 0.15·C and 1 %. Emax: a bolus of 100 mg into V 10 L, CL 2 L/h, EC50 1e4
+// mg/L, EMAX 1e5, seven samples to 24 h, SD 0.05 + 0.1·C and 0.1 + 0.05·E; EC50 and EMAX are almost confounded.
+struct unitStudyCase
+{
+    ::model m;
+    parameters theta;
+    experimentDesign design;
+    referenceSchedule reference;
+    oneCompartmentEffect exact;
+};
+
+unitStudyCase unitStudyOf(unitStudy which, double amountScale, double effectScale)
+{
+    unitStudyCase c;
+    referenceSchedule &s = c.reference;
+    s.doseTimes = {0.0};
+    s.doseAmounts = {100.0 / amountScale};
+    if (which == unitStudy::receptorOccupancy) {
+        c.m = pkModelOf(pkOneCompartment);
+        c.m.route = routeExtravascular;
+        makeReceptorOccupancy(c.m);
+        c.theta = parameterSet(1.0, {10, 2}, 0.0, {3000 * amountScale, 0.1});
+        s.observationTimes = {0.5, 1, 2, 4, 8, 12, 24, 48, 72};
+        s.pkProp = 0.15;
+        s.pkAdd = 0.05 / amountScale;
+        s.pdAdd = 1;
+    } else {
+        c.m = pkPdModel(routeBolus, pkOneCompartment, false, pdEmax);
+        c.theta = parameterSet(0.0, {10, 2}, 0.0, {1e4 / amountScale, 1e5 * effectScale});
+        s.observationTimes = {0.5, 1, 2, 4, 8, 12, 24};
+        s.pkProp = 0.1;
+        s.pkAdd = 0.05 / amountScale;
+        s.pdProp = 0.05;
+        s.pdAdd = 0.1 * effectScale;
+        c.exact.dosedState = 1;
+        c.exact.occupancy = false;
+    }
+    setResidualError(c.m, s.pkProp, s.pkAdd, s.pdProp, s.pdAdd);
+    c.design = singleDose(s.doseAmounts[0], s.observationTimes);
+    for (const parameterGroup *group : c.theta.groups())
+        c.exact.theta.insert(c.exact.theta.end(), group->values.cbegin(), group->values.cbegin() + group->count);
+    s.absoluteTolerance = 1e-14 * s.doseAmounts[0];
+    return c;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(unitStudy)
 
 class tst_fimresult : public QObject
 {
@@ -58,6 +170,10 @@ private slots:
     void relativeErrorsDoNotDependOnUnits();
     void relativeErrorsDoNotDependOnScheduleOrder_data();
     void relativeErrorsDoNotDependOnScheduleOrder();
+    void inverseVerdictDoesNotDependOnUnits_data();
+    void inverseVerdictDoesNotDependOnUnits();
+    void mirrorImageHasTheSameErrors_data();
+    void mirrorImageHasTheSameErrors();
 };
 
 void tst_fimresult::evaluate_data()
@@ -106,9 +222,9 @@ void tst_fimresult::standardErrors_data()
 
     const parameterGroup none;
 
-    // FIM 6.25, covariance 0.16, standard error 0.4 on a value of −2.
+    // FIM 6.25, covariance 0.16, standard error 0.4 on a value of −2: 0.2 of its magnitude.
     QTest::newRow("negative parameter value") << Matrix{{2.5}} << set(none, group({-2}), none, none) << false
-                                              << Matrix{{0.16}} << QVector<double>{-0.2} << false;
+                                              << Matrix{{0.16}} << QVector<double>{0.2} << false;
 
     // Parameters 1 and 2 of interest; their FIM block [[5, 1], [1, 17]] has the inverse [[17, −1], [−1, 5]] / 84.
     const Matrix fiveParameters{{1, 0, 0, 0, 0}, {0, 2, 0, 0, 1}, {0, 0, 4, 0, 1}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}};
@@ -232,6 +348,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities_data()
     QTest::addColumn<QVector<double>>("times");
 
     QTest::newRow("linear effect") << 1.2 << 20.0 << 3.0 << 0.5 << QVector<double>{0.5, 1, 2, 4, 8, 12};
+    QTest::newRow("falling linear effect") << 1.2 << 20.0 << 3.0 << -0.5 << QVector<double>{0.5, 1, 2, 4, 8, 12};
     // An absolute step of 2⁻¹³ put the CL entry of this study 4.6e-4 off.
     const parameters study = oralOneCompartmentGuesses();
     QTest::newRow("PK only, three samples") << study.administration.values[0] << study.pk.values[0]
@@ -273,7 +390,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
             J[3][n + k] = C;
         concentration[k] = C;
         sigma[k] = pkProp * C + pkAdd;
-        sigma[n + k] = pdProp * slope * C + pdAdd;
+        sigma[n + k] = pdProp * std::fabs(slope * C) + pdAdd;
     }
     Matrix fim(p, QVector<double>(p, 0.0));
     for (int i = 0; i < p; ++i)
@@ -310,7 +427,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     }
     QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-3, qPrintable(QString::number(r.logDetFim)));
     for (int i = 0; i < p; ++i) {
-        const double expected = std::sqrt(covariance[i][i]) / values[i];
+        const double expected = std::sqrt(covariance[i][i]) / std::fabs(values[i]);
         QVERIFY2(sameValue(r.relativeErrors[i], expected, relative(1e-3)),
                  qPrintable(QString("RSE %1: %2 against %3").arg(i).arg(r.relativeErrors[i]).arg(expected)));
     }
@@ -372,6 +489,82 @@ void tst_fimresult::relativeErrorsDoNotDependOnScheduleOrder()
              qPrintable(debugText(sorted)));
     const QVector<double> typed = relativeErrors(orderStudySchedule(observationOrder, doseOrder));
     QVERIFY2(sameValues(typed, sorted, relative(1e-12)), qPrintable(vectorMismatch(typed, sorted, relative(1e-12))));
+}
+
+// Judged on the unscaled FIM, receptor occupancy was ill-conditioned with amounts in units 1e6 or 1e9 times larger
+// than mg, and Emax in every unit; the block-diagonal stand-in then gave V 2.7 % and CL 2.0 % where the exact values
+// are 5.6 % and 4.8 %. Judged on the FIM scaled to a unit diagonal, neither is, in any unit, and the errors are exact.
+void tst_fimresult::inverseVerdictDoesNotDependOnUnits_data()
+{
+    QTest::addColumn<unitStudy>("which");
+    QTest::addColumn<double>("amountScale");
+    QTest::addColumn<double>("effectScale");
+    for (double scale : {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9}) {
+        QTest::addRow("receptor occupancy, amounts in %g mg", scale) << unitStudy::receptorOccupancy << scale << 1.0;
+        QTest::addRow("Emax, amounts in %g mg", scale) << unitStudy::emax << scale << 1.0;
+    }
+    QTest::newRow("Emax, effect in 1e-6 of its unit") << unitStudy::emax << 1.0 << 1e6;
+    QTest::newRow("Emax, effect in 1e6 of its unit") << unitStudy::emax << 1.0 << 1e-6;
+}
+
+void tst_fimresult::inverseVerdictDoesNotDependOnUnits()
+{
+    QFETCH(unitStudy, which);
+    QFETCH(double, amountScale);
+    QFETCH(double, effectScale);
+    const unitStudyCase c = unitStudyOf(which, amountScale, effectScale);
+    // The exact errors are the same in every unit: one reference per study, in mg.
+    static QHash<int, QVector<double>> references;
+    if (!references.contains(int(which))) {
+        const unitStudyCase mg = unitStudyOf(which, 1.0, 1.0);
+        references.insert(int(which), exactRelativeErrors(mg.exact, mg.reference));
+    }
+    const QVector<double> exact = references.value(int(which));
+
+    const fimResult r = standardErrorsOf(c.m, c.theta, c.design);
+    QVERIFY(!r.illConditioned);
+    const QString mismatch = relativeMismatch(r.relativeErrors, exact, 0.01);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A falling effect carries the information of its mirror image: the SD of a prediction is proportional to its
+// magnitude and a relative error is SE / |θ|. Taken with their signs, the SDs of E = −2·C at 1, 2 and 4 h were
+// −0.13, −0.34 and −0.08, and the RSEs 5.4, 7.2, 4.9 and −5.1 % for the 17.9, 10.6, 5.2 and 10.4 % of SLOPE +2.
+void tst_fimresult::mirrorImageHasTheSameErrors_data()
+{
+    QTest::addColumn<pdModelFunction>("pd");
+    QTest::addColumn<QVector<double>>("rising");
+    QTest::addColumn<QVector<double>>("falling");
+    QTest::addColumn<double>("pdAdd");
+
+    QTest::newRow("E = SLOPE·C, SLOPE −2") << pdModelFunction(pdLinear) << QVector<double>{2} << QVector<double>{-2}
+                                          << 1.0;
+    QTest::newRow("baseline and slope, 80 − 2·C") << pdModelFunction(pdLinearBaseline) << QVector<double>{2, -80}
+                                                  << QVector<double>{-2, 80} << 2.0;
+    QTest::newRow("inhibition, EMAX −60") << pdModelFunction(pdEmax) << QVector<double>{4, 60}
+                                          << QVector<double>{4, -60} << 1.0;
+}
+
+void tst_fimresult::mirrorImageHasTheSameErrors()
+{
+    QFETCH(pdModelFunction, pd);
+    QFETCH(QVector<double>, rising);
+    QFETCH(QVector<double>, falling);
+    QFETCH(double, pdAdd);
+    ::model m = pkPdModel(routeExtravascular, pkOneCompartment, false, pd);
+    setResidualError(m, 0.1, 0.05, 0.1, pdAdd);
+    const experimentDesign d = singleDose(100, {0.5, 1, 2, 4, 8, 12, 24});
+
+    const fimResult up = standardErrorsOf(m, parameterSet(1.0, {10, 2}, 0.0, rising), d);
+    const fimResult down = standardErrorsOf(m, parameterSet(1.0, {10, 2}, 0.0, falling), d);
+    QVERIFY(!up.illConditioned && !down.illConditioned);
+    QVERIFY2(std::all_of(down.sigma.cbegin(), down.sigma.cend(), [](double sd) { return sd > 0; }),
+             qPrintable(debugText(down.sigma)));
+    QVERIFY2(sameValues(down.sigma, up.sigma, relative(1e-12)), qPrintable(debugText(down.sigma)));
+    QVERIFY2(std::all_of(up.relativeErrors.cbegin(), up.relativeErrors.cend(), [](double e) { return e > 0; }),
+             qPrintable(debugText(up.relativeErrors)));
+    const QString mismatch = relativeMismatch(down.relativeErrors, up.relativeErrors, 1e-6);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 QTEST_GUILESS_MAIN(tst_fimresult)

@@ -52,6 +52,8 @@ private slots:
     void invertCholesky();
     void identityCheck_data();
     void identityCheck();
+    void verdictAndInverseIgnoreUnits_data();
+    void verdictAndInverseIgnoreUnits();
     void triangularProducts_data();
     void triangularProducts();
     void productsRejectRowsShortOfDiagonal_data();
@@ -150,7 +152,8 @@ void tst_matrixroutines::identityCheck_data()
     QTest::addColumn<Matrix>("A");
     QTest::addColumn<bool>("ok");
 
-    // A⁻¹·A misses the identity by about 5e-7 for Hilbert 8 and 5e-3 for Hilbert 10, against a tolerance of 1.2e-4.
+    // Scaled to a unit diagonal, S⁻¹·S misses the identity by about 4e-6 for Hilbert 8 and 2e-3 for Hilbert 10,
+    // against a tolerance of 1.2e-4.
     QTest::newRow("Hilbert 8, condition 1.5e10") << hilbert(8) << true;
     QTest::newRow("Hilbert 10, condition 1.6e13") << hilbert(10) << false;
     QTest::newRow("tiny but well conditioned") << Matrix{{1e-200, 0}, {0, 1e-200}} << true;
@@ -165,6 +168,63 @@ void tst_matrixroutines::identityCheck()
     bool actualOk = !ok;
     fimResult::invertCholesky(A, actualOk);
     QCOMPARE(actualOk, ok);
+}
+
+// A parameter typed in another unit multiplies its row and column of the FIM by one factor u (its sign too, for the
+// mirror image of a parameter): the verdict stays, and the inverse is the same one divided by the factors. Judged on
+// the unscaled FIM, the pair of scales 1e9 and 1e-9 failed the check for a matrix that inverts to 1e-10.
+void tst_matrixroutines::verdictAndInverseIgnoreUnits_data()
+{
+    QTest::addColumn<Matrix>("A");
+    QTest::addColumn<QVector<double>>("units");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("tolerance");   // of the inverse, relative to its diagonal
+
+    const Matrix correlated{{1, 0.999999}, {0.999999, 1}};
+    QTest::newRow("correlation 0.999999, amounts 1e9 and 1e-9") << correlated << QVector<double>{1e9, 1e-9} << true
+                                                                      << 1e-9;
+    QTest::newRow("correlation 0.999999, amounts 1e-9 and 1e9") << correlated << QVector<double>{1e-9, 1e9} << true
+                                                                      << 1e-9;
+    // Two parameters near 1e4 and 1e5 whose effects are nearly confounded, beside two well-determined ones.
+    const Matrix confounded{{4, 1, 0.5, 0.5}, {1, 3, 0.2, 0.2}, {0.5, 0.2, 1, 0.9999}, {0.5, 0.2, 0.9999, 1}};
+    QTest::newRow("nearly confounded pair, scales 1e-4 and 1e-5") << confounded << QVector<double>{1, 1, 1e-4, 1e-5}
+                                                                  << true << 1e-9;
+    QTest::newRow("mirror image of one parameter") << confounded << QVector<double>{1, -1, 1, -1e3} << true << 1e-9;
+    QTest::newRow("Hilbert 8, scales 1e-6 to 1e8") << hilbert(8)
+                                                   << QVector<double>{1e-6, 1e-4, 1e-2, 1, 1e2, 1e4, 1e6, 1e8} << true
+                                                   << 1e-4;
+    QTest::newRow("Hilbert 10, every scale 1e6") << hilbert(10) << QVector<double>(10, 1e6) << false << 0.0;
+    QTest::newRow("singular, scales 1e-9 and 1e9") << Matrix{{1, 1}, {1, 1}} << QVector<double>{1e-9, 1e9} << false
+                                                   << 0.0;
+}
+
+void tst_matrixroutines::verdictAndInverseIgnoreUnits()
+{
+    QFETCH(Matrix, A);
+    QFETCH(QVector<double>, units);
+    QFETCH(bool, ok);
+    QFETCH(double, tolerance);
+
+    const int n = A.size();
+    Matrix scaled = A;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            scaled[i][j] = units[i] * A[i][j] * units[j];
+    bool plainOk = !ok;
+    const Matrix plain = fimResult::invertCholesky(A, plainOk);
+    bool scaledOk = !ok;
+    const Matrix inverse = fimResult::invertCholesky(scaled, scaledOk);
+    QCOMPARE(plainOk, ok);
+    QCOMPARE(scaledOk, ok);
+    if (!ok)
+        return;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            // Entry (i, j) in the units of A, against the size of its row and column there.
+            const double back = units[i] * inverse[i][j] * units[j];
+            QVERIFY2(std::fabs(back - plain[i][j]) <= tolerance * std::sqrt(plain[i][i] * plain[j][j]),
+                     qPrintable(QString("(%1, %2): %3 against %4").arg(i).arg(j).arg(back).arg(plain[i][j])));
+        }
 }
 
 void tst_matrixroutines::triangularProducts_data()

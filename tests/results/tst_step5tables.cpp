@@ -222,8 +222,10 @@ void tst_step5tables::cvAndFimTables()
     experimentDesign d;
     d.fim = {{4, 1.5}, {1.5, 2}};
     d.covariance = {{0.3125, -0.234375}, {-0.234375, 0.625}};
-    // The last set is of no use: one CV infinite, the other NaN.
+    // The last set is of no use: one CV infinite, the other NaN. The second set's FIM had no usable inverse: its CVs
+    // are the block-diagonal stand-in's, no estimate either.
     d.setRelativeErrors = {{0.1, 0.2}, {0.15, 0.25}, {0.125, 0.62}, {infinity, notANumber}};
+    d.setIllConditioned = {false, true, false, false};
 
     QTableWidget fim;
     QTableWidget cv(1, 0);
@@ -237,7 +239,7 @@ void tst_step5tables::cvAndFimTables()
     QCOMPARE(cv.rowCount(), 4);
     QCOMPARE(headerTexts(cv, Qt::Vertical), QStringList({"Parameter set 1", "2", "3", "4"}));
     QCOMPARE(rowTexts(cv, 0), QStringList({"10%", "20%"}));
-    QCOMPARE(rowTexts(cv, 1), QStringList({"15%", "25%"}));
+    QCOMPARE(rowTexts(cv, 1), QStringList({"15% (?)", "25% (?)"}));
     QCOMPARE(rowTexts(cv, 2), QStringList({"13%", "62%"}));
     QCOMPARE(rowTexts(cv, 3), QStringList({"inf% (?)", "nan% (?)"}));
     // Only the CVs that are no estimate stand out, on the summary's pink.
@@ -286,8 +288,6 @@ void tst_step5tables::columnsWidenToTheirTexts()
         QCOMPARE(cutTexts(&cv), QStringList());
         QCOMPARE(cutTexts(&fim), QStringList());
     }
-    fillMatrixTable(&fim, {{fimEntry * 1e6, 2}});
-    QCOMPARE(cutTexts(&fim), QStringList());
     fillScheduleTables(&dose, &observation, d, 1);
     QCOMPARE(cutTexts(&dose), QStringList());
     QCOMPARE(cutTexts(&observation), QStringList());

@@ -1,6 +1,5 @@
 // Tests of step 5 driven through the window: the design list, result tables, delete and rename, the report slots,
 // and the PK/PD and scatter plots, with records whose designs the engine evaluated here.
-#include "design/fimresult.h"
 #include "window/mainwindow.h"
 
 #include "evaluatedrecords.h"
@@ -15,6 +14,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 Q_DECLARE_METATYPE(designRecord)
 
@@ -158,8 +158,6 @@ private slots:
     void showsTheChosenDesign_data();
     void showsTheChosenDesign();
     void fimOrItsInverse();
-    void directFimOfAGivenSchedule_data();
-    void directFimOfAGivenSchedule();
     void summaryOfAllDesigns();
     void unevaluatedDesignShowsNoEarlierNumbers_data();
     void unevaluatedDesignShowsNoEarlierNumbers();
@@ -275,42 +273,6 @@ void tst_step5::showsTheChosenDesign()
     QCOMPARE(rowTexts(dose, 0), numberTexts(d.doseTimes));
     QCOMPARE(rowTexts(dose, doseRows.size() - 1), numberTexts(d.doseAmounts));
     QCOMPARE(rowTexts(widget<QTableWidget>("_4_0_tb_design_observation"), 0), numberTexts(d.observationTimes));
-}
-
-void tst_step5::directFimOfAGivenSchedule_data()
-{
-    QTest::addColumn<QString>("optimised");
-    QTest::newRow("given schedule") << QString();
-    QTest::newRow("times optimised") << "_3_0_cb_optObs";
-    QTest::newRow("doses optimised") << "_3_0_cb_doseOpt";
-}
-
-void tst_step5::directFimOfAGivenSchedule()
-{
-    QFETCH(QString, optimised);
-    // An oral study on display sizes the FIM table; its cells are then emptied to see what is written.
-    designRecord record = oralRecord("oral", 1);
-    showResults({evaluated(record)});
-    auto *fim = widget<QTableWidget>("_5_2_tb_FIM");
-    fim->clearContents();
-    window->designs[0] = record;
-    if (!optimised.isEmpty())
-        widget<QCheckBox>(qPrintable(optimised))->setChecked(true);
-
-    window->evaluateCurrentDesign();
-
-    if (!optimised.isEmpty()) {
-        QVERIFY(!window->designs[0].constraints.design.prepared);
-        QVERIFY(!fim->item(0, 0));
-        return;
-    }
-    QVERIFY(window->designs[0].constraints.design.prepared);
-    model m = record.models[0];
-    fimResult expected;
-    expected.computeFim(m, record.parameterSets[0], window->designs[0].constraints.design);
-    QCOMPARE(fim->rowCount(), expected.fim.size());
-    for (int j = 0; j < fim->rowCount(); ++j)
-        QCOMPARE(rowTexts(fim, j), numberTexts(expected.fim[j]));
 }
 
 void tst_step5::fimOrItsInverse()
@@ -555,16 +517,25 @@ void tst_step5::curvesBandsAndMarkers_data()
 {
     QTest::addColumn<QString>("plot");
     QTest::addColumn<QString>("yLabel");
-    QTest::newRow("PK") << "PK_plot" << "Plasma Concentration (PK)";
-    QTest::newRow("PD") << "PD_plot" << "Biomarker (PD)";
+    QTest::addColumn<bool>("falling");   // EMAX negated, with a proportional PD SD
+    QTest::newRow("PK") << "PK_plot" << "Plasma Concentration (PK)" << false;
+    QTest::newRow("PD") << "PD_plot" << "Biomarker (PD)" << false;
+    // Taken with its sign, the SD of a falling effect narrowed the band, and turned it inside out below 0.
+    QTest::newRow("PD, falling effect") << "PD_plot" << "Biomarker (PD)" << true;
 }
 
 void tst_step5::curvesBandsAndMarkers()
 {
     QFETCH(QString, plot);
     QFETCH(QString, yLabel);
+    QFETCH(bool, falling);
 
-    const designRecord record = named(oral[3], "oral");
+    designRecord record = named(oral[3], "oral");
+    if (falling) {
+        for (parameters &set : record.parameterSets)
+            set.pd.values[1] = -set.pd.values[1];
+        record.models[0].pdPropSd = 0.2;
+    }
     showResults({record});
     const bool pk = plot == "PK_plot";
     const auto *p = widget<QCustomPlot>(qPrintable(plot));
@@ -599,12 +570,12 @@ void tst_step5::curvesBandsAndMarkers()
     QVector<double> expectedLower;
     QVector<double> expectedUpper;
     for (double y : curves[0]) {
-        expectedLower << (1 - proportional) * y - additive;
-        expectedUpper << (1 + proportional) * y + additive;
+        expectedLower << y - (proportional * std::fabs(y) + additive);
+        expectedUpper << y + (proportional * std::fabs(y) + additive);
     }
     QVERIFY(sameValues(values(lower), expectedLower, relative(1e-12)));
     QVERIFY(sameValues(values(upper), expectedUpper, relative(1e-12)));
-    if (!pk) {   // the PD band is the effect ± 10
+    if (!pk && !falling) {   // the PD band is the effect ± 10
         QCOMPARE(proportional, 0.0);
         QCOMPARE(additive, 10.0);
     }
