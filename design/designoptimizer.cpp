@@ -112,6 +112,7 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
 void designOptimizer::summarizeResults(QVector<fimResult> r)
 {
     result.fim = r.isEmpty() ? QVector<QVector<double>>() : r[0].fim;
+    result.fimSet = 0;
     illConditioned = false;
     singular = false;
 
@@ -135,6 +136,7 @@ void designOptimizer::summarizeResults(QVector<fimResult> r)
         return;
     }
 
+    result.fimSet = int(first - r.begin());
     result.fim = first->fim;
     result.covariance = first->covariance;
     first->drawParameterSamples();

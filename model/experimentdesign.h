@@ -17,6 +17,7 @@ public:
     QVector<QVector<double>> setRelativeErrors;
     QVector<bool> setIllConditioned;    // per set: its FIM had no usable inverse, its relative errors no estimate
     bool illConditioned = false;
+    int fimSet = 0;                     // the parameter set whose FIM, covariance and samples these are
     QVector<QVector<double>> fim;
     QVector<QVector<double>> covariance;
     QVector<QVector<double>> parameterSamples;

@@ -101,11 +101,12 @@ QString reportHtml(const designRecord &record, int timeUnit, const QString &dosa
     for (double value : flatValues(guesses))
         html += QStringLiteral("<td>") + number(value) + QStringLiteral("</td>");
     html += QStringLiteral("</tr>\n<tr><td>Predicted CV</td>\n");
-    // A CV that is no estimate looks as it does in the step-5 tables: marked, on their pink.
+    // A CV that is no estimate looks as it does in the step-5 tables: marked, on their pink; the CVs of a design whose
+    // FIM was ill-conditioned for some set are marked as the summary marks them.
     for (double fraction : design.relativeErrors)
         html += (std::isfinite(fraction) ? QStringLiteral("<td>")
                                          : QStringLiteral("<td bgcolor=\"") + badCvColour + QStringLiteral("\">"))
-                + cvPercentText(fraction) + QStringLiteral("</td>");
+                + cvPercentText(fraction, design.illConditioned) + QStringLiteral("</td>");
     html += QStringLiteral("</tr></table>");
 
     html += QStringLiteral("<H3>Optimized Design</H3>\n");

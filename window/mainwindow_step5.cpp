@@ -250,10 +250,11 @@ void MainWindow::plotParaDist(int x, int y)
     if (x < 0 || y < 0 || shownDesign < 0 || shownDesign >= designs.size())
         return;
     const designRecord &record = designs[shownDesign];
-    const parameters guesses = record.parameterSets.value(0);
-    const QStringList names = flatNames(guesses);
-    const QVector<double> values = flatValues(guesses);
     const experimentDesign design = displayedDesign(record.constraints.design);
+    // The estimates scatter about the set whose covariance they are drawn from, the set of the FIM shown.
+    const parameters centre = record.parameterSets.value(design.fimSet);
+    const QStringList names = flatNames(centre);
+    const QVector<double> values = flatValues(centre);
     const int p = design.fim.size();
 
     QVector<double> xs;

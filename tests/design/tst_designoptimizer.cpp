@@ -410,6 +410,7 @@ void tst_designoptimizer::summary()
         QVERIFY(sameValues(r.setRelativeErrors[s], sets[s].relativeErrors));
         QCOMPARE(r.setIllConditioned[s], sets[s].illConditioned);
     }
+    QCOMPARE(r.fimSet, std::max(fimFrom, 0));
     if (fimFrom >= 0) {
         QCOMPARE(r.fim, sets[fimFrom].fim);
         QCOMPARE(r.covariance, sets[fimFrom].covariance);

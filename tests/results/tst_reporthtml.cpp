@@ -212,28 +212,34 @@ void tst_reporthtml::predictedCvRow_data()
 {
     QTest::addColumn<QVector<double>>("relativeErrors");
     QTest::addColumn<bool>("evaluated");
+    QTest::addColumn<bool>("illConditioned");
     QTest::addColumn<QString>("cells");
 
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("no usable set") << QVector<double>{inf, 0.2} << true
+    QTest::newRow("no usable set") << QVector<double>{inf, 0.2} << true << false
                                    << "<td bgcolor=\"pink\">inf% (?)</td><td>20%</td>";
-    QTest::newRow("not a number") << QVector<double>{0.2, nan, -inf} << true
+    QTest::newRow("not a number") << QVector<double>{0.2, nan, -inf} << true << false
                                   << "<td>20%</td><td bgcolor=\"pink\">nan% (?)</td>"
                                      "<td bgcolor=\"pink\">-inf% (?)</td>";
     // A working copy carries the CVs of the design it was copied from.
-    QTest::newRow("not evaluated") << QVector<double>{0.2, 0.3} << false << "";
+    QTest::newRow("not evaluated") << QVector<double>{0.2, 0.3} << false << false << "";
+    // Marked as the step-5 summary marks them: some set's FIM had no usable inverse.
+    QTest::newRow("ill-conditioned") << QVector<double>{0.2, inf} << true << true
+                                     << "<td>20% (?)</td><td bgcolor=\"pink\">inf% (?)</td>";
 }
 
 void tst_reporthtml::predictedCvRow()
 {
     QFETCH(QVector<double>, relativeErrors);
     QFETCH(bool, evaluated);
+    QFETCH(bool, illConditioned);
     QFETCH(QString, cells);
 
     designRecord record = oralStudy();
     record.constraints.design.relativeErrors = relativeErrors;
     record.constraints.design.evaluated = evaluated;
+    record.constraints.design.illConditioned = illConditioned;
     const QString html = reportHtml(record, timeHours, "mg");
     const QString row = "<tr><td>Predicted CV</td>\n" + cells + "</tr></table>";
     QVERIFY2(html.contains(row), qPrintable(html));

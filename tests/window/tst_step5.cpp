@@ -6,6 +6,7 @@
 #include "filedialogs.h"
 #include "modalboxes.h"
 #include "results/reporthtml.h"
+#include "results/resultvalues.h"
 #include "tests/commontest.h"
 #include "tests/results/countedsimulation.h"
 
@@ -1003,6 +1004,20 @@ void tst_step5::scatterOfSampledParameters()
     QVERIFY(scatter->xAxis->range().upper > kaAndEmax.last().first);
     QVERIFY(scatter->xAxis->range().lower < kaAndEmax.first().first);
     QVERIFY(scatter->xAxis->range() != x);
+
+    // Where the guesses' FIM had no usable inverse, the FIM shown and the covariance are another set's: its estimates
+    // scatter about that set's values.
+    designRecord second = record;
+    second.constraints.design.fimSet = 1;
+    showResults({second});
+    fim->setCurrentCell(1, 2);
+    const QVector<double> centre = flatValues(record.parameterSets[1]);
+    QVERIFY(centre != guesses);
+    QVector<QPair<double, double>> aboutSecond;
+    for (const QVector<double> &s : d.parameterSamples)
+        aboutSecond << qMakePair(centre[1] + s[1], centre[2] + s[2]);
+    std::sort(aboutSecond.begin(), aboutSecond.end());
+    QCOMPARE(shownPoints(), aboutSecond);
 }
 
 void tst_step5::reportFollowsTheUnits()
