@@ -33,11 +33,12 @@ using odeJacobian = boost::numeric::ublas::matrix<double>;
 // plus 1e-6 of itself.
 constexpr double absoluteTolerance = 1e-9;
 constexpr double relativeTolerance = 1e-6;
-// While steps are recorded, runge_kutta_dopri5 takes none longer than stabilityShare / ‖J‖∞. The row-sum norm
-// bounds the eigenvalues, so each step times an eigenvalue lies within 1.5 of the origin, well inside the stepper's
-// stability region (which ends near −3.3 on the real axis; at −1.5 a step shrinks a stiff component to 0.23 of
-// itself).
-constexpr double stabilityShare = 1.5;
+// While steps are recorded, runge_kutta_dopri5 takes none longer than stabilityShare over the largest row sum of
+// the Jacobian's diagonal blocks (stableLength). Every block of these models has a real spectrum, so each step times
+// an eigenvalue lies in [−2.5, 0], inside the stepper's stability region, which ends at −3.31 on the real axis. Its
+// stability function 1 + z + z²/2 + z³/6 + z⁴/24 + z⁵/120 + z⁶/600 is at most 0.25 in magnitude on [−2.5, −1.5]
+// (0.24 at −2.5, 0.17 at −2): a stiff component shrinks at every step, however close the parameter values.
+constexpr double stabilityShare = 2.5;
 // First trial step (h).
 constexpr double firstStep = 0.5;
 
@@ -555,18 +556,23 @@ private:
 };
 
 // runge_kutta_dopri5 stepped by its controlled form, with the dense output of dense_output_runge_kutta, checked.
-// While the thread records its steps for a replay, no step is longer than stabilityShare / ‖J‖∞: the controller
-// would hold a stiff model's steps at the edge of the stepper's stability, where the same steps at a parameter value
-// 2⁻¹³ away can grow without bound and their difference measures the stepper, not the model (receptor occupancy at
-// KON 1e3 L/mg/h: relative errors off by up to 98 %). The cap costs such a model about twice the steps; a model that
-// is not stiff never reaches it.
+// While the thread records its steps for a replay, no step is longer than stabilityShare over the largest eigenvalue
+// bound: the controller would hold a stiff model's steps at the edge of the stepper's stability, where the same steps
+// at a parameter value 2⁻¹³ away can grow without bound and their difference measures the stepper, not the model
+// (receptor occupancy at KON 1e3 L/mg/h: relative errors off by up to 98 %). The bound is the largest row sum of the
+// Jacobian's diagonal blocks, the PK states and the PD state: the Jacobian is block lower triangular (the effect
+// reads the concentration, nothing reads the effect), so these blocks hold all its eigenvalues, and their entries
+// are rates that no unit of amount or effect changes. The coupling ∂f/∂C, which grows as the effect's unit shrinks,
+// moves no eigenvalue. The effect compartment of a model that does not use it is left out: nothing reads it, and its
+// built-in rate would bound the steps of a study typed in seconds.
 template <class System, class Jacobian>
 class explicitSteps
 {
 public:
     explicitSteps(System system, Jacobian jacobian, const odeState &start, double end, const odeContext &c)
         : controlled(controlled_type::error_checker_type(absoluteTolerance, relativeTolerance, 1.0, 1.0)),
-          system(system), jacobian(jacobian), checks(0, end, c), x(start), previous(start.size()),
+          system(system), jacobian(jacobian), checks(0, end, c), pkStates(c.m.pkOde ? c.m.pkStates : 0),
+          unusedState(pkStates > 2 && !c.m.effectCompartment ? 2 : -1), x(start), previous(start.size()),
           dxdt(start.size()), previousDxdt(start.size()), J(start.size(), start.size()), dfdt(start.size())
     {
         system(x, dxdt, 0.0);
@@ -601,10 +607,14 @@ private:
     double stableLength()
     {
         jacobian(previous, J, before, dfdt);
+        const int n = int(J.size1());
         double norm = 0.0;
-        for (std::size_t i = 0; i < J.size1(); ++i) {
+        for (int i = 0; i < n; ++i) {
+            if (i == unusedState)
+                continue;
+            const bool pk = i < pkStates;
             double row = 0.0;
-            for (std::size_t j = 0; j < J.size2(); ++j)
+            for (int j = pk ? 0 : pkStates; j < (pk ? pkStates : n); ++j)
                 row += std::abs(J(i, j));
             norm = std::max(norm, row);
         }
@@ -615,6 +625,8 @@ private:
     System system;
     Jacobian jacobian;
     stepChecks checks;
+    const int pkStates;   // integrated PK states, first in the state; the PD state follows
+    const int unusedState; // a PK state that nothing reads, -1 without one
     double before = 0.0;
     double now = 0.0;
     double length = firstStep;
@@ -727,7 +739,7 @@ void setIntegrationUnits(odeContext &c, double end)
 } // namespace
 
 odeStalled::odeStalled(double time)
-    : std::runtime_error(QStringLiteral("the ODE solver could not advance beyond %1 h into a dosing interval.")
+    : std::runtime_error(QStringLiteral("the ODE solver could not advance beyond %1 time units into a dosing interval.")
                                  .arg(time, 0, 'g', 9)
                                  .toStdString()),
       time(time)
@@ -736,11 +748,12 @@ odeStalled::odeStalled(double time)
 
 odeStepLimit::odeStepLimit(int solver, double time)
     : std::runtime_error(
-              (solver == 0 ? QStringLiteral("the model is too stiff for runge_kutta_dopri5: at %2 h into a dosing "
-                                            "interval its steps had become too small to end the interval within %1 "
-                                            "steps.")
-                           : QStringLiteral("rosenbrock4 gave up at %2 h into a dosing interval: the solution changes "
-                                            "too fast there for its steps to end the interval within %1 steps."))
+              (solver == 0 ? QStringLiteral("the model is too stiff for runge_kutta_dopri5: at %2 time units into a "
+                                            "dosing interval its steps had become too small to end the interval "
+                                            "within %1 steps.")
+                           : QStringLiteral("rosenbrock4 gave up at %2 time units into a dosing interval: the "
+                                            "solution changes too fast there for its steps to end the interval "
+                                            "within %1 steps."))
                       .arg(solver == 0 ? explicitStepLimit : stiffStepLimit)
                       .arg(time, 0, 'g', 9)
                       .toStdString()),
