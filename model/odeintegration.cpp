@@ -502,8 +502,8 @@ private:
 
 // The steps of one recorded interval, taken again by the bare stepper with the dense output of its adaptive form:
 // runge_kutta_dopri5 carries its derivative from step to step (first same as last), rosenbrock4 prepares its
-// interpolation after each step. A schedule's intervals are those of its recording, so the recorded steps always
-// reach the requested times; were they to run out, the last step length would serve on.
+// interpolation after each step. A schedule's intervals are those of its recording, so the recorded steps reach the
+// requested times; where they do not, the replay does not fit its log.
 template <class Stepper, class System>
 class replayedSteps
 {
@@ -520,9 +520,11 @@ public:
 
     void step()
     {
-        const double length = next < last ? *next - now : now - before;
+        if (next == last)
+            throw odeReplayMismatch();
         before = now;
-        now = next < last ? *next++ : now + length;
+        now = *next++;
+        const double length = now - before;
         x.swap(previous);
         if constexpr (firstSameAsLast) {
             dxdt.swap(previousDxdt);
@@ -656,15 +658,12 @@ void integrateAtTimes(Steps &steps, std::size_t size, const std::vector<double> 
     }
 }
 
-// The steps of the interval that the thread's replay holds next, [first, last); both null when it holds none.
+// The steps of the interval that the thread's replay holds next, [first, last).
 std::pair<const double *, const double *> replayedInterval(odeContext &c)
 {
     const odeStepLog *log = c.replay;
-    if (!log)
-        return {nullptr, nullptr};
-    Q_ASSERT(c.replayInterval < log->intervalEnds.size());
     if (c.replayInterval >= log->intervalEnds.size())
-        return {nullptr, nullptr};
+        throw odeReplayMismatch();
     const std::size_t from = c.replayInterval == 0 ? 0 : log->intervalEnds[c.replayInterval - 1];
     const std::size_t to = log->intervalEnds[c.replayInterval++];
     return {log->stepEnds.data() + from, log->stepEnds.data() + to};
@@ -683,8 +682,8 @@ template <class System, class Jacobian, class Recorder>
 void integrateExplicit(odeContext &c, System system, Jacobian jacobian, const odeState &start,
                        const std::vector<double> &times, Recorder record)
 {
-    const auto [first, last] = replayedInterval(c);
-    if (first) {
+    if (c.replay) {
+        const auto [first, last] = replayedInterval(c);
         replayedSteps<odeint::runge_kutta_dopri5<odeState>, System> steps(system, start, first, last, c);
         integrateAtTimes(steps, start.size(), times, record);
         return;
@@ -700,8 +699,8 @@ template <class System, class Recorder>
 void integrateStiff(odeContext &c, System system, const odeState &start, const std::vector<double> &times,
                     Recorder record)
 {
-    const auto [first, last] = replayedInterval(c);
-    if (first) {
+    if (c.replay) {
+        const auto [first, last] = replayedInterval(c);
         replayedSteps<odeint::rosenbrock4<double>, System> steps(system, start, first, last, c);
         integrateAtTimes(steps, start.size(), times, record);
         return;
@@ -758,6 +757,11 @@ odeStepLimit::odeStepLimit(int solver, double time)
                       .arg(time, 0, 'g', 9)
                       .toStdString()),
       solver(solver), time(time)
+{
+}
+
+odeReplayMismatch::odeReplayMismatch()
+    : std::runtime_error("an ODE integration did not fit the steps recorded for it to take again")
 {
 }
 

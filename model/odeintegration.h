@@ -55,7 +55,7 @@ private:
 };
 
 // For its lifetime, the calling thread's integrations take the steps of *log, interval after interval, in place of
-// steps of their own choice. The Fisher information differences predictions at parameter values 2⁻¹³ apart: each
+// steps of their own choice; one that finds no interval or no step left throws odeReplayMismatch. The Fisher information differences predictions at parameter values 2⁻¹³ apart: each
 // with steps of its own, their difference would hold the two integrations' different errors, magnified some 8,000
 // times; on the same steps it is the derivative of one smooth map, as accurate as the predictions are.
 class odeStepReplay
@@ -89,6 +89,14 @@ public:
     odeStepLimit(int solver, double time);
     int solver;
     double time;
+};
+
+// A replay that does not fit its log: an integration past the log's intervals, or one whose requested times lie past
+// its interval's steps. Either would step on without error control or budget, where the recording chose no steps.
+class odeReplayMismatch : public std::runtime_error
+{
+public:
+    odeReplayMismatch();
 };
 
 // An integration given up because the calling thread's stop request was set.

@@ -232,6 +232,8 @@ private slots:
     void dosingScheduleThroughSimulate();
     void relativeErrorsDoNotDependOnTheAmountUnit_data();
     void relativeErrorsDoNotDependOnTheAmountUnit();
+    void replayThatDoesNotFitItsLogFails_data();
+    void replayThatDoesNotFitItsLogFails();
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
@@ -901,6 +903,46 @@ void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit()
     for (int i = 0; i < milligrams.size(); ++i)
         QVERIFY2(std::abs(scaled[i] / milligrams[i] - 1) < 1e-3,
                  qPrintable(debugText(scaled) + " against " + debugText(milligrams)));
+}
+
+// A replay on a log that does not hold its intervals or its steps would step on with no error control and no budget,
+// silently bringing back the errors the replay removes: it fails, and the stepped-back parameter is restored.
+void tst_odeintegration::replayThatDoesNotFitItsLogFails_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<int>("loggedIntervals"); // of the two, -1 for both with the second's steps cut short
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, empty log", solverNames[solver]) << solver << 0;
+        QTest::addRow("%s, more intervals than logged", solverNames[solver]) << solver << 1;
+        QTest::addRow("%s, steps run out", solverNames[solver]) << solver << -1;
+    }
+}
+
+void tst_odeintegration::replayThatDoesNotFitItsLogFails()
+{
+    QFETCH(int, solver);
+    QFETCH(int, loggedIntervals);
+    parameters p = parameterSet(0.8, {20, 200, 10}, 0.0);
+    model m = modelFor(pkOneCompartmentMm, p);
+    m.route = routeExtravascular;
+    m.odeSolver = solver;
+    const experimentDesign twoDoses = scheduleOf({0, 12}, {0, 0}, {300, 300}, {1, 4, 12.5, 24});
+    odeStepLog steps;
+    {
+        const odeStepRecording recording(steps);
+        m.simulate(twoDoses, p);
+    }
+    QCOMPARE(steps.intervalEnds.size(), std::size_t(2));
+    if (loggedIntervals >= 0) {
+        steps.intervalEnds.resize(std::size_t(loggedIntervals));
+    } else {
+        steps.intervalEnds.back() = (steps.intervalEnds[0] + steps.intervalEnds[1]) / 2;
+        steps.stepEnds.resize(steps.intervalEnds.back());
+    }
+    const parameters given = p;
+    QVector<double> h(8);
+    QVERIFY_EXCEPTION_THROWN(fimResult::predictSteppedBack(m, p, 1, twoDoses, steps, h.data()), odeReplayMismatch);
+    QCOMPARE(p.pk.values, given.pk.values);
 }
 
 QTEST_APPLESS_MAIN(tst_odeintegration)
