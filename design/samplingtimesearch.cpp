@@ -151,10 +151,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     }
 
     // The model is simulated here only: once per parameter set on every time the candidates may pick.
-    experimentDesign D = c.design;
-    if (c.optimizeTimes)
-        D.observationTimes = c.timeGrid;
-    D.prepared = true;
+    const experimentDesign D = c.searchedSchedule();
     if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma, gridSimulations)) {
         // Stopped before the tables were complete: nothing can be scored.
         c.design.criterion = minusInfinity;
