@@ -641,7 +641,7 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
     QCOMPARE(goodModel.trajectory, before);
 }
 
-// Each ends soon, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
+// Each ends within a tenth of rosenbrock4's step limit, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
 // steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops moving, where rosenbrock4
 // would step for ever and dopri5 would go on into NaN. A model as stiff as receptor occupancy at KON 3e8 L/mg/h, or
 // dE/dt = −K·E at K 1e8 /h, keeps dopri5 to steps of some 1e-8 h: it would need billions of them, and says it is
@@ -695,13 +695,13 @@ void tst_odeintegration::integrationThatCannotGoOn()
         break;
     }
 
-    QElapsedTimer clock;
-    clock.start();
     const char *endings[] = {"stalled", "too stiff", "too fast"};
     ending actual = ending::stalled;
     double time = 0.0;
     QString message;
+    odeStepLog steps;
     try {
+        const odeStepRecording recording(steps);
         integrate(solver, p, m, 0.0, x0, {1, 4, 12, 24});
         QFAIL("the integration reached its last time");
     } catch (const odeStalled &stall) {
@@ -720,7 +720,9 @@ void tst_odeintegration::integrationThatCannotGoOn()
     QVERIFY2(message.contains(QString::number(time, 'g', 9)), qPrintable(message));
     if (hard == hardModel::pole)
         QVERIFY2(std::abs(time - 1 / k) < 1e-3 / k, qPrintable(QString::number(time, 'g', 17)));
-    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+    // Long before either solver's step limit: the budget judges the pace, the checks a time that stops.
+    QVERIFY2(steps.stepEnds.size() < std::size_t(stiffStepLimit / 10),
+             qPrintable(QString::number(steps.stepEnds.size())));
 }
 
 // Stiffness that falls with the concentration is not held against runge_kutta_dopri5 for the whole interval: receptor
