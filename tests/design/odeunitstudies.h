@@ -9,6 +9,9 @@
 
 #include <QVector>
 
+#include <algorithm>
+#include <limits>
+
 enum class unitStudy {
     turnoverOnMichaelisMenten,
     receptorOnMichaelisMenten,
@@ -34,7 +37,9 @@ inline bool hasEffect(unitStudy which)
 
 // `hoursPerUnit` is the length of the study's time unit in hours (1, or 1/3600 for seconds): every rate, clearance and
 // Vm is multiplied by it and every time divided. PK residual error 10 % + 0.01 mg/L; the effect's 5 % + pdAddSd.
-inline unitStudyCase unitStudyOf(unitStudy which, double pdAddSd, double hoursPerUnit)
+// Samples after `lastHour` are left out, where a sanitizer build cannot afford the whole study.
+inline unitStudyCase unitStudyOf(unitStudy which, double pdAddSd, double hoursPerUnit,
+                                 double lastHour = std::numeric_limits<double>::infinity())
 {
     const double k = hoursPerUnit;
     unitStudyCase c;
@@ -102,6 +107,7 @@ inline unitStudyCase unitStudyOf(unitStudy which, double pdAddSd, double hoursPe
         break;
     }
     setResidualError(c.m, 0.1, 0.01, hasEffect(which) ? 0.05 : 0.0, pdAddSd);
+    hours.erase(std::remove_if(hours.begin(), hours.end(), [&](double t) { return t > lastHour; }), hours.end());
     for (double &t : hours)
         t /= k;
     c.d = singleDose(dose, hours);

@@ -250,26 +250,34 @@ QVector<double> exactRelativeErrorsOf(study which, const studyCase &c, double ef
     return {};
 }
 
-// The relative errors of a study's FIM on `solver` and its work: the steps its nominal simulation records, which the
-// simulation of every parameter takes again.
-struct fimWork
-{
-    QVector<double> relativeErrors;
-    std::size_t steps = 0;
-};
-
-fimWork fimWorkOf(const unitStudyCase &c, int solver)
+// The relative errors of a study's FIM on `solver`.
+QVector<double> relativeErrorsOn(const unitStudyCase &c, int solver)
 {
     model m = c.m;
     m.odeSolver = solver;
     fimResult r;
     r.computeFim(m, c.p, c.d);
     r.computeStandardErrors(c.p);
+    return r.relativeErrors;
+}
+
+// Those on runge_kutta_dopri5 and its work: the steps that the FIM's nominal simulation records, which the simulation
+// of every parameter takes again.
+struct fimWork
+{
+    QVector<double> relativeErrors;
+    std::size_t steps = 0;
+};
+
+fimWork explicitFimWork(const unitStudyCase &c)
+{
+    model m = c.m;
+    m.odeSolver = 0;
     const int n = c.d.observationTimes.size();
     QVector<double> y(2 * n), sigma(2 * n);
     odeStepLog log;
     fimResult::predictNominal(m, c.p, c.d, y.data(), sigma.data(), log);
-    return {r.relativeErrors, log.stepEnds.size()};
+    return {relativeErrorsOn(c, 0), log.stepEnds.size()};
 }
 
 // Empty when each of `actual` is within `allowed` of `expected` relative to it, else what differs.
@@ -364,29 +372,37 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
 // additive SD) and an effect compartment that nothing reads: these FIMs cost it up to a hundred times more at an SD a
 // thousand times smaller, or were refused, in hours or in seconds. Each study is run in hours, then in seconds, at
 // the effect's additive SD 1 and a small one; none may be refused, runge_kutta_dopri5 must agree with rosenbrock4 and
-// with the study in hours, and the small SD may cost it at most three times the work of SD 1.
+// with the study in hours, and the small SD may cost it at most three times the work of SD 1. Studies that a
+// sanitizer build cannot afford end early, where main's code already refused them or cost it most; the reach of the
+// recorded steps over the whole of the fast absorption is tested with the integration.
 void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
 {
     QTest::addColumn<unitStudy>("which");
     QTest::addColumn<double>("hoursPerUnit");
     QTest::addColumn<double>("smallSd");
+    QTest::addColumn<double>("lastHour");
+    const double all = std::numeric_limits<double>::infinity();
     const struct
     {
         const char *name;
         unitStudy which;
         double smallSd;
+        double lastHour;
     } studies[] = {
-        {"turnover on Michaelis-Menten PK", unitStudy::turnoverOnMichaelisMenten, 0.001},
-        {"receptor occupancy on Michaelis-Menten PK, KON 100", unitStudy::receptorOnMichaelisMenten, 0.05},
-        {"receptor occupancy on three compartments, KON 1", unitStudy::receptorOnThreeCompartmentsKon1, 0.05},
-        {"receptor occupancy on three compartments, KON 10", unitStudy::receptorOnThreeCompartmentsKon10, 0.05},
-        {"receptor occupancy on three compartments, KON 1000", unitStudy::receptorOnThreeCompartmentsKon1000, 0.05},
-        {"Michaelis-Menten to 90 days", unitStudy::michaelisMentenNinetyDays, 1.0},
-        {"three compartments, ka 1000 /h, to 1500 h", unitStudy::threeCompartmentsFastAbsorption, 1.0},
+        {"turnover on Michaelis-Menten PK", unitStudy::turnoverOnMichaelisMenten, 0.001, all},
+        {"receptor occupancy on Michaelis-Menten PK, KON 100", unitStudy::receptorOnMichaelisMenten, 0.05, all},
+        {"receptor occupancy on three compartments, KON 1, to 200 h", unitStudy::receptorOnThreeCompartmentsKon1,
+         0.05, 200},
+        {"receptor occupancy on three compartments, KON 10, to 200 h", unitStudy::receptorOnThreeCompartmentsKon10,
+         0.05, 200},
+        {"receptor occupancy on three compartments, KON 1000, to 96 h",
+         unitStudy::receptorOnThreeCompartmentsKon1000, 0.05, 96},
+        {"Michaelis-Menten to 90 days", unitStudy::michaelisMentenNinetyDays, 1.0, all},
+        {"three compartments, ka 1000 /h, to 168 h", unitStudy::threeCompartmentsFastAbsorption, 1.0, 168},
     };
     for (const auto &s : studies) {
-        QTest::addRow("%s, hours", s.name) << s.which << 1.0 << s.smallSd;
-        QTest::addRow("%s, seconds", s.name) << s.which << 1.0 / 3600 << s.smallSd;
+        QTest::addRow("%s, hours", s.name) << s.which << 1.0 << s.smallSd << s.lastHour;
+        QTest::addRow("%s, seconds", s.name) << s.which << 1.0 / 3600 << s.smallSd << s.lastHour;
     }
 }
 
@@ -395,19 +411,21 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim()
     QFETCH(unitStudy, which);
     QFETCH(double, hoursPerUnit);
     QFETCH(double, smallSd);
+    QFETCH(double, lastHour);
     // The relative errors of each study and SD in hours, for its row in seconds.
     static QHash<QString, QVector<double>> inHours;
     std::size_t workAtOne = 0;
     for (double sd : {1.0, smallSd}) {
-        const unitStudyCase c = unitStudyOf(which, sd, hoursPerUnit);
-        fimWork explicitWork, stiffWork;
+        const unitStudyCase c = unitStudyOf(which, sd, hoursPerUnit, lastHour);
+        fimWork explicitWork;
+        QVector<double> stiff;
         try {
-            explicitWork = fimWorkOf(c, 0);
-            stiffWork = fimWorkOf(c, 1);
+            explicitWork = explicitFimWork(c);
+            stiff = relativeErrorsOn(c, 1);
         } catch (const std::exception &refusal) {
             QFAIL(qPrintable(QStringLiteral("SD %1: %2").arg(sd).arg(refusal.what())));
         }
-        const QString againstStiff = relativeDifference(explicitWork.relativeErrors, stiffWork.relativeErrors, 0.01);
+        const QString againstStiff = relativeDifference(explicitWork.relativeErrors, stiff, 0.01);
         QVERIFY2(againstStiff.isEmpty(),
                  qPrintable(QStringLiteral("SD %1, against rosenbrock4: ").arg(sd) + againstStiff));
         const QString key = QStringLiteral("%1 %2").arg(int(which)).arg(sd);

@@ -227,6 +227,7 @@ private slots:
     void stiffSolverFollowsTheStiffModel_data();
     void stiffSolverFollowsTheStiffModel();
     void longIntervalOfFastAbsorptionWithinTheLimit();
+    void recordedStepsReachTheEndOfFastAbsorption();
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
@@ -805,6 +806,24 @@ void tst_odeintegration::longIntervalOfFastAbsorptionWithinTheLimit()
 
 // Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a
 // request lifts it, and leaving each scope restores the request that was in force before.
+// While steps are recorded, runge_kutta_dopri5's are bounded by the stiffness of the depot: absorption at 1000 /h
+// holds them to 2.5e-3 h, 800,000 steps over 2000 h, where the stepper alone takes up to 3.3e-3 h. At the 1.5e-3 h
+// the bound once allowed, the recorded run passed the step limit that a simulation keeps to: a model whose curves
+// integrate had no FIM.
+void tst_odeintegration::recordedStepsReachTheEndOfFastAbsorption()
+{
+    const parameters p = parameterSet(1000, {10, 20, 30, 2, 5, 2}, 0.0);
+    odeStepLog steps;
+    QVector<QVector<double>> series;
+    {
+        const odeStepRecording recording(steps);
+        series = integrate(0, p, modelFor(pkThreeCompartment, p), 0.0, {100, 0, 0, 0, 0}, {1, 2000});
+    }
+    QVERIFY2(steps.stepEnds.size() < std::size_t(explicitStepLimit),
+             qPrintable(QString::number(steps.stepEnds.size())));
+    QVERIFY(series[1][1] > 0 && series[1][1] < series[1][0]);
+}
+
 void tst_odeintegration::stopRequestEndsTheIntegration()
 {
     const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
