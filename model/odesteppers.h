@@ -167,8 +167,8 @@ private:
 // diagonal blocks, the PK states and the PD state: the Jacobian is block lower triangular (the effect reads the
 // concentration, nothing reads the effect), so these blocks hold all its eigenvalues, and their entries are rates
 // that no unit of amount or effect changes. The coupling ∂f/∂C, which grows as the effect's unit shrinks, moves no
-// eigenvalue. The effect compartment of a model that does not use it is left out: nothing reads it, and its built-in
-// rate would bound the steps of a study typed in seconds.
+// eigenvalue. The effect compartment of a model that does not use it is left out: nothing reads it, so no difference
+// of it needs to be stable, and its built-in rate of 0.1 per time unit is no rate of the model's.
 template <class Rhs, class Jacobian>
 class explicitSteps : public dopri5Steps<Rhs, Jacobian>
 {
