@@ -1,7 +1,9 @@
 // Timing of one Fisher information matrix of each ODE model on both solvers: PK models 3 to 6 with an Emax effect,
-// and receptor occupancy on a one-compartment PK in closed form.
+// and receptor occupancy on a one-compartment PK in closed form; and of the studies whose FIM the unit of time and
+// the effect's additive SD may not make costly.
 #include "bench/minimum.h"
 #include "design/fimresult.h"
+#include "tests/design/odeunitstudies.h"
 #include "tests/fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -50,14 +52,49 @@ void fisherInformation(benchmark::State &state)
     }
 }
 
+// Argument 0: the study (unitStudy in its order); argument 1: its time unit, 0 hours or 1 seconds; argument 2: the
+// effect's additive SD, 0 for 1 or 1 for the study's small one (0.001, or 0.05 for receptor occupancy); argument 3:
+// the solver. A refused FIM is reported as an error.
+void unitStudyInformation(benchmark::State &state)
+{
+    const auto which = unitStudy(state.range(0));
+    const bool small = state.range(2) == 1;
+    const double sd = !small ? 1.0 : which == unitStudy::turnoverOnMichaelisMenten ? 0.001 : 0.05;
+    unitStudyCase c = unitStudyOf(which, sd, state.range(1) == 0 ? 1.0 : 1.0 / 3600);
+    c.m.odeSolver = int(state.range(3));
+    for (auto _ : state) {
+        fimResult r;
+        try {
+            r.computeFim(c.m, c.p, c.d);
+        } catch (const std::exception &refusal) {
+            state.SkipWithError(refusal.what());
+            break;
+        }
+        benchmark::DoNotOptimize(r.logDetFim);
+    }
+}
+
 void fastestOfFive(benchmark::internal::Benchmark *b)
 {
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", minimum);
+}
+
+// Every study in both units on both solvers, at both SDs where it has an effect.
+void unitStudies(benchmark::internal::Benchmark *b)
+{
+    for (int which = 0; which <= int(unitStudy::threeCompartmentsFastAbsorption); ++which)
+        for (int unit : {0, 1})
+            for (int sd : {0, 1})
+                for (int solver : {0, 1})
+                    if (sd == 0 || hasEffect(unitStudy(which)))
+                        b->Args({which, unit, sd, solver});
+    fastestOfFive(b);
 }
 
 } // namespace
 
 BENCHMARK(fisherInformation)->ArgNames({"model", "solver"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Apply(fastestOfFive);
+BENCHMARK(unitStudyInformation)->ArgNames({"study", "seconds", "smallSd", "solver"})->Apply(unitStudies);
 
 BENCHMARK_MAIN();

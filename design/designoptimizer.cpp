@@ -35,7 +35,7 @@ bool allFinite(const QVector<double> &values)
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
 {
     // A search past the machine's memory would be ended by the kernel, and the window with it.
-    const searchMemory need(*this, sets, c);
+    const searchMemory need(*this, sets, c, sets.isEmpty() ? 0 : recordedSteps(m, sets.first(), c, stopRequested));
     if (!need.fits())
         throw searchMemoryError(need);
 

@@ -9,6 +9,7 @@
 #include "model/experimentdesign.h"
 #include "model/model.h"
 
+#include <QScopeGuard>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -143,13 +144,14 @@ double fimResult::predictSteppedBack(::model &m, parameters &working, int index,
     const double value = valueAt(working, index);
     const double lowered = value - relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
     valueAt(working, index) = lowered;
+    // However the simulation ends. Taken again: the simulation may have shared the values, and the write must not
+    // reach its copy.
+    const auto restore = qScopeGuard([&] { valueAt(working, index) = value; });
     {
         const odeStepReplay replay(steps);
         m.simulate(d, working);
     }
     predictions(m, d.observationTimes.size(), h);
-    // Taken again: the simulation may have shared the values, and the write must not reach its copy.
-    valueAt(working, index) = value;
     // The step as represented, so that rounding of the lowered value does not bias the quotient.
     return value - lowered;
 }

@@ -91,6 +91,15 @@ QVector<coveredStretch> opt_constrains::coveredIntervals() const
     return intervals;
 }
 
+experimentDesign opt_constrains::searchedSchedule() const
+{
+    experimentDesign D = design;
+    if (optimizeTimes)
+        D.observationTimes = timeGrid;
+    D.prepared = true;
+    return D;
+}
+
 double opt_constrains::coveredTime() const
 {
     double length = 0.0;

@@ -19,6 +19,9 @@ public:
     QVector<coveredStretch> coveredIntervals() const;
     // Their total length (h): the time the windows cover, overlaps counted once.
     double coveredTime() const;
+    // The schedule a sampling-time search simulates: the design's doses, observed at every grid time when times are
+    // searched, else at the design's own.
+    experimentDesign searchedSchedule() const;
     // Rebuilds timeGrid from the observation windows: points `step` apart (h) when step > 0, else `count` points
     // spread evenly over the covered time. Leaves timeGrid unchanged when the windows yield no point.
     void buildTimeGrid(int count, double step);

@@ -49,8 +49,8 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     std::vector<odeStepLog> logs(static_cast<std::size_t>(S));
     // Written by a set's nominal task alone, read once that phase has ended.
     std::vector<char> begun(std::size_t(S), 0);
-    // A set's rows still to end: the last lets go of its nominal predictions, so that a set holds no more than its
-    // tables once done, as the search's memory estimate counts.
+    // A set's rows still to end: the last lets go of its nominal predictions and its step log, so that a set holds no
+    // more than its tables once done, as the search's memory estimate counts.
     std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[std::size_t(S)]);
     for (int s = 0; s < S; ++s)
         pending[std::size_t(s)].store(first[std::size_t(s) + 1] - first[std::size_t(s)], std::memory_order_relaxed);
@@ -102,8 +102,10 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
                                                                   logs[std::size_t(s)], row);
                 fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
             });
-            if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+            if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 nominal[std::size_t(s)] = QVector<double>();
+                logs[std::size_t(s)] = odeStepLog();
+            }
         });
     } catch (const odeStopped &) {
         return false;
@@ -140,10 +142,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
     }
 
     // The model is simulated here only: once per parameter set on every time the candidates may pick.
-    experimentDesign D = c.design;
-    if (c.optimizeTimes)
-        D.observationTimes = c.timeGrid;
-    D.prepared = true;
+    const experimentDesign D = c.searchedSchedule();
     if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma, gridSimulations)) {
         // Stopped before the tables were complete: nothing can be scored.
         c.design.criterion = minusInfinity;

@@ -2,6 +2,7 @@
 #include "design/searchmemory.h"
 
 #include "design/designoptimizer.h"
+#include "model/odeintegration.h"
 
 #include <QThread>
 
@@ -33,7 +34,9 @@ public:
         const double reinforced = weightedWalk ? std::min(G, reinforcedPerIteration * iterations) : 0.0;
         const double walk = optimizeTimes ? G * handleBytes + 2 * reinforced * G * doubleBytes : 0.0;
         const double candidatesBytes = 2 * samples * observations * intBytes;
-        return gridTables + walk + candidatesBytes;
+        // Every set's log is held once the nominal simulations are done, before any set's rows end.
+        const double stepLogs = sets * (sizeof(odeStepLog) + loggedSteps * doubleBytes);
+        return gridTables + stepLogs + walk + candidatesBytes;
     }
 
     bool optimizeTimes = false;
@@ -42,6 +45,7 @@ public:
     double sets = 0;
     double threads = 1;
     double parameters = 0;
+    double loggedSteps = 0;
     double observations = 0;
     double reinforcedPerIteration = 0;
     double iterations = 0;
@@ -50,7 +54,8 @@ public:
 
 } // namespace
 
-searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<parameters> &sets, const opt_constrains &c)
+searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<parameters> &sets, const opt_constrains &c,
+                           double loggedSteps)
     : gridPoints(c.timeGrid.size()), limit(physicalMemoryBytes() / 2)
 {
     searchShape shape;
@@ -62,6 +67,7 @@ searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<param
     if (!sets.isEmpty())
         for (const parameterGroup *group : sets.first().groups())
             shape.parameters += std::max(group->count, 0);
+    shape.loggedSteps = loggedSteps;
     shape.observations = std::max(c.optimizeTimes ? c.numObs : c.design.observationTimes.size(), 0);
     shape.reinforcedPerIteration = shape.observations;
     shape.iterations = std::max(optimizer.maxIterations, 0);
@@ -79,6 +85,22 @@ searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<param
             high = middle - 1;
     }
     largestGrid = low;
+}
+
+double recordedSteps(const ::model &m, const parameters &set, const opt_constrains &c, const std::atomic<bool> &stop)
+{
+    if (!m.pkOde && !m.pdOde)
+        return 0;
+    ::model working = m;
+    odeStepLog log;
+    try {
+        const odeStopScope stoppable(&stop);
+        const odeStepRecording recording(log);
+        working.simulate(c.searchedSchedule(), set);
+    } catch (const std::exception &) {
+        return 0;
+    }
+    return double(log.stepEnds.size());
 }
 
 searchMemoryError::searchMemoryError(const searchMemory &need)

@@ -3,21 +3,25 @@
 
 #include <QVector>
 
+#include <atomic>
 #include <stdexcept>
 
 class designOptimizer;
+class model;
 class opt_constrains;
 class parameters;
 
 // The bytes a run's sampling-time searches hold at most, as the optimizer is configured: the grid tables of every
-// parameter set (and one set's more per thread while they are computed), a row of transition weights and a column
+// parameter set (and one set's more per thread while they are computed), the step log of every set, which holds
+// `loggedSteps` from the set's nominal simulation until its rows are done, a row of transition weights and a column
 // of running sums for every grid index the weighted walk can reinforce (n per iteration, G at most), and the
 // candidates of an iteration. A run is allowed half of the machine's physical memory, so that the window and the
 // rest of the machine keep theirs.
 class searchMemory
 {
 public:
-    searchMemory(const designOptimizer &optimizer, const QVector<parameters> &sets, const opt_constrains &c);
+    searchMemory(const designOptimizer &optimizer, const QVector<parameters> &sets, const opt_constrains &c,
+                 double loggedSteps = 0);
 
     bool fits() const { return bytes <= limit; }
 
@@ -26,6 +30,11 @@ public:
     double limit = 0;      // half of the physical memory
     int largestGrid = 0;   // the most grid points whose search fits, everything else unchanged
 };
+
+// The accepted steps that the nominal simulation of `set` records on the schedule the search simulates, as an
+// estimate of every set's: 0 for a model without an ODE part, and where the simulation stops on `stop` or fails,
+// which the search then meets in its own way.
+double recordedSteps(const ::model &m, const parameters &set, const opt_constrains &c, const std::atomic<bool> &stop);
 
 // Thrown by designOptimizer::run, before the search allocates anything, when the search does not fit.
 class searchMemoryError : public std::runtime_error

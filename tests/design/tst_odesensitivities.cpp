@@ -1,11 +1,13 @@
 // Relative standard errors of ODE models on both solvers against exact ones: samples where the drug is gone, micro-
-// doses beside large ones, a tiny additive error, a stiff receptor binding, and the same studies in other units.
+// doses beside large ones, a tiny additive error, a stiff receptor binding, and the same studies in other units; and
+// studies whose FIM neither the unit of time nor the effect's assay error may make refused or costly.
 #include "design/fimresult.h"
 #include "model/experimentdesign.h"
 #include "model/model.h"
 #include "model/pdfunctions.h"
 #include "tests/commontest.h"
 #include "tests/design/exactsensitivities.h"
+#include "tests/design/odeunitstudies.h"
 #include "tests/fixtures.h"
 
 #include <QHash>
@@ -248,9 +250,51 @@ QVector<double> exactRelativeErrorsOf(study which, const studyCase &c, double ef
     return {};
 }
 
+// The relative errors of a study's FIM on `solver`.
+QVector<double> relativeErrorsOn(const unitStudyCase &c, int solver)
+{
+    model m = c.m;
+    m.odeSolver = solver;
+    fimResult r;
+    r.computeFim(m, c.p, c.d);
+    r.computeStandardErrors(c.p);
+    return r.relativeErrors;
+}
+
+// Those on runge_kutta_dopri5 and its work: the steps that the FIM's nominal simulation records, which the simulation
+// of every parameter takes again.
+struct fimWork
+{
+    QVector<double> relativeErrors;
+    std::size_t steps = 0;
+};
+
+fimWork explicitFimWork(const unitStudyCase &c)
+{
+    model m = c.m;
+    m.odeSolver = 0;
+    const int n = c.d.observationTimes.size();
+    QVector<double> y(2 * n), sigma(2 * n);
+    odeStepLog log;
+    fimResult::predictNominal(m, c.p, c.d, y.data(), sigma.data(), log);
+    return {relativeErrorsOn(c, 0), log.stepEnds.size()};
+}
+
+// Empty when each of `actual` is within `allowed` of `expected` relative to it, else what differs.
+QString relativeDifference(const QVector<double> &actual, const QVector<double> &expected, double allowed)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("%1 values against %2").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        if (!(std::abs(actual[i] / expected[i] - 1) < allowed))
+            return QStringLiteral("parameter %1: %2 against %3").arg(i).arg(debugText(actual), debugText(expected));
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(study)
+Q_DECLARE_METATYPE(unitStudy)
 
 class tst_odesensitivities : public QObject
 {
@@ -259,6 +303,8 @@ class tst_odesensitivities : public QObject
 private slots:
     void relativeErrorsAgainstExactSensitivities_data();
     void relativeErrorsAgainstExactSensitivities();
+    void neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data();
+    void neitherUnitsNorAssayErrorRefuseOrSlowTheFim();
 };
 
 // Within 1 % of the exact values. Where the nominal and perturbed integrations step apart, their difference holds the
@@ -320,6 +366,85 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
                  qPrintable(QString("parameter %1: %2 against exact %3 (all: %4 against %5)")
                                 .arg(i).arg(program[i], 0, 'g', 6).arg(exact[i], 0, 'g', 6)
                                 .arg(debugText(program), debugText(exact))));
+}
+
+// The bound on runge_kutta_dopri5's recorded steps once followed the effect's unit (the larger of its start and its
+// additive SD) and an effect compartment that nothing reads: these FIMs cost it up to a hundred times more at an SD a
+// thousand times smaller, or were refused, in hours or in seconds. Each study is run in hours, then in seconds, at
+// the effect's additive SD 1 and a small one; none may be refused, runge_kutta_dopri5 must agree with rosenbrock4 and
+// with the study in hours, and the small SD may cost it at most three times the work of SD 1. Studies that a
+// sanitizer build cannot afford end early, where main's code already refused them or cost it most; the reach of the
+// recorded steps over the whole of the fast absorption is tested with the integration.
+void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
+{
+    QTest::addColumn<unitStudy>("which");
+    QTest::addColumn<double>("hoursPerUnit");
+    QTest::addColumn<double>("smallSd");
+    QTest::addColumn<double>("lastHour");
+    const double all = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *name;
+        unitStudy which;
+        double smallSd;
+        double lastHour;
+    } studies[] = {
+        {"turnover on Michaelis-Menten PK", unitStudy::turnoverOnMichaelisMenten, 0.001, all},
+        {"receptor occupancy on Michaelis-Menten PK, KON 100", unitStudy::receptorOnMichaelisMenten, 0.05, all},
+        {"receptor occupancy on three compartments, KON 1, to 200 h", unitStudy::receptorOnThreeCompartmentsKon1,
+         0.05, 200},
+        {"receptor occupancy on three compartments, KON 10, to 200 h", unitStudy::receptorOnThreeCompartmentsKon10,
+         0.05, 200},
+        {"receptor occupancy on three compartments, KON 1000, to 96 h",
+         unitStudy::receptorOnThreeCompartmentsKon1000, 0.05, 96},
+        {"Michaelis-Menten to 90 days", unitStudy::michaelisMentenNinetyDays, 1.0, all},
+        {"three compartments, ka 1000 /h, to 168 h", unitStudy::threeCompartmentsFastAbsorption, 1.0, 168},
+    };
+    for (const auto &s : studies) {
+        QTest::addRow("%s, hours", s.name) << s.which << 1.0 << s.smallSd << s.lastHour;
+        QTest::addRow("%s, seconds", s.name) << s.which << 1.0 / 3600 << s.smallSd << s.lastHour;
+    }
+}
+
+void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim()
+{
+    QFETCH(unitStudy, which);
+    QFETCH(double, hoursPerUnit);
+    QFETCH(double, smallSd);
+    QFETCH(double, lastHour);
+    // The relative errors of each study and SD in hours, for its row in seconds.
+    static QHash<QString, QVector<double>> inHours;
+    std::size_t workAtOne = 0;
+    for (double sd : {1.0, smallSd}) {
+        const unitStudyCase c = unitStudyOf(which, sd, hoursPerUnit, lastHour);
+        fimWork explicitWork;
+        QVector<double> stiff;
+        try {
+            explicitWork = explicitFimWork(c);
+            stiff = relativeErrorsOn(c, 1);
+        } catch (const std::exception &refusal) {
+            QFAIL(qPrintable(QStringLiteral("SD %1: %2").arg(sd).arg(refusal.what())));
+        }
+        const QString againstStiff = relativeDifference(explicitWork.relativeErrors, stiff, 0.01);
+        QVERIFY2(againstStiff.isEmpty(),
+                 qPrintable(QStringLiteral("SD %1, against rosenbrock4: ").arg(sd) + againstStiff));
+        const QString key = QStringLiteral("%1 %2").arg(int(which)).arg(sd);
+        if (hoursPerUnit == 1.0) {
+            inHours.insert(key, explicitWork.relativeErrors);
+        } else if (inHours.contains(key)) {
+            const QString againstHours = relativeDifference(explicitWork.relativeErrors, inHours.value(key), 0.01);
+            QVERIFY2(againstHours.isEmpty(),
+                     qPrintable(QStringLiteral("SD %1, against hours: ").arg(sd) + againstHours));
+        }
+        if (sd == 1.0)
+            workAtOne = explicitWork.steps;
+        else
+            QVERIFY2(explicitWork.steps <= 3 * workAtOne,
+                     qPrintable(QStringLiteral("%1 steps at SD %2, %3 at SD 1").arg(explicitWork.steps).arg(sd)
+                                        .arg(workAtOne)));
+        if (!hasEffect(which))
+            break;
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_odesensitivities)

@@ -227,11 +227,14 @@ private slots:
     void stiffSolverFollowsTheStiffModel_data();
     void stiffSolverFollowsTheStiffModel();
     void longIntervalOfFastAbsorptionWithinTheLimit();
+    void recordedStepsReachTheEndOfFastAbsorption();
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
     void relativeErrorsDoNotDependOnTheAmountUnit_data();
     void relativeErrorsDoNotDependOnTheAmountUnit();
+    void replayThatDoesNotFitItsLogFails_data();
+    void replayThatDoesNotFitItsLogFails();
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
@@ -639,7 +642,7 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
     QCOMPARE(goodModel.trajectory, before);
 }
 
-// Each ends soon, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
+// Each ends within a tenth of rosenbrock4's step limit, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
 // steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops moving, where rosenbrock4
 // would step for ever and dopri5 would go on into NaN. A model as stiff as receptor occupancy at KON 3e8 L/mg/h, or
 // dE/dt = −K·E at K 1e8 /h, keeps dopri5 to steps of some 1e-8 h: it would need billions of them, and says it is
@@ -693,13 +696,13 @@ void tst_odeintegration::integrationThatCannotGoOn()
         break;
     }
 
-    QElapsedTimer clock;
-    clock.start();
     const char *endings[] = {"stalled", "too stiff", "too fast"};
     ending actual = ending::stalled;
     double time = 0.0;
     QString message;
+    odeStepLog steps;
     try {
+        const odeStepRecording recording(steps);
         integrate(solver, p, m, 0.0, x0, {1, 4, 12, 24});
         QFAIL("the integration reached its last time");
     } catch (const odeStalled &stall) {
@@ -718,7 +721,9 @@ void tst_odeintegration::integrationThatCannotGoOn()
     QVERIFY2(message.contains(QString::number(time, 'g', 9)), qPrintable(message));
     if (hard == hardModel::pole)
         QVERIFY2(std::abs(time - 1 / k) < 1e-3 / k, qPrintable(QString::number(time, 'g', 17)));
-    QVERIFY2(clock.elapsed() < optimisedBuildLimit(5000), qPrintable(QString::number(clock.elapsed())));
+    // Long before either solver's step limit: the budget judges the pace, the checks a time that stops.
+    QVERIFY2(steps.stepEnds.size() < std::size_t(stiffStepLimit / 10),
+             qPrintable(QString::number(steps.stepEnds.size())));
 }
 
 // Stiffness that falls with the concentration is not held against runge_kutta_dopri5 for the whole interval: receptor
@@ -801,6 +806,24 @@ void tst_odeintegration::longIntervalOfFastAbsorptionWithinTheLimit()
 
 // Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a
 // request lifts it, and leaving each scope restores the request that was in force before.
+// While steps are recorded, runge_kutta_dopri5's are bounded by the stiffness of the depot: absorption at 1000 /h
+// holds them to 2.5e-3 h, 800,000 steps over 2000 h, where the stepper alone takes up to 3.3e-3 h. At the 1.5e-3 h
+// the bound once allowed, the recorded run passed the step limit that a simulation keeps to: a model whose curves
+// integrate had no FIM.
+void tst_odeintegration::recordedStepsReachTheEndOfFastAbsorption()
+{
+    const parameters p = parameterSet(1000, {10, 20, 30, 2, 5, 2}, 0.0);
+    odeStepLog steps;
+    QVector<QVector<double>> series;
+    {
+        const odeStepRecording recording(steps);
+        series = integrate(0, p, modelFor(pkThreeCompartment, p), 0.0, {100, 0, 0, 0, 0}, {1, 2000});
+    }
+    QVERIFY2(steps.stepEnds.size() < std::size_t(explicitStepLimit),
+             qPrintable(QString::number(steps.stepEnds.size())));
+    QVERIFY(series[1][1] > 0 && series[1][1] < series[1][0]);
+}
+
 void tst_odeintegration::stopRequestEndsTheIntegration()
 {
     const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
@@ -901,6 +924,46 @@ void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit()
     for (int i = 0; i < milligrams.size(); ++i)
         QVERIFY2(std::abs(scaled[i] / milligrams[i] - 1) < 1e-3,
                  qPrintable(debugText(scaled) + " against " + debugText(milligrams)));
+}
+
+// A replay on a log that does not hold its intervals or its steps would step on with no error control and no budget,
+// silently bringing back the errors the replay removes: it fails, and the stepped-back parameter is restored.
+void tst_odeintegration::replayThatDoesNotFitItsLogFails_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<int>("loggedIntervals"); // of the two, -1 for both with the second's steps cut short
+    for (int solver : {0, 1}) {
+        QTest::addRow("%s, empty log", solverNames[solver]) << solver << 0;
+        QTest::addRow("%s, more intervals than logged", solverNames[solver]) << solver << 1;
+        QTest::addRow("%s, steps run out", solverNames[solver]) << solver << -1;
+    }
+}
+
+void tst_odeintegration::replayThatDoesNotFitItsLogFails()
+{
+    QFETCH(int, solver);
+    QFETCH(int, loggedIntervals);
+    parameters p = parameterSet(0.8, {20, 200, 10}, 0.0);
+    model m = modelFor(pkOneCompartmentMm, p);
+    m.route = routeExtravascular;
+    m.odeSolver = solver;
+    const experimentDesign twoDoses = scheduleOf({0, 12}, {0, 0}, {300, 300}, {1, 4, 12.5, 24});
+    odeStepLog steps;
+    {
+        const odeStepRecording recording(steps);
+        m.simulate(twoDoses, p);
+    }
+    QCOMPARE(steps.intervalEnds.size(), std::size_t(2));
+    if (loggedIntervals >= 0) {
+        steps.intervalEnds.resize(std::size_t(loggedIntervals));
+    } else {
+        steps.intervalEnds.back() = (steps.intervalEnds[0] + steps.intervalEnds[1]) / 2;
+        steps.stepEnds.resize(steps.intervalEnds.back());
+    }
+    const parameters given = p;
+    QVector<double> h(8);
+    QVERIFY_EXCEPTION_THROWN(fimResult::predictSteppedBack(m, p, 1, twoDoses, steps, h.data()), odeReplayMismatch);
+    QCOMPARE(p.pk.values, given.pk.values);
 }
 
 QTEST_APPLESS_MAIN(tst_odeintegration)

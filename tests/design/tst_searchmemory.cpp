@@ -1,0 +1,63 @@
+// Tests of the search's memory estimate: the step logs that ODE models hold while their grid tables are computed.
+#include "design/designoptimizer.h"
+#include "design/fimresult.h"
+#include "design/searchmemory.h"
+#include "tests/fixtures.h"
+
+#include <QtTest>
+
+class tst_searchmemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stepLogsCounted_data();
+    void stepLogsCounted();
+};
+
+// Every set's step log is held from its nominal simulation until its rows are done: the estimate counts, for each
+// set, the steps that the first set's nominal simulation records on the searched schedule. A model in closed form
+// records none, and a run stopped before the estimate counts none rather than waiting.
+void tst_searchmemory::stepLogsCounted_data()
+{
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("closed form") << int(pkOneCompartment) << false << false;
+    QTest::newRow("ODE") << int(pkOneCompartmentMm) << false << true;
+    QTest::newRow("ODE, stopped") << int(pkOneCompartmentMm) << true << false;
+}
+
+void tst_searchmemory::stepLogsCounted()
+{
+    QFETCH(int, pkModel);
+    QFETCH(bool, stopped);
+    QFETCH(bool, logged);
+    model m = pkPdModel(routeExtravascular, pkModel, false, pdNone);
+    setResidualError(m, 0.1, 0.01, 0.0, 1.0);
+    const parameters p = parameterSet(0.8, pkModel == pkOneCompartment ? QVector<double>{20, 2}
+                                                                       : QVector<double>{20, 200, 10}, 0.0);
+    const QVector<parameters> sets(25, p);
+    opt_constrains c;
+    c.design = singleDose(300, {1, 4, 12});
+    searchTimes(c, 96.0, 200, 4);
+    const std::atomic<bool> stop{stopped};
+
+    const double steps = recordedSteps(m, p, c, stop);
+    if (logged) {
+        const int n = c.timeGrid.size();
+        QVector<double> y(2 * n), sigma(2 * n);
+        odeStepLog log;
+        fimResult::predictNominal(m, p, c.searchedSchedule(), y.data(), sigma.data(), log);
+        QVERIFY(!log.stepEnds.empty());
+        QCOMPARE(steps, double(log.stepEnds.size()));
+    } else {
+        QCOMPARE(steps, 0.0);
+    }
+    const designOptimizer o;
+    const double withoutLogs = searchMemory(o, sets, c).bytes;
+    QCOMPARE(searchMemory(o, sets, c, steps).bytes - withoutLogs, sets.size() * steps * sizeof(double));
+}
+
+QTEST_APPLESS_MAIN(tst_searchmemory)
+#include "tst_searchmemory.moc"
