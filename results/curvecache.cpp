@@ -14,8 +14,15 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace {
+
+curveSimulationFunction &installedSimulation()
+{
+    static curveSimulationFunction simulate;
+    return simulate;
+}
 
 // A simulation that ends within this time (ms) would only flash a dialog: the window waits for it without one.
 constexpr qint64 unannouncedMs = 200;
@@ -59,6 +66,8 @@ setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, 
     pool.setMaxThreadCount(1);
     // The worker takes its own copies: the window's records may change while it runs.
     const QFuture<setCurves> future = QtConcurrent::run(&pool, [m, sets, preview, &done, &stop] {
+        if (installedSimulation())
+            return installedSimulation()(m, sets, preview, done, stop);
         return predictSetCurves(m, sets, preview, done, stop);
     });
 
@@ -84,6 +93,13 @@ setCurves simulateWithProgress(const model &m, const QVector<parameters> &sets, 
 }
 
 } // namespace
+
+curveSimulationFunction setCurveSimulationFunction(curveSimulationFunction simulate)
+{
+    curveSimulationFunction previous = std::move(installedSimulation());
+    installedSimulation() = std::move(simulate);
+    return previous;
+}
 
 QByteArray simulationInputs(const model &m, const QVector<parameters> &sets, const experimentDesign &design)
 {

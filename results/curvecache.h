@@ -7,7 +7,18 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <atomic>
+#include <functional>
+
 class QWidget;
+
+// What the worker of a curve simulation calls in place of predictSetCurves, with the same arguments. Tests install
+// one that sees the stop request the worker is given; installing an empty function restores predictSetCurves.
+// Returns the function replaced.
+using curveSimulationFunction = std::function<setCurves(const model &, const QVector<parameters> &,
+                                                        const experimentDesign &, std::atomic<int> &,
+                                                        const std::atomic<bool> &)>;
+curveSimulationFunction setCurveSimulationFunction(curveSimulationFunction simulate);
 
 // The inputs of simulating `design` with `m` for each set, as bytes: every member of the model but the results of
 // its last simulation, every member of the sets, and the four schedule vectors of the design that the simulation

@@ -18,6 +18,7 @@
 class QPlainTextEdit;
 class QTableWidget;
 class Ui_MainWindow;
+class finishedRun;
 
 class MainWindow : public QMainWindow
 {
@@ -265,7 +266,7 @@ private:
     void declineRun();
     void runOnEnteringStepFive();
     // The run's result into record `record`; false, with a message, when the run failed or found no dose pattern.
-    bool storeRunResult(int record, const designOptimizer &optimizer, const QString &failure);
+    bool storeRunResult(int record, const finishedRun &run);
     // The design list rebuilt, showing the current design, and its report.
     void showDesignList();
     // Set while a run is polled: page changes then do no work and no second run starts.

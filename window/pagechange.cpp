@@ -361,51 +361,54 @@ void MainWindow::runOnEnteringStepFive()
     // The result goes to this record whatever happens meanwhile.
     const int record = currentDesign;
     generateParameterSets();
-    designOptimizer optimizer;
-    readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
-    // Known only now: the sets are drawn and the optimizer is configured.
-    const QString tooLarge = searchMemoryRefusal(
-            searchMemory(optimizer, designs[record].parameterSets, designs[record].constraintsInUse()));
-    if (!tooLarge.isEmpty()) {
-        refuse(stepFour, stepFive, {tooLarge, timeGridSetting()});
-        return;
-    }
-
-    runOutcome outcome;
+    finishedRun run;
     {
+        // The optimizer holds the grid tables of its searches: it goes as soon as its result is taken, before a box
+        // can keep it waiting.
+        designOptimizer optimizer;
+        readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
+        // Known only now: the sets are drawn and the optimizer is configured.
+        const QString tooLarge = searchMemoryRefusal(
+                searchMemory(optimizer, designs[record].parameterSets, designs[record].constraintsInUse()));
+        if (!tooLarge.isEmpty()) {
+            refuse(stepFour, stepFive, {tooLarge, timeGridSetting()});
+            return;
+        }
         QScopedValueRollback<bool> running(runInProgress, true);
         QProgressDialog dialog(this);
         const designRecord &input = designs[record];
-        outcome = runWithProgress(optimizer, input.models[0], input.parameterSets, input.constraintsInUse(), dialog);
+        const runOutcome outcome =
+                runWithProgress(optimizer, input.models[0], input.parameterSets, input.constraintsInUse(), dialog);
         dialog.close();
+        run = finishedRun(optimizer, outcome);
     }
+    returnFreedMemory();
     if (ui->_4_6_cb_showCompTime->isChecked())
-        showCheckMessage(QStringLiteral("The optimisation took ") + QString::number(outcome.elapsedMs)
+        showCheckMessage(QStringLiteral("The optimisation took ") + QString::number(run.elapsedMs)
                     + QStringLiteral(" m second "));
-    if (!storeRunResult(record, optimizer, outcome.failure))
+    if (!storeRunResult(record, run))
         return;
 
-    if (optimizer.illConditioned)
+    if (run.illConditioned)
         showCheckMessage(QStringLiteral(
                 "The coefficient of Variations may not be accurate; however, the experimental design was reliably "
                 "optimized.  The FIM is illconditioned hence the inverse of FIM was not able to be calculated "
                 "accurately."));
-    if (optimizer.singular)
+    if (run.singular)
         showCheckMessage(QStringLiteral(
                 "Some of the parameters may not be identifiable.  The FIM appears to be numerically singular."));
     qCDebug(guiLog) << "optimisation finished";
     showDesignList();
 }
 
-bool MainWindow::storeRunResult(int record, const designOptimizer &optimizer, const QString &failure)
+bool MainWindow::storeRunResult(int record, const finishedRun &run)
 {
-    const QString message = runFailureMessage(optimizer, failure);
-    if (!message.isEmpty()) {
-        showCheckMessage(message);
+    if (!run.failureMessage.isEmpty()) {
+        showCheckMessage(run.failureMessage);
         return false;
     }
     experimentDesign &design = designs[record].constraints.design;
-    design = optimizer.result;
+    design = run.result;
     design.evaluated = true;
     return true;
 }
@@ -448,12 +451,16 @@ void MainWindow::on__5_pb_reopt_clicked()
         return;
     }
     readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
-    QString failure;
+    runOutcome outcome;
     {
         QScopedValueRollback<bool> running(runInProgress, true);
         const designRecord &input = designs[record];
-        failure = runDesignOptimizer(&optimizer, input.models[0], input.parameterSets, input.constraintsInUse());
+        outcome.failure =
+                runDesignOptimizer(&optimizer, input.models[0], input.parameterSets, input.constraintsInUse());
     }
-    if (storeRunResult(record, optimizer, failure))
+    const finishedRun run(optimizer, outcome);
+    releaseSearchTables(optimizer);
+    returnFreedMemory();
+    if (storeRunResult(record, run))
         on__5_cb_designNumber_currentIndexChanged(currentDesign);
 }

@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -190,6 +192,24 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 bool doseSearchFoundNothing(const designOptimizer &optimizer)
 {
     return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
+}
+
+finishedRun::finishedRun(const designOptimizer &optimizer, const runOutcome &outcome)
+    : failureMessage(runFailureMessage(optimizer, outcome.failure)), result(optimizer.result),
+      illConditioned(optimizer.illConditioned), singular(optimizer.singular), elapsedMs(outcome.elapsedMs)
+{
+}
+
+void releaseSearchTables(designOptimizer &optimizer)
+{
+    optimizer.gridSensitivities = {};
+    optimizer.gridSigma = {};
+    optimizer.transitionWeights = {};
+}
+
+void returnFreedMemory()
+{
+    malloc_trim(0);
 }
 
 QString simulationFailureText(const std::exception &failure, const model &m)

@@ -79,6 +79,32 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
 // A dose search that scored no pattern leaves the result without dose amounts (every pattern sets them all).
 bool doseSearchFoundNothing(const designOptimizer &optimizer);
 
+// What the window keeps of a finished run of `optimizer`, ended as `outcome` tells: why the record keeps its previous
+// schedule and results (runFailureMessage; empty when the result is to be stored), the design found, the two warnings
+// and the time taken. Taken, it lets the optimizer and the grid tables of its searches go before anything is shown.
+class finishedRun
+{
+public:
+    finishedRun() = default;
+    finishedRun(const designOptimizer &optimizer, const runOutcome &outcome);
+
+    QString failureMessage;
+    experimentDesign result;
+    bool illConditioned = false;
+    bool singular = false;
+    qint64 elapsedMs = 0;
+};
+
+// Lets go of the grid tables that a finished run leaves in `optimizer`, for an optimizer that stays; its settings,
+// result and flags stay as they are.
+void releaseSearchTables(designOptimizer &optimizer);
+
+// Hands back to the system the memory that the C library keeps of what a run freed. The grid tables are rows of up to
+// megabytes each (two values per candidate time); once such rows have been freed, the library takes the next ones
+// from its heaps rather than mapping each apart, and keeps their pages when they are freed: on 100,000 candidate times
+// each run would otherwise leave gigabytes behind.
+void returnFreedMemory();
+
 // Why a simulation of `m` ended in `failure`, as a run tells it: the solver's own words, then what to do. A model
 // too stiff for the explicit solver is told to try the stiff one; any other failure to check the model, and where the
 // model is integrated (an ODE PK or PD part), to try the other solver.

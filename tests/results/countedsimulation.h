@@ -1,7 +1,8 @@
 // Test helper: models whose PD function counts its calls, so that a test sees whether curves were simulated, and
-// can hold a simulation under way until it lets it go on.
+// can hold a simulation under way until it lets it go on or, for curves, until their stop is requested.
 #pragma once
 
+#include "results/curvecache.h"
 #include "tests/results/reportrecords.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace countedSimulation {
 
@@ -20,12 +22,24 @@ namespace countedSimulation {
 inline std::atomic<long> calls{0};
 // While false, each call waits: the simulation calling it stays under way.
 inline std::atomic<bool> released{true};
+// The stop request of the curve simulation that runs on this thread while a progressCanceller watches it; null
+// elsewhere. Once it reads true, a held simulation goes on, and lets the others go too.
+inline thread_local const std::atomic<bool> *curveStop = nullptr;
+
+inline void release()
+{
+    released.store(true);
+}
 
 inline void count()
 {
     calls.fetch_add(1);
-    while (!released.load())
-        QThread::msleep(1);
+    while (!released.load()) {
+        if (curveStop && curveStop->load())
+            release();
+        else
+            QThread::msleep(1);
+    }
 }
 
 // dE/dt = C − KOUT·E.
@@ -74,16 +88,24 @@ public:
     ~hold() { release(); }
     hold(const hold &) = delete;
     hold &operator=(const hold &) = delete;
-    static void release() { released.store(true); }
 };
 
-// While alive, answers every progress dialog that comes up with Cancel and then lets the held simulation go on to
-// its stop; keeps how many dialogs came up and how the last one was shown.
+// While alive, answers every progress dialog that comes up with Cancel; a held simulation of curves goes on once the
+// Cancel has reached its stop request, so that it cannot end before the request and return complete curves. Keeps
+// how many dialogs came up and how the last one was shown.
 class progressCanceller
 {
 public:
     progressCanceller()
     {
+        previous = setCurveSimulationFunction([](const model &m, const QVector<parameters> &sets,
+                                                 const experimentDesign &design, std::atomic<int> &done,
+                                                 const std::atomic<bool> &stop) {
+            curveStop = &stop;
+            setCurves curves = predictSetCurves(m, sets, design, done, stop);
+            curveStop = nullptr;
+            return curves;
+        });
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
@@ -94,10 +116,12 @@ public:
             modality = dialog->windowModality();
             maximum = dialog->maximum();
             dialog->findChild<QPushButton *>()->click();
-            hold::release();
         });
         timer.start();
     }
+    ~progressCanceller() { setCurveSimulationFunction(std::move(previous)); }
+    progressCanceller(const progressCanceller &) = delete;
+    progressCanceller &operator=(const progressCanceller &) = delete;
 
     int dialogs = 0;
     QWidget *parent = nullptr;
@@ -105,6 +129,7 @@ public:
     int maximum = 0;
 
 private:
+    curveSimulationFunction previous;
     QTimer timer;
 };
 

@@ -242,6 +242,7 @@ private slots:
     void workingCopyShownAfterDeclineOrDelete_data();
     void workingCopyShownAfterDeclineOrDelete();
     void rerunUsesTheStepFourSettings();
+    void finishedRunLeavesNoTables();
 
 private:
     MainWindow *window = nullptr;
@@ -1462,6 +1463,38 @@ void tst_pagechange::rerunUsesTheStepFourSettings()
     QCOMPARE(window->optimizer.progressCount.load(), 7);
     QCOMPARE(current(window).constraints.design.observationTimes, window->optimizer.result.observationTimes);
     QVERIFY(current(window).constraints.design.evaluated);
+    // The member stays for the next re-run; the tables of this one do not.
+    QVERIFY(window->optimizer.gridSensitivities.isEmpty());
+    QVERIFY(window->optimizer.gridSigma.isEmpty());
+    QVERIFY(window->optimizer.transitionWeights.isEmpty());
+}
+
+// The grid tables of a run (gigabytes on a grid of 100,000 times) go with its optimizer as soon as the result is
+// taken: the window holds none of them while the box after the run waits for the user, nor after it. The test
+// shares the tables: once the optimizer has let go of them, its copy is their only owner.
+void tst_pagechange::finishedRunLeavesNoTables()
+{
+    QVector<QVector<QVector<double>>> tables;
+    setOptimizerRunFunction([&tables](designOptimizer &o, const model &m, const QVector<parameters> &sets,
+                                      const opt_constrains &c) {
+        o.run(m, sets, c);
+        tables = o.gridSensitivities;
+    });
+    runAnswers answers;
+    bool sharedWhileAsked = true;
+    answers.look = [&] {
+        if (answers.texts.last().startsWith(QStringLiteral("The optimisation took ")))
+            sharedWhileAsked = !tables.isDetached();
+    };
+    widget<QCheckBox>(window, "_4_6_cb_showCompTime")->setChecked(true);
+    runStudy(window, optimiseTimes, answers);
+    setOptimizerRunFunction(nullptr);
+
+    QVERIFY(current(window).constraints.design.evaluated);
+    QVERIFY(!tables.isEmpty());
+    QVERIFY(answers.texts.filter(QStringLiteral("The optimisation took ")).size() == 1);
+    QVERIFY(!sharedWhileAsked);
+    QVERIFY(tables.isDetached());
 }
 
 QTEST_MAIN(tst_pagechange)
