@@ -354,6 +354,11 @@ QVector<formulaToken> formulaParser::splitText() const
     return tokens;
 }
 
+QStringList formulaParser::parameterNames()
+{
+    return variableNames().mid(3);
+}
+
 QStringList formulaParser::variableNames()
 {
     normalise();

@@ -60,6 +60,8 @@ public:
     // identifiers in order of first appearance with time, concentration and effect moved to the front; stores the
     // list in `variables`.
     QStringList variableNames();
+    // variableNames without time, concentration and effect: the PD parameters that the formula names.
+    QStringList parameterNames();
     // variableNames, then the postfix list: identifiers become variable tokens indexing `variables`.
     void parse();
 

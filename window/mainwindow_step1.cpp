@@ -43,12 +43,12 @@ void arrangePdEditors(Ui_MainWindow &ui, bool ode, bool editable)
 }
 
 // The PD parameters that the editors name, as leaving step 1 lists them: those of the formula, then for a user ODE
-// those of E(t=0). The first three variables of a formula are time, concentration and effect.
+// those of E(t=0).
 QStringList editorParameterNames(const Ui_MainWindow &ui, const model &m)
 {
-    QStringList names = formulaParser(ui.textEdit_2->toPlainText()).variableNames().mid(3);
+    QStringList names = formulaParser(ui.textEdit_2->toPlainText()).parameterNames();
     if (m.userFormula && m.pdOde)
-        names += formulaParser(ui.textEdit_3->toPlainText()).variableNames().mid(3);
+        names += formulaParser(ui.textEdit_3->toPlainText()).parameterNames();
     return names;
 }
 

@@ -164,7 +164,7 @@ MainWindow::inputProblem MainWindow::formulaProblem() const
         // Every name of a formula becomes a PD parameter of its own: one that the other groups have already would be
         // listed, guessed and estimated twice under one name, and the results of one shown for the other.
         const std::pair<QString, QString> shared =
-                sharedParameter(formulaParser(text).variableNames().mid(3), guesses);
+                sharedParameter(formulaParser(text).parameterNames(), guesses);
         if (!shared.first.isEmpty())
             return {QStringLiteral("The %1 formula \"%2\" names %3, which is already a parameter of the %4 group: "
                                    "give the PD parameter a name of its own.")

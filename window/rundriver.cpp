@@ -57,12 +57,6 @@ double searchesDone(int count, int perSearch, int searches)
     return std::min(double(count) / perSearch, double(searches));
 }
 
-// The formula's parameter names: its variable names without time, concentration and effect.
-QStringList parameterNames(formulaParser &formula)
-{
-    return formula.variableNames().mid(3);
-}
-
 } // namespace
 
 optimizerRunFunction setOptimizerRunFunction(optimizerRunFunction run)
@@ -337,12 +331,12 @@ QStringList compileUserPdModel(model &m, parameters &guesses, const QString &for
 {
     m.pdFormulaText = formulaText;
     m.pdFormula.text = formulaText;
-    QStringList names = parameterNames(m.pdFormula);
+    QStringList names = m.pdFormula.parameterNames();
     m.pdFormula.parse();
     if (m.pdOde) {
         // The E(t=0) formula's parameters follow those of dE/dt; a name used by both is listed twice.
         m.pdInitialFormula.text = initialText;
-        names += parameterNames(m.pdInitialFormula);
+        names += m.pdInitialFormula.parameterNames();
         m.pdInitialFormula.parse();
     }
 

@@ -368,13 +368,11 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
                                 .arg(debugText(program), debugText(exact))));
 }
 
-// The bound on runge_kutta_dopri5's recorded steps once followed the effect's unit (the larger of its start and its
-// additive SD) and an effect compartment that nothing reads: these FIMs cost it up to a hundred times more at an SD a
-// thousand times smaller, or were refused, in hours or in seconds. Each study is run in hours, then in seconds, at
-// the effect's additive SD 1 and a small one; none may be refused, runge_kutta_dopri5 must agree with rosenbrock4 and
-// with the study in hours, and the small SD may cost it at most three times the work of SD 1. Studies that a
-// sanitizer build cannot afford end early, where main's code already refused them or cost it most; the reach of the
-// recorded steps over the whole of the fast absorption is tested with the integration.
+// What keeps runge_kutta_dopri5's recorded steps stable must follow the model's own rates only: neither the effect's
+// unit (the larger of its start and its additive SD), nor an effect compartment that nothing reads, nor the unit of
+// time. Each study is run in hours, then in seconds, at the effect's additive SD 1 and a small one; none may be
+// refused, runge_kutta_dopri5 must agree with rosenbrock4 and with the study in hours, and the small SD may cost it at
+// most three times the work of SD 1. A sanitizer build runs the costliest studies over their first days only.
 void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
 {
     QTest::addColumn<unitStudy>("which");
@@ -382,6 +380,11 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
     QTest::addColumn<double>("smallSd");
     QTest::addColumn<double>("lastHour");
     const double all = std::numeric_limits<double>::infinity();
+#ifdef VUVIZ_SANITIZED_BUILD
+    const double shortened[] = {200, 200, 96, 168};
+#else
+    const double shortened[] = {all, all, all, all};
+#endif
     const struct
     {
         const char *name;
@@ -391,14 +394,14 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
     } studies[] = {
         {"turnover on Michaelis-Menten PK", unitStudy::turnoverOnMichaelisMenten, 0.001, all},
         {"receptor occupancy on Michaelis-Menten PK, KON 100", unitStudy::receptorOnMichaelisMenten, 0.05, all},
-        {"receptor occupancy on three compartments, KON 1, to 200 h", unitStudy::receptorOnThreeCompartmentsKon1,
-         0.05, 200},
-        {"receptor occupancy on three compartments, KON 10, to 200 h", unitStudy::receptorOnThreeCompartmentsKon10,
-         0.05, 200},
-        {"receptor occupancy on three compartments, KON 1000, to 96 h",
-         unitStudy::receptorOnThreeCompartmentsKon1000, 0.05, 96},
+        {"receptor occupancy on three compartments, KON 1", unitStudy::receptorOnThreeCompartmentsKon1, 0.05,
+         shortened[0]},
+        {"receptor occupancy on three compartments, KON 10", unitStudy::receptorOnThreeCompartmentsKon10, 0.05,
+         shortened[1]},
+        {"receptor occupancy on three compartments, KON 1000", unitStudy::receptorOnThreeCompartmentsKon1000, 0.05,
+         shortened[2]},
         {"Michaelis-Menten to 90 days", unitStudy::michaelisMentenNinetyDays, 1.0, all},
-        {"three compartments, ka 1000 /h, to 168 h", unitStudy::threeCompartmentsFastAbsorption, 1.0, 168},
+        {"three compartments, ka 1000 /h", unitStudy::threeCompartmentsFastAbsorption, 1.0, shortened[3]},
     };
     for (const auto &s : studies) {
         QTest::addRow("%s, hours", s.name) << s.which << 1.0 << s.smallSd << s.lastHour;
