@@ -138,6 +138,142 @@ QFont fittedFont(QFont font, const QString &text, double room)
     return font;
 }
 
+// The double nearest mantissa · 10^exponent; dividing by 10^-exponent below 1 gives 0.1 and 0.3 exactly as typed.
+double atDecade(double mantissa, int exponent)
+{
+    return exponent >= 0 ? mantissa * std::pow(10.0, exponent) : mantissa / std::pow(10.0, -exponent);
+}
+
+// Relative slack (and its log10) that lets a range ending on a round value keep the tick there.
+constexpr double tickSlack = 1e-9;
+constexpr double tickSlackLog10 = 4.3e-10;
+
+// The round mantissas of a decade's sparser labellings: 1-10, 1-3-10, 1-2-5-10, 1-2-3-5-10.
+const QVector<QVector<double>> roundMantissas = {{1}, {1, 3}, {1, 2, 5}, {1, 2, 3, 5}};
+// Past them, every 1/d of each decade's power for d = 1, 2, 5, 10, 20, 50, ..., up to this many levels in all: the
+// last, d = 5·10^11, is finer than any zoom a user makes, and n/d stays exact in a double.
+constexpr int tickLevels = 40;
+constexpr double divisorSteps[] = {1, 2, 5};
+
+// The ticks of one labelling from lower to upper (> 0): for level < 4 the round mantissas of that level, from then
+// on the mantissas n/d, d as above, of every decade in the range.
+QVector<double> levelTicks(double lower, double upper, int level)
+{
+    QVector<double> ticks;
+    const auto inRange = [lower, upper](double v) {
+        return v >= lower * (1.0 - tickSlack) && v <= upper * (1.0 + tickSlack);
+    };
+    const int first = int(std::floor(std::log10(lower) + tickSlackLog10));
+    const int last = int(std::floor(std::log10(upper) + tickSlackLog10));
+    if (level < roundMantissas.size()) {
+        for (int e = first; e <= last; ++e)
+            for (double m : roundMantissas[level])
+                if (inRange(atDecade(m, e)))
+                    ticks << atDecade(m, e);
+        return ticks;
+    }
+    const int step = level - roundMantissas.size();
+    const double divisor = divisorSteps[step % 3] * std::pow(10.0, step / 3);
+    for (int e = first; e <= last; ++e) {
+        // Only the mantissas in the range are visited: a fine level over a narrow range has few.
+        const double from = std::max(divisor, std::floor(lower / atDecade(1.0, e) * divisor));
+        const double to = std::min(10.0 * divisor - 1.0, std::ceil(upper / atDecade(1.0, e) * divisor));
+        for (double n = from; n <= to; ++n)
+            if (inRange(atDecade(n / divisor, e)))
+                ticks << atDecade(n / divisor, e);
+    }
+    return ticks;
+}
+
+// Neighbouring ticks stand `gap` px apart at least on an axis of `pixelsPerDecade`.
+bool spacedApart(const QVector<double> &ticks, double pixelsPerDecade, double gap)
+{
+    for (int i = 1; i < ticks.size(); ++i)
+        if (std::log10(ticks[i] / ticks[i - 1]) * pixelsPerDecade < gap)
+            return false;
+    return true;
+}
+
+// The ticks of a logarithmic axis from lower to upper (> 0) on `length` px, the most that stand `gap` px apart
+// among the labellings of levelTicks, taken from the sparsest on up to the first that crowds.
+QVector<double> spacedLogTicks(double lower, double upper, double length, double gap)
+{
+    const double pixelsPerDecade = length / std::log10(upper / lower);
+    if (!(lower > 0.0) || !(pixelsPerDecade > 0.0) || !std::isfinite(pixelsPerDecade))
+        return {};
+    const double decadesApart = std::ceil(gap / pixelsPerDecade - tickSlack);
+    if (decadesApart > 1.0) {
+        // Decades too close: every few, from the lowest one in the range, which is then always labelled.
+        QVector<double> ticks;
+        for (double e = std::ceil(std::log10(lower) - tickSlackLog10); e <= std::log10(upper) + tickSlackLog10;
+             e += decadesApart)
+            ticks << atDecade(1.0, int(e));
+        return ticks;
+    }
+    QVector<double> best = levelTicks(lower, upper, 0);
+    for (int level = 1; level < tickLevels; ++level) {
+        const QVector<double> denser = levelTicks(lower, upper, level);
+        if (!spacedApart(denser, pixelsPerDecade, gap))
+            break;
+        // A finer level can miss the few ticks of a coarser one in a narrow range (1.4 and 1.6 about 1.5).
+        if (denser.size() >= best.size())
+            best = denser;
+    }
+    return best;
+}
+
+// Labelled ticks stand this many label heights apart at least, unlabelled ones this many px.
+constexpr double labelSpacing = 1.5;
+constexpr double subTickGap = 5.0;
+
+// The ticker of a logarithmic value axis drawn upright: labels a label height and a half apart at least, half a
+// line of blank between two (spacedLogTicks), the sub-ticks as close as subTickGap. QCustomPlot asks for the ticks
+// before it lays the axis out anew, at a new size of the widget or of a report's picture, so after a layout that
+// changed the axis's length the plot is laid out once more with the ticks for the new length.
+class spacedLogTicker : public QCPAxisTickerLog
+{
+public:
+    explicit spacedLogTicker(QCPAxis *axis) : axis(axis)
+    {
+        relayout = QObject::connect(axis->parentPlot(), &QCustomPlot::afterLayout, [this] {
+            if (axisLength() == lengthUsed)
+                return;
+            QCPLayoutGrid *layout = this->axis->parentPlot()->plotLayout();
+            for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins,
+                               QCPLayoutElement::upLayout})
+                layout->update(phase);
+        });
+    }
+    ~spacedLogTicker() override { QObject::disconnect(relayout); }
+
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                  QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        lengthUsed = axisLength();
+        const double labelHeight = QFontMetricsF(axis->tickLabelFont()).height();
+        ticks = spacedLogTicks(range.lower, range.upper, lengthUsed, labelSpacing * labelHeight);
+        if (subTicks) {
+            subTicks->clear();
+            for (double tick : spacedLogTicks(range.lower, range.upper, lengthUsed, subTickGap)) {
+                const bool labelled = std::any_of(ticks.begin(), ticks.end(), [tick](double t) {
+                    return std::fabs(t - tick) <= tickSlack * t;
+                });
+                if (!labelled)
+                    *subTicks << tick;
+            }
+        }
+        if (tickLabels)
+            *tickLabels = createLabelVector(ticks, locale, formatChar, precision);
+    }
+
+private:
+    int axisLength() const { return axis->axisRect()->rect().height(); }
+
+    QCPAxis *axis;
+    int lengthUsed = -1;
+    QMetaObject::Connection relayout;
+};
+
 } // namespace
 
 // QCustomPlot centres the value axis's label on the axis rect and cuts what reaches beyond the plot, which on a
@@ -218,10 +354,15 @@ void setRangeWithMargin(QCPAxis *axis, const valueSpan &span)
     if (span.isEmpty())
         return;
     if (axis->scaleType() == QCPAxis::stLogarithmic) {
-        // A twentieth of the decades spanned on either side; of one decade about a single value.
+        // A twentieth of the decades spanned on either side; of one decade about a single value. Below, the
+        // range goes on to the decade under that margin, which the ticker labels.
         const double factor = span.upper > span.lower ? std::pow(span.upper / span.lower, 1.0 / 20.0)
                                                       : std::pow(10.0, 1.0 / 20.0);
-        axis->setRange(span.lower / factor, span.upper * factor);
+        const double lowest = span.lower / factor;
+        int exponent = int(std::floor(std::log10(lowest)));
+        if (atDecade(1.0, exponent) > lowest)
+            --exponent;
+        axis->setRange(atDecade(1.0, exponent), span.upper * factor);
         return;
     }
     // A twentieth of the width on either side; about a single value, a twentieth of its size (1 about 0).
@@ -317,7 +458,7 @@ void setLogarithmic(QCustomPlot *plot, bool logarithmic)
     QCPAxis *axis = plot->yAxis;
     if (logarithmic) {
         axis->setScaleType(QCPAxis::stLogarithmic);
-        axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+        axis->setTicker(QSharedPointer<spacedLogTicker>::create(axis));
     } else {
         axis->setScaleType(QCPAxis::stLinear);
         axis->setTicker(QSharedPointer<QCPAxisTicker>::create());

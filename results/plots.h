@@ -64,9 +64,10 @@ public:
     double upper = -std::numeric_limits<double>::infinity();
 };
 
-// The span widened by a twentieth of its width on either side, of its decades on a logarithmic axis. A single
-// value, which QCustomPlot would reject as a range, is widened by a twentieth of its size (to ±1 about 0, to a
-// twentieth of a decade on a logarithmic axis). An empty span leaves the axis as it is.
+// The span widened by a twentieth of its width on either side, of its decades on a logarithmic axis, whose lower
+// end then goes down to the nearest decade (power of ten) so that a labelled decade stands below all it shows. A
+// single value, which QCustomPlot would reject as a range, is widened by a twentieth of its size (to ±1 about 0, to
+// a twentieth of a decade on a logarithmic axis). An empty span leaves the axis as it is.
 void setRangeWithMargin(QCPAxis *axis, const valueSpan &span);
 
 // The PK plot (concentration) and the PD plot (effect) drawn together over one time axis.
@@ -108,7 +109,10 @@ void drawScatter(QCustomPlot *plot, const QVector<double> &x, const QVector<doub
 // A logarithmic or linear value axis, with the ticker that goes with it, the markers placed again on its scale and
 // its range set again over everything drawn: QCustomPlot trims a range that reaches zero or below for a
 // logarithmic axis and keeps the trimmed range when the axis turns linear again. A logarithmic axis spans only
-// the positive values, the only ones it can show.
+// the positive values, the only ones it can show. Its labels stand a label height and a half apart at least,
+// chosen anew for the axis's length at every layout: the decades, and between them 3, or 2 and 5, or 2, 3 and 5, or
+// every unit, and then ever finer round steps, as many as that room allows; decades too close for it are labelled
+// every few, from the lowest one shown up.
 void setLogarithmic(QCustomPlot *plot, bool logarithmic);
 
 // From now on the value axis's label is drawn in the plot's font where it fits along the plot and in a smaller one
