@@ -1,5 +1,8 @@
-// Defaults of the model record and the rate constants that stand in for absent parameter groups.
+// Defaults of the model record, the names of its user PD parameters and the rate constants that stand in for absent
+// parameter groups.
 #include "model/model.h"
+
+#include <QSet>
 
 double absorptionRate(const parameters &p)
 {
@@ -21,4 +24,24 @@ void model::resetDefaults()
     pkAddSd = 1.4901161193847656e-08; // 2^-26
     pdPropSd = 0.0;
     pdAddSd = 10.0;
+}
+
+QStringList jointParameterNames(const formulaParser &first, const formulaParser &second)
+{
+    // The first three variables of a compiled formula are time, concentration and effect.
+    QStringList names = first.variables.mid(3);
+    // A set keeps the scan linear in the number of names: a formula from a file may hold very many.
+    QSet<QString> listed(names.cbegin(), names.cend());
+    for (const QString &name : second.variables.mid(3)) {
+        if (!listed.contains(name)) {
+            listed.insert(name);
+            names << name;
+        }
+    }
+    return names;
+}
+
+QStringList model::formulaParameterNames() const
+{
+    return userFormula && pdOde ? jointParameterNames(pdFormula, pdInitialFormula) : pdFormula.variables.mid(3);
 }

@@ -58,6 +58,10 @@ enum pkModelNumber {
 // Used when the administration or effect-compartment group has count 0 (1/h).
 constexpr double defaultRateConstant = 0.1;
 
+// The parameters that two compiled formulas name, each once: those of `first`, then those of `second` that `first`
+// does not name.
+QStringList jointParameterNames(const formulaParser &first, const formulaParser &second);
+
 // ka, or the default when the route has no absorption parameter.
 double absorptionRate(const parameters &p);
 // ke0, or the default when no effect compartment is used.
@@ -87,6 +91,11 @@ public:
     // The same by the ODE module (an ODE PK or PD part).
     QVector<double> integrateInterval(double amountOrRate, double duration, const std::vector<double> &relativeTimes,
                                       QVector<double> state, const parameters &p) const;
+
+    // The PD group of a user PD model as its compiled formulas name it, each name once: the parameters of the effect
+    // or dE/dt formula, then for a user ODE those of E(t=0) that dE/dt does not name. Both formulas read one value
+    // per name.
+    QStringList formulaParameterNames() const;
 
     // The PD baseline: the effect at time 0 before any dose.
     double pdInitialValue(const parameters &p) const;

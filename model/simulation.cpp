@@ -277,9 +277,14 @@ QVector<double> model::integrateInterval(double amountOrRate, double duration,
 double model::pdInitialValue(const parameters &p) const
 {
     if (pdKind == userOdeKind || pdKind == userOdeWithInitialKind) {
-        // The PD group lists the dE/dt formula's parameters first, then those of the E(t=0) formula.
-        const int rateParameters = std::max(0, pdFormula.variables.size() - 3);
-        return pdInitialFormula.evaluate(QVector<double>{0.0, 0.0, 0.0} + p.pd.values.mid(rateParameters));
+        // Each name of E(t=0) reads its value where the PD group lists it (jointParameterNames), so a name that
+        // dE/dt names too is one parameter; time, concentration and effect are 0.
+        const QStringList listed = jointParameterNames(pdFormula, pdInitialFormula);
+        const QStringList &own = pdInitialFormula.variables;
+        QVector<double> values(own.size(), 0.0);
+        for (int k = 3; k < own.size(); ++k)
+            values[k] = p.pd.values.value(listed.indexOf(own[k]));
+        return pdInitialFormula.evaluate(values);
     }
     if (pdKind == userFunctionKind)
         return pdFormula.evaluateModel(0.0, 0.0, zeroEffect, p);

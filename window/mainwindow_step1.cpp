@@ -9,8 +9,6 @@
 
 #include "ui_mainwindow.h"
 
-#include <QHash>
-
 #include <initializer_list>
 
 namespace {
@@ -42,20 +40,10 @@ void arrangePdEditors(Ui_MainWindow &ui, bool ode, bool editable)
     ui._1_modifyPDModel->setVisible(!editable);
 }
 
-// The PD parameters that the editors name, as leaving step 1 lists them: those of the formula, then for a user ODE
-// those of E(t=0).
-QStringList editorParameterNames(const Ui_MainWindow &ui, const model &m)
-{
-    QStringList names = formulaParser(ui.textEdit_2->toPlainText()).parameterNames();
-    if (m.userFormula && m.pdOde)
-        names += formulaParser(ui.textEdit_3->toPlainText()).parameterNames();
-    return names;
-}
-
 // The PD group renamed after an edit of the user's formulas or a switch to them: a name it lists already keeps its
-// guess and flag (a name that both formulas of an ODE list keeps those of its own listing), a name it listed earlier
-// in this visit of step 1 gets them back (an edit goes key by key, and a name may drop out on the way), any other
-// name gets the formula guess of its position and the flag of the step-2 choice; a name no longer listed leaves.
+// guess and flag, a name it listed earlier in this visit of step 1 gets them back (an edit goes key by key, and a name
+// may drop out on the way), any other name gets the formula guess of its position and the flag of the step-2 choice;
+// a name no longer listed leaves.
 void renameKeepingGuesses(parameterGroup &pd, const QStringList &names, int interest, MainWindow::guessesByName &seen)
 {
     const parameterGroup old = pd;
@@ -64,14 +52,8 @@ void renameKeepingGuesses(parameterGroup &pd, const QStringList &names, int inte
     const bool newFlag = interestFlag(interest, parameterSide::pd).value_or(true);
     QVector<double> values(names.size());
     QVector<bool> flags(names.size());
-    QHash<QString, int> listings;
     for (int i = 0; i < names.size(); ++i) {
-        int skip = listings[names[i]]++;
-        int at = -1;
-        for (int k = 0; k < old.names.size() && at < 0; ++k) {
-            if (old.names[k] == names[i] && skip-- == 0)
-                at = k;
-        }
+        const int at = old.names.indexOf(names[i]);
         const std::pair<double, bool> earlier = seen.value(names[i], {formulaGuess(i + 1), newFlag});
         values[i] = at >= 0 && at < old.values.size() ? old.values[at] : earlier.first;
         flags[i] = at >= 0 && at < old.interested.size() ? old.interested[at] : earlier.second;
@@ -220,7 +202,7 @@ void MainWindow::setPdParameters(const QStringList &names)
 
 void MainWindow::showEditorParameters()
 {
-    const QStringList names = editorParameterNames(*ui, designs[currentDesign].models[0]);
+    const QStringList names = designs[currentDesign].models[0].formulaParameterNames();
     ui->textEdit_4->setPlainText(names.join(QLatin1Char(' ')));
     renameKeepingGuesses(designs[currentDesign].parameterSets[0].pd, names, ui->_2_0_cb_paraInterests->currentIndex(),
                          guessesOfStepOne);
@@ -234,10 +216,10 @@ void MainWindow::on_textEdit_2_textChanged()
     vuvizSrand(0);
     model &m = designs[currentDesign].models[0];
     m.pdFormulaText = text;
-    showEditorParameters();
-    m.pdInitial = {0.0};
     parser.parse();
     m.pdFormula = parser;
+    showEditorParameters();
+    m.pdInitial = {0.0};
 }
 
 void MainWindow::on_textEdit_3_textChanged()

@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -236,6 +237,41 @@ QString checkParameterSet(const parameters &set, const model &m)
     return QString();
 }
 
+// Earlier versions listed a name that both formulas of a user ODE use twice, each time with a value of its own; the
+// name is one parameter, and keeps its first value. Every set of the record keeps the positions that the guesses keep,
+// so that the sets keep one layout; a group that is not aligned is left to the checks.
+void mergeRepeatedPdNames(QVector<parameters> &sets)
+{
+    const auto aligned = [](const parameterGroup &g, int count) {
+        return g.count == count && g.names.size() == count && g.values.size() == count && g.interested.size() == count;
+    };
+    if (sets.isEmpty() || !aligned(sets.first().pd, sets.first().pd.count))
+        return;
+    const QStringList names = sets.first().pd.names;
+    QVector<bool> first(names.size());
+    QSet<QString> seen;
+    for (int k = 0; k < names.size(); ++k) {
+        first[k] = !seen.contains(names[k]);
+        seen.insert(names[k]);
+    }
+    if (seen.size() == names.size())
+        return;
+    for (parameters &set : sets) {
+        if (!aligned(set.pd, names.size()))
+            continue;
+        parameterGroup merged;
+        for (int k = 0; k < names.size(); ++k) {
+            if (first[k]) {
+                merged.names << set.pd.names[k];
+                merged.values << set.pd.values[k];
+                merged.interested << set.pd.interested[k];
+            }
+        }
+        merged.count = merged.values.size();
+        set.pd = merged;
+    }
+}
+
 } // namespace
 
 bool writeProject(QIODevice &device, const QVector<designRecord> &designs)
@@ -263,6 +299,7 @@ projectContents readProject(QIODevice &device)
         QString problem;
         if (r.models.isEmpty() || r.parameterSets.isEmpty())
             problem = QStringLiteral("it has no model or no parameter set");
+        mergeRepeatedPdNames(r.parameterSets);
         for (int k = 0; k < r.models.size() && problem.isEmpty(); ++k)
             problem = settleModel(r.models[k]);
         // The record has one schedule, with infusion durations only on the infusion route: the schedule check would

@@ -26,5 +26,6 @@ struct projectContents
 // record marked as checked needs a PK model in each model, and a file without records is refused. The candidate
 // time grids are loaded in time order. The members the file does not carry are those of a fresh record, except the
 // ones derived from the choices (PK state count and ODE flag, built-in PD function and derivative, compiled
-// formulas), which are rebuilt for every model.
+// formulas), which are rebuilt for every model. A PD name that the guesses list twice, as earlier versions wrote a
+// user ODE whose two formulas share it, is read as one parameter with its first value, in every set of the record.
 projectContents readProject(QIODevice &device);

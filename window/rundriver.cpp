@@ -331,14 +331,12 @@ QStringList compileUserPdModel(model &m, parameters &guesses, const QString &for
 {
     m.pdFormulaText = formulaText;
     m.pdFormula.text = formulaText;
-    QStringList names = m.pdFormula.parameterNames();
     m.pdFormula.parse();
     if (m.pdOde) {
-        // The E(t=0) formula's parameters follow those of dE/dt; a name used by both is listed twice.
         m.pdInitialFormula.text = initialText;
-        names += m.pdInitialFormula.parameterNames();
         m.pdInitialFormula.parse();
     }
+    const QStringList names = m.formulaParameterNames();
 
     parameterGroup &pd = guesses.pd;
     const int n = names.size();
@@ -351,7 +349,6 @@ QStringList compileUserPdModel(model &m, parameters &guesses, const QString &for
     for (int i = kept; i < n; ++i)
         pd.values[i] = formulaGuess(i + 1);
 
-    // The initial-condition formula reads its own parameters, after those of dE/dt.
     m.pdInitial = {finiteOrZero(m.pdInitialValue(guesses))};
     return names;
 }

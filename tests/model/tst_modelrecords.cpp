@@ -1,4 +1,5 @@
-// Tests of the model and parameter records: defaults, resetDefaults, independent copies, default rate constants.
+// Tests of the model and parameter records: defaults, resetDefaults, independent copies, default rate constants, the
+// names of user PD parameters.
 #include "model/model.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void resetDefaults();
     void copiesAreIndependent();
     void absentGroupsUseDefaultRates();
+    void userFormulasNameEachParameterOnce_data();
+    void userFormulasNameEachParameterOnce();
 };
 
 void tst_modelrecords::defaults()
@@ -135,3 +138,39 @@ void tst_modelrecords::absentGroupsUseDefaultRates()
 
 QTEST_APPLESS_MAIN(tst_modelrecords)
 #include "tst_modelrecords.moc"
+
+void tst_modelrecords::userFormulasNameEachParameterOnce_data()
+{
+    QTest::addColumn<bool>("ode");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("effect formula: E(t=0) text not read")
+        << false << "emax*c/(ec50+c)" << "b0" << QStringList{"EMAX", "EC50"};
+    QTest::newRow("ODE: own names after those of dE/dt")
+        << true << "KIN-KOUT*E" << "B0*2" << QStringList{"KIN", "KOUT", "B0"};
+    QTest::newRow("ODE: steady-state baseline shares both names")
+        << true << "KIN*(1+SMAX*C/(SC50+C))-KOUT*E" << "kin/kout" << QStringList{"KIN", "SMAX", "SC50", "KOUT"};
+    QTest::newRow("ODE: shared and own names mixed")
+        << true << "KIN-KOUT*E" << "B0+KOUT*T/KIN" << QStringList{"KIN", "KOUT", "B0"};
+    QTest::newRow("ODE: number as E(t=0)") << true << "KIN-KOUT*E" << "20" << QStringList{"KIN", "KOUT"};
+}
+
+// Each name is one parameter of the PD group, whichever formulas of a user model name it.
+void tst_modelrecords::userFormulasNameEachParameterOnce()
+{
+    QFETCH(bool, ode);
+    QFETCH(QString, formula);
+    QFETCH(QString, initial);
+    QFETCH(QStringList, names);
+
+    model m;
+    m.userFormula = true;
+    m.pdOde = ode;
+    m.pdFormula = formulaParser(formula);
+    m.pdFormula.parse();
+    m.pdInitialFormula = formulaParser(initial);
+    m.pdInitialFormula.parse();
+    QCOMPARE(m.formulaParameterNames(), names);
+}

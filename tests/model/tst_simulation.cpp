@@ -253,6 +253,11 @@ void tst_simulation::pdInitialValueIsBaseline_data()
     QTest::newRow("user ODE with initial condition")
         << "PD model given by an ODE with an Initial Condition" << 0 << true << "KIN-KOUT*E*C" << "A+B"
         << QVector<double>{10, 2, 6, 3} << 9.0;
+    // E(t=0) reads the value of a name that dE/dt names too: one parameter, listed once.
+    QTest::newRow("user ODE: steady-state baseline") << "UserDefined_ODE" << 0 << true << "KIN-KOUT*E" << "KIN/KOUT"
+                                                     << QVector<double>{10, 2} << 5.0;
+    QTest::newRow("user ODE: own name before shared ones")
+        << "UserDefined_ODE" << 0 << true << "KIN-KOUT*E" << "B0+KIN/KOUT" << QVector<double>{10, 2, 3} << 8.0;
 }
 
 void tst_simulation::pdInitialValueIsBaseline()

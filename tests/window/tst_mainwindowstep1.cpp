@@ -8,6 +8,7 @@
 #include "design/random.h"
 #include "evaluatedstudy.h"
 #include "studyinput.h"
+#include "tests/design/exactsensitivities.h"
 #include "window/checkmessage.h"
 
 #include <QtTest>
@@ -97,6 +98,37 @@ void verifyGroup(const parameterGroup &g, const QStringList &names, const QVecto
     QCOMPARE(g.interested, QVector<bool>(names.size(), flag));
 }
 
+// The indirect response at its steady state before the dose, for exact sensitivities: an oral dose into one linear
+// compartment, dE/dt = KIN·(1 + SMAX·C/(SC50 + C)) − KOUT·E from E = KIN/KOUT. θ = ka (1/h), V (L), CL (L/h), KIN
+// (effect units/h), SMAX, SC50 (mg/L), KOUT (1/h); states: depot and central (mg), effect.
+struct steadyStateTurnover
+{
+    int states = 3;
+    int dosedState = 0;
+    std::vector<double> theta;
+
+    template <class T>
+    void rhs(const T *p, const T *x, T *dxdt) const
+    {
+        dxdt[0] = -p[0] * x[0];
+        dxdt[1] = p[0] * x[0] - p[2] / p[1] * x[1];
+        const T C = x[1] / p[1];
+        dxdt[2] = p[3] * (1.0 + p[4] * C / (p[5] + C)) - p[6] * x[2];
+    }
+    template <class T>
+    void initial(const T *p, T *x) const
+    {
+        x[0] = x[1] = T{};
+        x[2] = p[3] / p[6];
+    }
+    template <class T>
+    void observe(const T *p, const T *x, T &C, T &E) const
+    {
+        C = x[1] / p[1];
+        E = x[2];
+    }
+};
+
 } // namespace
 
 class tst_mainwindowstep1 : public QObject
@@ -130,6 +162,8 @@ private slots:
     void formulaEditsKeepGuesses_data();
     void formulaEditsKeepGuesses();
     void odeEditsKeepGuesses();
+    void sharedNamesAreOneParameter_data();
+    void sharedNamesAreOneParameter();
     void initialEffect_data();
     void initialEffect();
 
@@ -695,6 +729,82 @@ void tst_mainwindowstep1::odeEditsKeepGuesses()
     verifyGroup(guesses().pd, {"KIN", "KOUT", "B0"}, {3, 40, formulaGuess(3)});
     QCOMPARE(widget<QTextEdit>(window, "textEdit_4")->toPlainText(), QStringLiteral("KIN KOUT B0"));
     QCOMPARE(firstModel().pdInitial, QVector<double>{formulaGuess(3)});
+}
+
+void tst_mainwindowstep1::sharedNamesAreOneParameter_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::newRow("runge_kutta_dopri5") << 0;
+    QTest::newRow("rosenbrock4") << 1;
+}
+
+// An indirect response whose baseline is its steady state names KIN and KOUT in both formulas: each is one parameter,
+// listed, guessed and estimated once, and both formulas read its guess. The evaluation's relative standard errors
+// match exact ones to 1 %.
+void tst_mainwindowstep1::sharedNamesAreOneParameter()
+{
+    QFETCH(int, solver);
+    using namespace evaluatedStudy;
+    using namespace scheduleInput;
+    runAnswers answers;
+    chooseRoute(window, 2);
+    choosePkModel(window, 1);
+    QVERIFY(choosePdModel(window, userOdeItem));
+    typePdFormula(window, "KIN*(1+SMAX*C/(SC50+C))-KOUT*E");
+    typeInitialEffect(window, "KIN/KOUT");
+    goToStep(window, 2);
+    QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 1);
+
+    const QStringList names = {"Ka", "V", "CL", "KIN", "SMAX", "SC50", "KOUT"};
+    QCOMPARE(headersOf(widget<QTableWidget>(window, "_2_0_tw_paraGuess")), names);
+    QCOMPARE(widget<QTextEdit>(window, "textEdit_4")->toPlainText(), QStringLiteral("KIN SMAX SC50 KOUT"));
+    typeGuesses(window, {"1", "10", "2", "10", "2", "2", "0.5"});
+    QCOMPARE(firstModel().pdInitialValue(guesses()), 20.0);
+    typeGuess(window, 3, "12");
+    QCOMPARE(firstModel().pdInitialValue(guesses()), 24.0);
+    typeGuess(window, 3, "10");
+    chooseConfidence(window, 0, 0);
+    chooseParametersOfInterest(window, 0);
+    const measurementError pd{"0.01", "1", false};
+    enterResidualErrors(window, {"0.01", "10", true}, &pd);
+
+    goToStep(window, 3);
+    choose(window, evaluateOnly);
+    const QVector<double> times = {0.5, 1, 2, 4, 6, 8, 12, 24, 36, 48};
+    QVector<QStringList> rows;
+    for (double t : times)
+        rows << QStringList{QString::number(t)};
+    typeRows(observationTable(window), rows);
+    typeRows(doseTable(window), {{"0", "100"}});
+    goToStep(window, 4);
+    widget<QComboBox>(window, "_4_6_cb_odeSolver")->setCurrentIndex(solver);
+    goToStep(window, 5);
+    const experimentDesign &design = window->designs[window->currentDesign].constraints.design;
+    QVERIFY2(design.evaluated && !design.illConditioned, qPrintable(answers.texts.join('\n')));
+
+    // One column per name in the step-5 tables.
+    QCOMPARE(widget<QTableWidget>(window, "_4_1_tb_cv")->columnCount(), names.size());
+    QCOMPARE(widget<QTableWidget>(window, "_5_2_tb_FIM")->columnCount(), names.size());
+    QCOMPARE(widget<QTableWidget>(window, "_4_3_tb_numSummary")->columnCount(), names.size() + 3);
+
+    const model &m = firstModel();
+    referenceSchedule s;
+    s.doseTimes = {0};
+    s.doseAmounts = {100};
+    s.observationTimes = times;
+    s.pkAdd = m.pkAddSd;
+    s.pkProp = m.pkPropSd;
+    s.pdAdd = m.pdAddSd;
+    s.pdProp = m.pdPropSd;
+    s.absoluteTolerance = 1e-12;
+    const QVector<double> exact = exactRelativeErrors(steadyStateTurnover{3, 0, {1, 10, 2, 10, 2, 2, 0.5}}, s);
+    QCOMPARE(design.relativeErrors.size(), exact.size());
+    for (int i = 0; i < exact.size(); ++i)
+        QVERIFY2(std::abs(design.relativeErrors[i] / exact[i] - 1) < 0.01,
+                 qPrintable(QStringLiteral("%1: %2 against exact %3")
+                                .arg(names[i])
+                                .arg(design.relativeErrors[i], 0, 'g', 6)
+                                .arg(exact[i], 0, 'g', 6)));
 }
 
 void tst_mainwindowstep1::initialEffect_data()

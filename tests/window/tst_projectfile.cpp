@@ -74,10 +74,14 @@ public:
     QByteArray bytes;
 };
 
-// A parser as the model's default constructor leaves it: no text, the operator table, no variables.
-void defaultParser(fileBytes &f)
+// A parser block: its text (null as the model's default constructor leaves it), the operator table every parser
+// starts with, its variables.
+void parserBlock(fileBytes &f, const QString &text = QString(), const QStringList &variables = {})
 {
-    f.nullString();
+    if (text.isNull())
+        f.nullString();
+    else
+        f.string(text);
     f.uint32(20);
     for (int i = 0; i < 20; ++i)
         f.boolean(i != 0);
@@ -87,12 +91,54 @@ void defaultParser(fileBytes &f)
     f.strings({"^", "*", "/", "+", "-", "EXP(", "LOG(", "LOG10(", "ABS(", "SIGN(", "SQRT(", "SIN(", "COS(", "TAN(",
                "ASIN(", "ACOS(", "ATAN(", "LN(", "(", ")"});
     f.reals({0, 1, 2, 3, 4, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 100, 101});
-    f.strings({});
+    f.strings(variables);
 }
 
 void emptyGroup(fileBytes &f)
 {
     f.strings({}).int32(0).emptyVector().emptyVector();
+}
+
+void group(fileBytes &f, const QStringList &names, const QVector<bool> &interested, const QVector<double> &values)
+{
+    f.strings(names).int32(names.size()).uint32(interested.size());
+    for (bool flag : interested)
+        f.boolean(flag);
+    f.reals(values);
+}
+
+// A file as earlier versions wrote an oral turnover whose baseline is its steady state: the PD group of each set lists
+// the names of dE/dt, then again those of E(t=0), each listing with a value and flag of its own. The second set is a
+// robust draw.
+QByteArray repeatedNamesFile()
+{
+    fileBytes f;
+    f.int32(1).int32(1);
+    // The model: oral, E(t=0) KIN/KOUT, the user ODE, one compartment.
+    f.int32(2).emptyVector().emptyVector().boolean(false).emptyVector();
+    parserBlock(f, "KIN/KOUT", {"Time", "C", "E", "KIN", "KOUT"});
+    f.nullString().int32(1).int32(3).int32(2).real(1).boolean(true).string("KIN*(1+SMAX*C/(SC50+C))-KOUT*E");
+    f.reals({2.5}).nullString().string("UserDefined_ODE");
+    parserBlock(f, "KIN*(1+SMAX*C/(SC50+C))-KOUT*E", {"Time", "C", "E", "KIN", "SMAX", "SC50", "KOUT"});
+    f.real(0).emptyVector().int32(1).real(0.01).boolean(false).nullString().real(0.1).emptyVector();
+    // The constraints.
+    f.int32(0).emptyVector().emptyVector().emptyVector().emptyVector().int32(0).emptyVector().emptyVector();
+    // Two sets: administration, effect compartment, flag, PD, PK.
+    const QStringList pdNames = {"KIN", "SMAX", "SC50", "KOUT", "KIN", "KOUT"};
+    const QVector<bool> pdFlags = {true, false, true, true, false, false};
+    f.int32(2);
+    group(f, {"Ka"}, {true}, {1});
+    emptyGroup(f);
+    f.boolean(false);
+    group(f, pdNames, pdFlags, {10, 2, 3, 0.5, 5, 2});
+    group(f, {"V", "CL"}, {true, true}, {10, 2});
+    group(f, {"Ka"}, {true}, {1.1});
+    emptyGroup(f);
+    f.boolean(false);
+    group(f, pdNames, pdFlags, {11, 2.2, 3.3, 0.55, 6, 3});
+    group(f, {"V", "CL"}, {true, true}, {11, 2.2});
+    f.nullString().boolean(true).boolean(true).boolean(false).boolean(false);
+    return f.bytes;
 }
 
 QByteArray encoded(const QVector<designRecord> &designs)
@@ -212,6 +258,7 @@ private slots:
     void disagreeingModelsAreRefused_data();
     void disagreeingModelsAreRefused();
     void studyStillInStepOneLoads();
+    void nameListedTwiceOpensOnce();
     void timeGridIsLoadedInTimeOrder();
     void cancelledDialogsDoNothing();
     void failedWriteKeepsThePreviousFile();
@@ -244,10 +291,10 @@ void tst_projectfile::goldenBytesOfAFreshWindow()
     f.int32(1).int32(1);
     // The model.
     f.int32(0).emptyVector().emptyVector().boolean(false).emptyVector();
-    defaultParser(f);
+    parserBlock(f);
     f.nullString().int32(0).int32(0).int32(0).real(10).boolean(false).nullString().emptyVector().nullString();
     f.nullString();
-    defaultParser(f);
+    parserBlock(f);
     f.real(0).emptyVector().int32(0).real(1.49012e-08).boolean(false).nullString().real(0.1).emptyVector();
     // The constraints without the design.
     f.int32(0).emptyVector().emptyVector().emptyVector().emptyVector().int32(0).emptyVector().emptyVector();
@@ -779,6 +826,42 @@ void tst_projectfile::studyStillInStepOneLoads()
     const projectContents contents = decoded(encoded(designs));
     QCOMPARE(contents.problem, QString());
     QCOMPARE(contents.designs[0].models[0].pkStates, 0);
+}
+
+// A name is one parameter: the file opens with each name once, its first value and flag, in every set alike, and both
+// formulas read that value.
+void tst_projectfile::nameListedTwiceOpensOnce()
+{
+    const projectContents contents = decoded(repeatedNamesFile());
+    QCOMPARE(contents.problem, QString());
+    const designRecord &r = contents.designs[0];
+    const QStringList names = {"KIN", "SMAX", "SC50", "KOUT"};
+    const QVector<QVector<double>> values = {{10, 2, 3, 0.5}, {11, 2.2, 3.3, 0.55}};
+    for (int k = 0; k < 2; ++k) {
+        const parameterGroup &pd = r.parameterSets[k].pd;
+        QCOMPARE(pd.names, names);
+        QCOMPARE(pd.count, 4);
+        QCOMPARE(pd.values, values[k]);
+        QCOMPARE(pd.interested, (QVector<bool>{true, false, true, true}));
+    }
+    QCOMPARE(r.models[0].formulaParameterNames(), names);
+    QCOMPARE(r.models[0].pdInitialValue(r.parameterSets[0]), 20.0);
+    QCOMPARE(encoded(decoded(encoded(contents.designs)).designs), encoded(contents.designs));
+
+    // The window lists each name once in step 2.
+    const QString path = scratch->filePath("repeated.vuviz");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(repeatedNamesFile());
+    file.close();
+    fileDialogs dialogs(path);
+    modalBoxes boxes;
+    window->findChild<QAction *>("actionOpen")->trigger();
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+    QCOMPARE(encoded(window->designs), encoded(contents.designs));
+    const QTableWidget *guesses = window->findChild<QTableWidget *>("_2_0_tw_paraGuess");
+    QCOMPARE(scheduleInput::cells(guesses), (QStringList{"1", "10", "2", "10", "2", "3", "0.5"}));
+    QCOMPARE(window->findChild<QTextEdit *>("textEdit_4")->toPlainText(), QStringLiteral("KIN SMAX SC50 KOUT"));
 }
 
 void tst_projectfile::timeGridIsLoadedInTimeOrder()
