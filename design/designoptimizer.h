@@ -78,7 +78,9 @@ public:
     // Scores one iteration's candidates into scores (candidate order): by a dose search each when simultaneous,
     // as fimWorker does, over blocks of items handed to the global thread pool, when parallel, else serially. A
     // filler, when given, writes the candidates and items before they are scored: block by block in the threads
-    // that score them when parallel, all at once on the calling thread otherwise.
+    // that score them when parallel, all at once on the calling thread otherwise. Once stopRequested reads true, the
+    // candidates not yet begun score minus infinity, all but the first (the first block when parallel): an iteration
+    // of many candidates over many parameter sets takes seconds, and a stopped one still ranks some.
     void scoreCandidates(const QVector<QVector<int>> &candidates, const QVector<parallelFIMCalcData> &items,
                          const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores,
                          const candidateFiller &fill = candidateFiller());
