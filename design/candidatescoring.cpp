@@ -222,11 +222,16 @@ void designOptimizer::scoreCandidates(const QVector<QVector<int>> &candidates,
             // bookkeeping.
             if (fill)
                 fill(first, count);
-            scoreBlock(items.constData() + first, count, out + first, false);
+            if (b > 0 && stopRequested.load(std::memory_order_relaxed))
+                std::fill(out + first, out + first + count, -std::numeric_limits<double>::infinity());
+            else
+                scoreBlock(items.constData() + first, count, out + first, false);
         });
     } else {
         for (int i = 0; i < candidates.size(); ++i)
-            scores[i] = criterionOverParameterSets(candidates[i], &gridSensitivities, &gridSigma);
+            scores[i] = i > 0 && stopRequested.load(std::memory_order_relaxed)
+                    ? -std::numeric_limits<double>::infinity()
+                    : criterionOverParameterSets(candidates[i], &gridSensitivities, &gridSigma);
     }
 }
 

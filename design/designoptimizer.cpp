@@ -40,7 +40,7 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
         throw searchMemoryError(need);
 
     progressCount.store(0, std::memory_order_relaxed);
-    gridSimulations.store(0, std::memory_order_relaxed);
+    gridRows.store(0, std::memory_order_relaxed);
     evaluationStarted.store(false, std::memory_order_relaxed);
     evaluationStopped = false;
     predictionsNotFinite = false;

@@ -49,7 +49,7 @@ public:
 void evaluateFimTask(fimTask &task);
 
 // Turns a model, its parameter sets and the constraints into an evaluated, and where asked optimised, design.
-// Runs in a worker thread; the GUI thread reads progressCount, gridSimulations, evaluationStarted and finished, and
+// Runs in a worker thread; the GUI thread reads progressCount, gridRows, evaluationStarted and finished, and
 // writes stopRequested and abandonRequested only. Once finished reads true (acquire), result and the flags after it
 // are final.
 class designOptimizer
@@ -78,7 +78,9 @@ public:
     // Scores one iteration's candidates into scores (candidate order): by a dose search each when simultaneous,
     // as fimWorker does, over blocks of items handed to the global thread pool, when parallel, else serially. A
     // filler, when given, writes the candidates and items before they are scored: block by block in the threads
-    // that score them when parallel, all at once on the calling thread otherwise.
+    // that score them when parallel, all at once on the calling thread otherwise. Once stopRequested reads true, the
+    // candidates not yet begun score minus infinity, all but the first (the first block when parallel): an iteration
+    // of many candidates over many parameter sets takes seconds, and a stopped one still ranks some.
     void scoreCandidates(const QVector<QVector<int>> &candidates, const QVector<parallelFIMCalcData> &items,
                          const opt_constrains &c, const QVector<parameters> &sets, QVector<double> &scores,
                          const candidateFiller &fill = candidateFiller());
@@ -101,9 +103,10 @@ public:
     QVector<QVector<double>> interestedIndices;
     int focusCriterion = focusDs;
     std::atomic<int> progressCount{0};
-    // Simulations of the grid tables ended so far, each a parameter set's nominal prediction or one with a parameter
-    // stepped back, on every time of a search's grid; the window counts the tables in the progress by them.
-    std::atomic<int> gridSimulations{0};
+    // Rows of the grid tables ended so far, each a parameter set's predictions with their standard deviations or one
+    // parameter's sensitivities, on every time of a search's grid, however many simulations a row takes; the window
+    // counts the tables in the progress by them.
+    std::atomic<int> gridRows{0};
     std::atomic<bool> finished{false};
     // Ends the searches at their next check, the integrations of their grid tables included; the best design found
     // so far is then evaluated.

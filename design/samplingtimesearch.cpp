@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -26,48 +25,35 @@ bool replaces(double score, double best)
     return !(best >= score);
 }
 
+// Memory (bytes) of the table rows that the calling thread allocates before their simulations run: their page faults
+// cost more than the simulations themselves on a grid of 100,000 times, some 10 µs per 4 KB page on a busy machine,
+// so a stop and the progress are heard between slices of at most this size rather than after all of them.
+constexpr std::int64_t sliceBytes = std::int64_t(64) << 20;
+
 // The grid tables of every parameter set: the sensitivities and residual standard deviations of D, as
-// fimResult::computeFim gives them. Each of a set's 1 + p simulations is a task of its own, in the global pool when
-// inPool (the simulation keeps no shared state, its ODE integration included), so that the pool's threads share
-// them evenly however few the sets: first the nominal simulation of every set, then its parameter rows, which take
-// the steps that the nominal one recorded. Each simulation writes only its own predictions, so the tables are the
-// same either way. Once stop reads true no further set is begun and the integrations under way give up; false when
-// the tables were left incomplete so. A failed simulation begins no further one and leaves by its exception once the
-// simulations under way have ended. Every simulation that ends adds one to `simulated`.
+// fimResult::computeFim gives them. The sets are taken in slices of sliceBytes: the calling thread allocates a
+// slice's rows, then each of its sets' 1 + p rows is a task of its own, in the global pool when inPool (the
+// simulation keeps no shared state, its ODE integration included), so that the pool's threads share them evenly
+// however few the sets: first the nominal simulation of every set of the slice, then its parameter rows, which take
+// the steps that the nominal one recorded. Each task writes only its own row, so the tables are the same either way.
+// Once stop reads true no further row is allocated or begun and the integrations under way give up; false when the
+// tables were left incomplete so. A failed simulation begins no further one and leaves by its exception once the
+// tasks under way have ended. Every row that ends, a set's predictions with their standard deviations or a
+// parameter's sensitivities, adds one to `rowsDone`, however many simulations it took.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
-                       QVector<QVector<double>> &sigma, std::atomic<int> &simulated)
+                       QVector<QVector<double>> &sigma, std::atomic<int> &rowsDone)
 {
     const int S = sets.size();
     const int columns = 2 * D.observationTimes.size();
-    // Rows first[s] … first[s + 1] − 1 are those of set s, one per parameter.
-    std::vector<int> first(std::size_t(S) + 1, 0);
-    for (int s = 0; s < S; ++s)
-        first[std::size_t(s) + 1] = first[std::size_t(s)] + parameterCount(sets[s]);
-    std::vector<QVector<double>> nominal(static_cast<std::size_t>(S));
-    std::vector<QVector<double>> stepped(std::size_t(first.back()));
-    std::vector<odeStepLog> logs(static_cast<std::size_t>(S));
-    // Written by a set's nominal task alone, read once that phase has ended.
-    std::vector<char> begun(std::size_t(S), 0);
-    // A set's rows still to end: the last lets go of its nominal predictions and its step log, so that a set holds no
-    // more than its tables once done, as the search's memory estimate counts.
-    std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[std::size_t(S)]);
-    for (int s = 0; s < S; ++s)
-        pending[std::size_t(s)].store(first[std::size_t(s) + 1] - first[std::size_t(s)], std::memory_order_relaxed);
-
+    const std::int64_t rowBytes = std::int64_t(columns) * std::int64_t(sizeof(double));
     sensitivities.resize(S);
     sigma.resize(S);
-    // The tasks write into rows allocated here, on the calling thread: memory that a pool thread allocates and
-    // another frees goes back to the pool thread's heap, which hands it to the system, and every search then paid its
-    // page faults anew (some 150 for 25 sets on the 960-point grid, about 13 µs each on a virtual machine).
-    for (QVector<double> &row : nominal)
-        row.resize(columns);
-    for (QVector<double> &row : stepped)
-        row.resize(columns);
-    for (int s = 0; s < S; ++s)
-        sigma[s].resize(columns);
     // Once a simulation has failed, the tables cannot be completed: no further one is begun.
     std::atomic<bool> failed{false};
+    const auto halted = [&] {
+        return stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed);
+    };
     const auto simulate = [&](const auto &prediction) {
         try {
             prediction();
@@ -75,53 +61,76 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             failed.store(true, std::memory_order_relaxed);
             throw;
         }
-        simulated.fetch_add(1, std::memory_order_relaxed);
+        rowsDone.fetch_add(1, std::memory_order_relaxed);
     };
-    try {
-        forEachIndex(S, inPool, [&](int s) {
-            if (stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed))
-                return;
-            const odeStopScope stoppable(&stop);
-            ::model working = m;
-            simulate([&] {
-                fimResult::predictNominal(working, sets[s], D, nominal[std::size_t(s)].data(), sigma[s].data(),
-                                          logs[std::size_t(s)]);
-            });
-            begun[std::size_t(s)] = 1;
-        });
-        forEachIndex(first.back(), inPool, [&](int t) {
-            const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
-            if (!begun[std::size_t(s)] || failed.load(std::memory_order_relaxed))
-                return;
-            const odeStopScope stoppable(&stop);
-            ::model working = m;
-            parameters set = sets[s];
-            double *row = stepped[std::size_t(t)].data();
-            simulate([&] {
-                const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
-                                                                  logs[std::size_t(s)], row);
-                fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
-            });
-            if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                nominal[std::size_t(s)] = QVector<double>();
-                logs[std::size_t(s)] = odeStepLog();
-            }
-        });
-    } catch (const odeStopped &) {
-        return false;
-    }
 
-    bool complete = true;
-    for (int s = 0; s < S; ++s) {
-        complete = complete && begun[std::size_t(s)];
-        if (!begun[std::size_t(s)])
-            continue;
-        QVector<QVector<double>> rows(first[std::size_t(s) + 1] - first[std::size_t(s)]);
-        for (int t = first[std::size_t(s)]; t < first[std::size_t(s) + 1]; ++t)
-            rows[t - first[std::size_t(s)]] = std::move(stepped[std::size_t(t)]);
-        sensitivities[s] = std::move(rows);
+    for (int a = 0; a < S;) {
+        // The slice: sets a … b − 1, at least one. A set's nominal predictions, its standard deviations and its p
+        // rows.
+        int b = a;
+        std::int64_t bytes = 0;
+        do {
+            bytes += (2 + parameterCount(sets[b])) * rowBytes;
+            ++b;
+        } while (b < S && bytes + (2 + parameterCount(sets[b])) * rowBytes <= sliceBytes);
+
+        // Rows first[s] … first[s + 1] − 1 are those of set a + s, one per parameter.
+        std::vector<int> first(std::size_t(b - a) + 1, 0);
+        for (int s = a; s < b; ++s)
+            first[std::size_t(s - a) + 1] = first[std::size_t(s - a)] + parameterCount(sets[s]);
+        std::vector<QVector<double>> nominal(std::size_t(b - a));
+        std::vector<odeStepLog> logs(std::size_t(b - a));
+        // Written by a set's nominal task alone, read once that phase has ended.
+        std::vector<char> begun(std::size_t(b - a), 0);
+        // The tasks write into rows allocated here, on the calling thread: memory that a pool thread allocates and
+        // another frees goes back to the pool thread's heap, which hands it to the system, and every search then paid
+        // its page faults anew (some 150 for 25 sets on the 960-point grid, about 13 µs each on a virtual machine).
+        // A set's rows of an earlier search go before its new ones come.
+        for (int s = a; s < b; ++s) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            sensitivities[s] = QVector<QVector<double>>(first[std::size_t(s - a) + 1] - first[std::size_t(s - a)]);
+            for (QVector<double> &row : sensitivities[s])
+                row.resize(columns);
+            sigma[s].resize(columns);
+            nominal[std::size_t(s - a)].resize(columns);
+        }
+
+        try {
+            forEachIndex(b - a, inPool, [&](int s) {
+                if (halted())
+                    return;
+                const odeStopScope stoppable(&stop);
+                ::model working = m;
+                simulate([&] {
+                    fimResult::predictNominal(working, sets[a + s], D, nominal[std::size_t(s)].data(),
+                                              sigma[a + s].data(), logs[std::size_t(s)]);
+                });
+                begun[std::size_t(s)] = 1;
+            });
+            forEachIndex(first.back(), inPool, [&](int t) {
+                const int s = int(std::upper_bound(first.cbegin(), first.cend(), t) - first.cbegin()) - 1;
+                if (!begun[std::size_t(s)] || halted())
+                    return;
+                const odeStopScope stoppable(&stop);
+                ::model working = m;
+                parameters set = sets[a + s];
+                double *row = sensitivities[a + s][t - first[std::size_t(s)]].data();
+                simulate([&] {
+                    const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
+                                                                      logs[std::size_t(s)], row);
+                    fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
+                });
+            });
+        } catch (const odeStopped &) {
+            return false;
+        }
+        // A stop heard between two rows leaves the rest of the slice undone.
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        a = b;
     }
-    return complete;
+    return true;
 }
 
 } // namespace
@@ -143,7 +152,7 @@ experimentDesign designOptimizer::optimizeSamplingTimes(experimentDesign, opt_co
 
     // The model is simulated here only: once per parameter set on every time the candidates may pick.
     const experimentDesign D = c.searchedSchedule();
-    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma, gridSimulations)) {
+    if (!computeGridTables(model, sets, D, parallel, stopRequested, gridSensitivities, gridSigma, gridRows)) {
         // Stopped before the tables were complete: nothing can be scored.
         c.design.criterion = minusInfinity;
         return c.design;

@@ -104,19 +104,19 @@ runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, 
     }
     // A search that optimises the times counts each of its iterations, one with fixed times counts one step.
     work.stepsPerSearch = c.optimizeTimes ? std::max(maxIterations, 1) : 1;
-    work.simulationsPerSearch = 0;
+    work.rowsPerSearch = 0;
     for (const parameters &set : sets)
-        work.simulationsPerSearch += 1 + parameterCount(set);
-    work.simulationsPerSearch = std::max(work.simulationsPerSearch, 1);
+        work.rowsPerSearch += 1 + parameterCount(set);
+    work.rowsPerSearch = std::max(work.rowsPerSearch, 1);
     return work;
 }
 
-progressDisplay progressAt(const runWork &work, int steps, int simulations, qint64 elapsedMs)
+progressDisplay progressAt(const runWork &work, int steps, int rows, qint64 elapsedMs)
 {
     progressDisplay display;
     const double done = work.searches > 0
             ? (searchesDone(steps, work.stepsPerSearch, work.searches)
-               + searchesDone(simulations, work.simulationsPerSearch, work.searches))
+               + searchesDone(rows, work.rowsPerSearch, work.searches))
                     / (2.0 * work.searches)
             : 0.0;
     if (!(done < summarisingShare)) {
@@ -171,7 +171,7 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
             return;
         const progressDisplay display =
                 progressAt(work, optimizer.progressCount.load(std::memory_order_relaxed),
-                           optimizer.gridSimulations.load(std::memory_order_relaxed), clock.elapsed());
+                           optimizer.gridRows.load(std::memory_order_relaxed), clock.elapsed());
         if (display.counting)
             dialog.setValue(display.value);
         dialog.setLabelText(display.label);

@@ -29,25 +29,24 @@ using optimizerRunFunction =
         std::function<void(designOptimizer &, const model &, const QVector<parameters> &, const opt_constrains &)>;
 optimizerRunFunction setOptimizerRunFunction(optimizerRunFunction run);
 
-// The work a run counts as it goes: `searches` sampling-time searches, each of which ends `simulationsPerSearch`
-// simulations of its grid tables and then counts `stepsPerSearch` steps. An evaluation alone makes no search.
+// The work a run counts as it goes: `searches` sampling-time searches, each of which ends `rowsPerSearch` rows of
+// its grid tables and then counts `stepsPerSearch` steps. An evaluation alone makes no search.
 class runWork
 {
 public:
     int searches = 0;
     int stepsPerSearch = 1;
-    int simulationsPerSearch = 1;
+    int rowsPerSearch = 1;
 };
 
 // The work of a run as the optimizer will really do it. Searches: one when only the times are optimised; one per
 // dose pattern tried when the doses are: the summed level counts of the doses for the sequential dose search,
 // min(maximum patterns, product of the level counts) for the random one. Steps per search: the iterations I when the
-// times are optimised, else one. Simulations per search: for each parameter set, its nominal prediction and one per
-// parameter.
+// times are optimised, else one. Rows per search: for each parameter set, its predictions and one per parameter.
 runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, int doseAlgorithm, int maxIterations,
                       int maxDosePatterns);
 
-// The dialog's value (0 to 99) and label after `steps` steps and `simulations` simulations of `work`, `elapsedMs` ms
+// The dialog's value (0 to 99) and label after `steps` steps and `rows` table rows of `work`, `elapsedMs` ms
 // after the start. A search's grid tables count as much as its steps: either can take the longer, the tables on a
 // grid of many times or for many parameter sets, the steps with many candidates per iteration. While nothing is
 // counted the label gives no estimate; while less than 99 % is done it estimates the remaining time; from then on the
@@ -59,7 +58,7 @@ public:
     int value = 0;
     QString label;
 };
-progressDisplay progressAt(const runWork &work, int steps, int simulations, qint64 elapsedMs);
+progressDisplay progressAt(const runWork &work, int steps, int rows, qint64 elapsedMs);
 
 // The label shown from Cancel until the optimizer returns with the best design found so far.
 QString stoppingLabel();

@@ -75,12 +75,22 @@ inline designOptimizer *&optimizerToStop()
     return optimizer;
 }
 
-// A direct effect of 0 that requests optimizerToStop's stop whenever it is simulated: as a PD function it makes the
-// stop arrive while the first grid tables are being computed, which a serial search completes all the same.
+// The rows of optimizerToStop's grid tables that have to end before stopOnSimulation requests the stop.
+inline int &rowsBeforeStop()
+{
+    static int rows = 0;
+    return rows;
+}
+
+// A direct effect of 0 that requests optimizerToStop's stop whenever it is simulated once rowsBeforeStop rows of its
+// grid tables have ended: as a PD function it makes the stop arrive inside a simulation of the grid tables, the
+// first one unless told otherwise. The rows that end afterwards are those under way at the request and any begun
+// after it.
 inline QVector<double> stopOnSimulation(double, double, double, QVector<double>)
 {
-    if (optimizerToStop())
-        optimizerToStop()->stopRequested = true;
+    designOptimizer *optimizer = optimizerToStop();
+    if (optimizer && optimizer->gridRows.load() >= rowsBeforeStop())
+        optimizer->stopRequested = true;
     return {0.0};
 }
 

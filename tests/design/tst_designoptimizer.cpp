@@ -145,6 +145,8 @@ private slots:
     void serialAndParallelAgree_data();
     void serialAndParallelAgree();
     void zeroCriterionStaysZeroInParallel();
+    void stopLeavesLaterCandidatesUnscored_data();
+    void stopLeavesLaterCandidatesUnscored();
     void fromCandidateIndicesMatchesScoring();
     void summary_data();
     void summary();
@@ -280,6 +282,46 @@ void tst_designoptimizer::serialAndParallelAgree()
     for (int i = 0; i < candidates.size(); ++i)
         QVERIFY2(sameValue(serial[i], parallel[i]),
                  qPrintable(QString("candidate %1: %2 against %3").arg(i).arg(serial[i]).arg(parallel[i])));
+}
+
+void tst_designoptimizer::stopLeavesLaterCandidatesUnscored_data()
+{
+    QTest::addColumn<bool>("parallel");
+    QTest::newRow("serial") << false;
+    QTest::newRow("parallel") << true;
+}
+
+// A stop heard while an iteration is scored leaves the candidates not yet begun unscored, all but the first (the
+// first block in the pool): a stopped iteration over many sets ends at once and still ranks some candidates, with the
+// scores they would have had.
+void tst_designoptimizer::stopLeavesLaterCandidatesUnscored()
+{
+    QFETCH(bool, parallel);
+    const int sets = 6;
+    designOptimizer o;
+    fillRandomTables(o, sets, 3, 40, 5);
+    o.uninterestedIndices = Matrix(sets);
+    o.interestedIndices = Matrix(sets, {0, 1, 2});
+    o.parallel = parallel;
+    const QVector<QVector<int>> candidates = randomCandidates(64, 4, 40, 3);
+    QVector<parallelFIMCalcData> items;
+    for (const QVector<int> &candidate : candidates)
+        items.append(o.workItem(candidate));
+    QVector<double> unstopped, stopped;
+    o.scoreCandidates(candidates, items, opt_constrains(), {}, unstopped);
+    o.stopRequested = true;
+    o.scoreCandidates(candidates, items, opt_constrains(), {}, stopped);
+
+    int scored = 0;
+    for (int i = 0; i < candidates.size(); ++i) {
+        QVERIFY(std::isfinite(unstopped[i]));
+        if (stopped[i] == -std::numeric_limits<double>::infinity())
+            continue;
+        QCOMPARE(i, scored);   // the scored ones lead
+        QCOMPARE(stopped[i], unstopped[i]);
+        ++scored;
+    }
+    QVERIFY2(scored >= 1 && scored <= (parallel ? candidates.size() / 2 : 1), qPrintable(QString::number(scored)));
 }
 
 // A FIM of determinant 1 scores exactly 0: a valid value, kept as such in the pool as in the serial scorer.

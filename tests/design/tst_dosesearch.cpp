@@ -333,22 +333,20 @@ void tst_doseSearch::stopRequest_data()
 {
     QTest::addColumn<int>("algorithm");
     QTest::addColumn<bool>("whileSimulating");
-    QTest::addColumn<int>("expectedSearches");
 
     // Stopped before the first pattern, no pattern's tables are computed and none is scored. Stopped while the first
-    // pattern is simulated, that pattern's tables are completed and scored, and no later pattern is: the random
-    // search keeps the first, while the sequential one's first pattern gives no dose at all and scores -inf.
-    QTest::newRow("sequential, before the first pattern") << int(sequentialDoseSearch) << false << 0;
-    QTest::newRow("random, before the first pattern") << int(randomDoseSearch) << false << 0;
-    QTest::newRow("sequential, during the first pattern") << int(sequentialDoseSearch) << true << 1;
-    QTest::newRow("random, during the first pattern") << int(randomDoseSearch) << true << 1;
+    // pattern's tables are simulated, the row under way ends and no further one, of that pattern or a later one, is
+    // begun: no pattern is scored.
+    QTest::newRow("sequential, before the first pattern") << int(sequentialDoseSearch) << false;
+    QTest::newRow("random, before the first pattern") << int(randomDoseSearch) << false;
+    QTest::newRow("sequential, during the first pattern's tables") << int(sequentialDoseSearch) << true;
+    QTest::newRow("random, during the first pattern's tables") << int(randomDoseSearch) << true;
 }
 
 void tst_doseSearch::stopRequest()
 {
     QFETCH(int, algorithm);
     QFETCH(bool, whileSimulating);
-    QFETCH(int, expectedSearches);
 
     designOptimizer optimizer;
     const opt_constrains c = doseConstraints({{0, 10, 20}, {0, 10, 20}});
@@ -363,13 +361,9 @@ void tst_doseSearch::stopRequest()
     const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
     optimizerToStop() = nullptr;
 
-    QCOMPARE(optimizer.progressCount.load(), expectedSearches);
-    if (whileSimulating && algorithm == randomDoseSearch) {
-        QCOMPARE(found.doseAmounts.size(), 2);
-        QVERIFY(near(found.criterion, patternValue(found.doseAmounts)));
-    } else {
-        QVERIFY(found.doseAmounts.isEmpty());
-    }
+    QCOMPARE(optimizer.progressCount.load(), 0);
+    QCOMPARE(optimizer.gridRows.load(), whileSimulating ? 1 : 0);
+    QVERIFY(found.doseAmounts.isEmpty());
 }
 
 void tst_doseSearch::timesAreOptimisedForEveryPattern()

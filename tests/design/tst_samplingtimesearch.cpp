@@ -116,6 +116,8 @@ private slots:
     void stopBeforeTheTablesScoresNothing();
     void stopInsideTheIntegrationsOfTheTables_data();
     void stopInsideTheIntegrationsOfTheTables();
+    void stopBetweenTheRowsOfTheTables_data();
+    void stopBetweenTheRowsOfTheTables();
 };
 
 void tst_samplingTimeSearch::findsTheDOptimalDesign_data()
@@ -214,21 +216,15 @@ void tst_samplingTimeSearch::nothingToDraw()
 void tst_samplingTimeSearch::reinforcement_data()
 {
     QTest::addColumn<int>("algorithm");
-    QTest::addColumn<bool>("stop");
-    QTest::addColumn<int>("expectedIterations");
     QTest::addColumn<int>("reinforcedIterations");
 
-    QTest::newRow("random sampling leaves the weights at 1") << int(randomSampling) << false << 6 << 0;
-    QTest::newRow("weighted walk reinforces every iteration") << int(weightedRandomWalk) << false << 6 << 6;
-    QTest::newRow("stop while the tables are computed: one iteration, reinforced")
-            << int(weightedRandomWalk) << true << 1 << 1;
+    QTest::newRow("random sampling leaves the weights at 1") << int(randomSampling) << 0;
+    QTest::newRow("weighted walk reinforces every iteration") << int(weightedRandomWalk) << 6;
 }
 
 void tst_samplingTimeSearch::reinforcement()
 {
     QFETCH(int, algorithm);
-    QFETCH(bool, stop);
-    QFETCH(int, expectedIterations);
     QFETCH(int, reinforcedIterations);
 
     const int n = 3;
@@ -238,14 +234,9 @@ void tst_samplingTimeSearch::reinforcement()
     optimizer.samplingAlgorithm = algorithm;
     optimizer.maxIterations = 6;
     optimizer.samplesPerIteration = 20;
-    if (stop) {
-        optimizer.model.pdFunction = stopOnSimulation;
-        optimizerToStop() = &optimizer;
-    }
-    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
-    optimizerToStop() = nullptr;
+    optimizer.optimizeSamplingTimes(c.design, c, {bolusParameters(V, CL)});
 
-    QCOMPARE(optimizer.progressCount.load(), expectedIterations);
+    QCOMPARE(optimizer.progressCount.load(), optimizer.maxIterations);
     const QVector<QVector<double>> &w = optimizer.transitionWeights;
     const int G = c.timeGrid.size();
     QCOMPARE(w.size(), G);
@@ -258,15 +249,6 @@ void tst_samplingTimeSearch::reinforcement()
         }
     }
     QCOMPARE(excess, double(reinforcedIterations * n * n));
-
-    if (stop) {
-        // One iteration: its best schedule is the result, and exactly its pairs were reinforced.
-        QCOMPARE(found.observationTimes.size(), n);
-        for (double ta : found.observationTimes)
-            for (double tb : found.observationTimes)
-                QVERIFY(w[c.timeGrid.indexOf(ta)][c.timeGrid.indexOf(tb)] > 1.0);
-        QVERIFY(std::isfinite(found.criterion));
-    }
 }
 
 // The grid tables are computed in the pool one simulation per task, ODE models' too, and the tables of every set are
@@ -463,6 +445,49 @@ void tst_samplingTimeSearch::stopInsideTheIntegrationsOfTheTables()
 
     // A few steps of the integrations under way and of those that begin after the stop, each ended by its step.
     QVERIFY2(counted.afterTheRequest() < 10000, qPrintable(QString::number(counted.afterTheRequest())));
+    QCOMPARE(found.observationTimes, c.design.observationTimes);
+    QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
+    QCOMPARE(optimizer.progressCount.load(), 0);
+}
+
+// A closed-form simulation is not interrupted, so the tables hear a stop between their rows: once it is requested
+// inside a row, only the rows under way end, on the pool's threads too, whether it comes in a set's predictions or in
+// a parameter's row, and the search returns unscored. Forty sets of two parameters make 120 rows: the nominal rows
+// of the sets first, then their parameter rows.
+void tst_samplingTimeSearch::stopBetweenTheRowsOfTheTables_data()
+{
+    QTest::addColumn<bool>("parallel");
+    QTest::addColumn<int>("rowsBefore");
+    QTest::newRow("serial, in the first set's predictions") << false << 0;
+    QTest::newRow("serial, in a set's predictions") << false << 10;
+    QTest::newRow("serial, in a parameter's row") << false << 50;
+    QTest::newRow("parallel, in a set's predictions") << true << 10;
+    QTest::newRow("parallel, in a parameter's row") << true << 50;
+}
+
+void tst_samplingTimeSearch::stopBetweenTheRowsOfTheTables()
+{
+    QFETCH(bool, parallel);
+    QFETCH(int, rowsBefore);
+    QVector<parameters> sets;
+    for (int i = 0; i < 40; ++i)
+        sets.append(bolusParameters(V * (0.8 + 0.01 * i), CL * (1.2 - 0.01 * i)));
+    const opt_constrains c = runConstraints();
+    designOptimizer optimizer;
+    prepare(optimizer, c);
+    optimizer.model.pdFunction = stopOnSimulation;
+    optimizer.parallel = parallel;
+    optimizerToStop() = &optimizer;
+    rowsBeforeStop() = rowsBefore;
+    const experimentDesign found = optimizer.optimizeSamplingTimes(c.design, c, sets);
+    optimizerToStop() = nullptr;
+    rowsBeforeStop() = 0;
+
+    // Serially the row that requests the stop ends, and no other. In the pool, every thread may end the row it had
+    // under way when the count reached rowsBefore, and begin one more before the stop is requested inside it.
+    const int threads = parallel ? QThreadPool::globalInstance()->maxThreadCount() : 1;
+    const int endedAfter = optimizer.gridRows.load() - rowsBefore;
+    QVERIFY2(endedAfter >= 1 && endedAfter <= (parallel ? 2 * threads : 1), qPrintable(QString::number(endedAfter)));
     QCOMPARE(found.observationTimes, c.design.observationTimes);
     QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
     QCOMPARE(optimizer.progressCount.load(), 0);

@@ -86,6 +86,32 @@ void countUntilStopped(designOptimizer &o, int steps, const std::atomic<int> &lo
     o.finished.store(true, std::memory_order_release);
 }
 
+// The run whose worker pauses once inside its grid tables, after `rows` rows have ended, until the dialog has been
+// looked at twice.
+class tablePause
+{
+public:
+    const designOptimizer *optimizer = nullptr;
+    const std::atomic<int> *looks = nullptr;
+    int rows = 0;
+    std::atomic<bool> taken{false};
+};
+
+tablePause &pauseInTables()
+{
+    static tablePause pause;
+    return pause;
+}
+
+// A direct effect of 0 that makes the pause of pauseInTables.
+QVector<double> pausingEffect(double, double, double, QVector<double>)
+{
+    tablePause &pause = pauseInTables();
+    if (pause.optimizer && pause.optimizer->gridRows.load() >= pause.rows && !pause.taken.exchange(true))
+        awaitLooks(*pause.looks, 2);
+    return {0.0};
+}
+
 } // namespace
 
 class tst_rundriver : public QObject
@@ -99,6 +125,7 @@ private slots:
     void progressShown();
     void progressShownWhileRunning_data();
     void progressShownWhileRunning();
+    void barMovesWhileARealSearchBuildsItsTables();
 
     void cancelStopsTheRunAndKeepsTheDialogUp();
     void cancelHonouredWhileNothingIsCounted();
@@ -176,15 +203,15 @@ void tst_rundriver::totalFollowsTheSearchRun()
 
     const runWork work = progressTotal(study.c, study.sets, doseAlgorithm, o.maxIterations, maxPatterns);
     QCOMPARE(work.searches * work.stepsPerSearch, o.progressCount.load());
-    QCOMPARE(work.searches * work.simulationsPerSearch, o.gridSimulations.load());
-    QCOMPARE(progressAt(work, o.progressCount.load(), o.gridSimulations.load(), 1000).counting, false);
+    QCOMPARE(work.searches * work.rowsPerSearch, o.gridRows.load());
+    QCOMPARE(progressAt(work, o.progressCount.load(), o.gridRows.load(), 1000).counting, false);
 }
 
 void tst_rundriver::progressShown_data()
 {
     QTest::addColumn<int>("searches");
     QTest::addColumn<int>("stepsPerSearch");
-    QTest::addColumn<int>("simulationsPerSearch");
+    QTest::addColumn<int>("rowsPerSearch");
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("simulations");
     QTest::addColumn<qint64>("elapsedMs");
@@ -212,7 +239,7 @@ void tst_rundriver::progressShown()
 {
     QFETCH(int, searches);
     QFETCH(int, stepsPerSearch);
-    QFETCH(int, simulationsPerSearch);
+    QFETCH(int, rowsPerSearch);
     QFETCH(int, steps);
     QFETCH(int, simulations);
     QFETCH(qint64, elapsedMs);
@@ -223,7 +250,7 @@ void tst_rundriver::progressShown()
     runWork work;
     work.searches = searches;
     work.stepsPerSearch = stepsPerSearch;
-    work.simulationsPerSearch = simulationsPerSearch;
+    work.rowsPerSearch = rowsPerSearch;
     const progressDisplay shown = progressAt(work, steps, simulations, elapsedMs);
     QCOMPARE(shown.counting, counting);
     if (counting)
@@ -253,7 +280,7 @@ void tst_rundriver::progressShownWhileRunning()
                               const opt_constrains &c) {
         for (int i = 0; c.optimizeTimes && i < 3; ++i) {
             awaitLooks(looks, 2);
-            o.gridSimulations.fetch_add(1);
+            o.gridRows.fetch_add(1);
         }
         for (int i = 0; c.optimizeTimes && i < o.maxIterations; ++i) {
             awaitLooks(looks, 2);
@@ -288,6 +315,45 @@ void tst_rundriver::progressShownWhileRunning()
         labels.removeDuplicates();
         QCOMPARE(labels, QStringList{"Optimisation in progress..."});
     }
+}
+
+// A real search over twenty sets of two parameters: its tables have 60 rows. Paused after 30 of them, before any
+// candidate is scored, the bar shows half the tables' share of the run.
+void tst_rundriver::barMovesWhileARealSearchBuildsItsTables()
+{
+    bolusStudy study;
+    study.optimizeTimes(48, 2);
+    for (int i = 1; i < 20; ++i)
+        study.sets << bolusParameters(10.0 * (1.0 + 0.01 * i), 2.0);
+    study.m.pdFunction = pausingEffect;
+    designOptimizer o;
+    o.maxIterations = 3;
+    o.samplesPerIteration = 10;
+    std::atomic<int> looks{0};
+    tablePause &pause = pauseInTables();
+    pause.optimizer = &o;
+    pause.looks = &looks;
+    pause.rows = 30;
+    pause.taken = false;
+    QProgressDialog dialog;
+
+    int largestBeforeScoring = 0;
+    QTimer reader;
+    reader.setInterval(3);
+    connect(&reader, &QTimer::timeout, [&] {
+        if (o.progressCount.load() == 0)
+            largestBeforeScoring = std::max(largestBeforeScoring, dialog.value());
+        looks.fetch_add(1);
+    });
+    reader.start();
+    const runOutcome outcome = runWithProgress(o, study.m, study.sets, study.c, dialog);
+    pause.optimizer = nullptr;
+
+    QVERIFY(outcome.failure.isEmpty());
+    QVERIFY(pause.taken);
+    QCOMPARE(o.progressCount.load(), o.maxIterations);
+    // 30 of 60 rows, half of the search's work: a quarter of 99.
+    QVERIFY2(largestBeforeScoring >= 24 && largestBeforeScoring <= 49, qPrintable(QString::number(largestBeforeScoring)));
 }
 
 void tst_rundriver::cancelStopsTheRunAndKeepsTheDialogUp()
@@ -355,7 +421,7 @@ void tst_rundriver::progressReadWhileRunning()
     installedRun run([&looks](designOptimizer &o, const model &, const QVector<parameters> &,
                               const opt_constrains &) {
         // The grid tables of a set without parameters: its nominal prediction.
-        o.gridSimulations.fetch_add(1);
+        o.gridRows.fetch_add(1);
         for (int i = 0; i < 40; ++i) {
             o.progressCount.fetch_add(1);
             awaitLooks(looks, 2);
