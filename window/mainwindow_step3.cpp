@@ -516,7 +516,9 @@ void MainWindow::pointAtScheduleCell(QWidget *field, tableCell cell)
             table->setItem(cell.row, cell.column, new QTableWidgetItem(QString()));
         markAtFault(table->item(cell.row, cell.column));
     }
-    table->setCurrentCell(cell.row, cell.column);
+    // Current but not selected: a selection's highlight would hide the mark.
+    table->clearSelection();
+    table->setCurrentCell(cell.row, cell.column, QItemSelectionModel::NoUpdate);
 }
 
 // Complete enough to go on to the doses: the first window given, or as many observation times as the PK and the

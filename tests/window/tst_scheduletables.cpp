@@ -547,6 +547,8 @@ void tst_scheduletables::refusalNamesTheCellAtFault()
     QCOMPARE(markedRed(table->item(row, column)), !empty);
     QCOMPARE(table->currentRow(), row);
     QCOMPARE(table->currentColumn(), column);
+    // No selection's highlight hides the mark.
+    QVERIFY(table->selectedItems().isEmpty());
     // The window comes back to the front when the box has closed, as a window manager brings it.
     window->activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
