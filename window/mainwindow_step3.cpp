@@ -291,14 +291,15 @@ cellAtFault valueAtFault(const QTableWidget *table, const scheduleLayout &layout
         break;
     case scheduleFault::rule::notAbove: {
         const int limit = columnOf(layout, fault.limit);
-        need = QStringLiteral("it must not exceed the %1 %2").arg(headerText(table, limit), cellText(table, row, limit));
+        need = QStringLiteral("it must not exceed the %1 %2")
+                       .arg(headerText(table, limit), cellText(table, row, limit));
         break;
     }
     case scheduleFault::rule::count:
         return {};
     }
-    return {{row, column},
-            QStringLiteral("%1 is %2; %3.").arg(cellName(table, rowLabel, row, column), cellText(table, row, column), need)};
+    const QString name = cellName(table, rowLabel, row, column);
+    return {{row, column}, QStringLiteral("%1 is %2; %3.").arg(name, cellText(table, row, column), need)};
 }
 
 bool layoutMatches(const QTableWidget *table, const scheduleLayout &layout)
@@ -516,6 +517,9 @@ void MainWindow::pointAtScheduleCell(QWidget *field, tableCell cell)
             table->setItem(cell.row, cell.column, new QTableWidgetItem(QString()));
         markAtFault(table->item(cell.row, cell.column));
     }
+    // The dose frame opens with a complete observation table; a dose cell at fault is to be typed into before.
+    if (table == ui->_3_0_tb_doseAmount)
+        ui->_3_frame_2->show();
     // Current but not selected: a selection's highlight would hide the mark.
     table->clearSelection();
     table->setCurrentCell(cell.row, cell.column, QItemSelectionModel::NoUpdate);

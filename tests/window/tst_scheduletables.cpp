@@ -448,7 +448,8 @@ void tst_scheduletables::refusalNamesTheCellAtFault_data()
     const int oral = routeExtravascular;
     const int infusion = routeInfusion;
     const QString schedule = QStringLiteral("The dosing schedule has not been set properly. ");
-    const QString bounds = QStringLiteral("The upper and lower bounds of the dosing amoount has not been set properly. ");
+    const QString bounds =
+            QStringLiteral("The upper and lower bounds of the dosing amoount has not been set properly. ");
     const QString bins = QStringLiteral("The observation time bin has not been set properly. ");
 
     // Cells that keep a table from the record.
@@ -463,6 +464,8 @@ void tst_scheduletables::refusalNamesTheCellAtFault_data()
         << 1 << schedule + "Dose 2: Infusion Duration \"one\" is not a number.";
     QTest::newRow("no dose at all") << oral << int(evaluateOnly) << samples << rows{} << 5 << true << 0 << 0
                                     << schedule + "Dose 1: Time is empty.";
+    QTest::newRow("no dose, the dose frame not yet open") << oral << int(evaluateOnly) << rows{{"0.5"}} << rows{} << 4
+                                                          << true << 0 << 0 << schedule + "Dose 1: Time is empty.";
     QTest::newRow("bound missing") << oral << int(optimiseDoses) << samples << rows{{"0", "10", "100"}, {"12", "10"}}
                                    << 5 << true << 1 << 2 << bounds + "Dose 2: Maximum Amount is empty.";
     QTest::newRow("observation time that is no number")
@@ -478,7 +481,8 @@ void tst_scheduletables::refusalNamesTheCellAtFault_data()
     for (int step : {4, 5})
         QTest::addRow("infusion duration of dose 2 below 0, step %d chosen", step)
             << infusion << int(evaluateOnly) << samples << rows{{"0", "1", "100"}, {"12", "-2", "50"}} << step << true
-            << 1 << 1 << "Infusion duration has not been set properly. Dose 2: Infusion Duration is -2; it must be 0 or more.";
+            << 1 << 1
+            << "Infusion duration has not been set properly. Dose 2: Infusion Duration is -2; it must be 0 or more.";
     QTest::newRow("minimum over maximum")
         << oral << int(optimiseDoses) << samples << rows{{"0", "10", "100"}, {"12", "100", "10"}} << 4 << true << 1 << 1
         << bounds + "Dose 2: Minimum Amount is 100; it must not exceed the Maximum Amount 10.";
@@ -499,7 +503,8 @@ void tst_scheduletables::refusalNamesTheCellAtFault_data()
         << oral << int(optimiseTimes) << rows{{"0", "4"}, {"8", "4"}} << oneDose << 4 << false << 1 << 0
         << bins + "Observation Time Bin 2: Start Time is 8; it must not exceed the End Time 4.";
     QTest::newRow("time bin end below 0")
-        << oral << int(optimiseBoth) << rows{{"0", "4"}, {"1", "-2"}} << rows{{"0", "10", "100"}} << 5 << false << 1 << 1
+        << oral << int(optimiseBoth) << rows{{"0", "4"}, {"1", "-2"}} << rows{{"0", "10", "100"}} << 5 << false
+        << 1 << 1
         << "The observation time bin end has not been set properly. Observation Time Bin 2: End Time is -2; it must be "
            "0 or more.";
     QTest::newRow("a negative observation time, stored first")
@@ -542,6 +547,7 @@ void tst_scheduletables::refusalNamesTheCellAtFault()
     QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 2);
 
     QTableWidget *table = inDoseTable ? doses : observations;
+    QVERIFY(table->isVisible());
     const bool empty = cellText(table, row, column).isEmpty();
     QCOMPARE(markedPink(table, row, column), empty);
     QCOMPARE(markedRed(table->item(row, column)), !empty);
