@@ -90,8 +90,8 @@ void MainWindow::returnToPage(int page)
 }
 
 // Before the message, so that the page behind it is the step at fault; the field takes the keyboard once the box
-// has closed, which would otherwise hand it back to where it was.
-// The cell is pointed at once the page is back: entering step 3 may rebuild its tables.
+// has closed, which would otherwise hand it back to where it was. A table's cell is pointed at only once the page is
+// back, since entering step 3 may rebuild the tables.
 void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget *field, tableCell cell)
 {
     if (chosen > page)
