@@ -9,31 +9,68 @@ namespace {
 bool atLeastZero(double v) { return std::isfinite(v) && v >= 0.0; }
 bool aboveZero(double v) { return std::isfinite(v) && v > 0.0; }
 
-// The verdict of a check that reports only its last problem.
+// The verdict of a check that reports only its last problem, with where that problem lies.
 class problems
 {
 public:
-    void report(const QString &text)
+    void report(const QString &text, const scheduleFault &where = scheduleFault())
     {
         lastText = text;
+        lastFault = where;
         found = true;
     }
     QString lastText;
+    scheduleFault lastFault;
     bool found = false;
 };
 
-// One per-dose test: the dose's entry of `values` must pass `passes`, else `text`.
-struct doseValueTest
+using rule = scheduleFault::rule;
+
+bool holds(rule r, const QVector<double> &values, const QVector<double> *limit, int i)
+{
+    switch (r) {
+    case rule::atLeastZero:
+        return atLeastZero(values[i]);
+    case rule::aboveZero:
+        return aboveZero(values[i]);
+    case rule::notAbove:
+        // A value that is not a number fails a test of its own.
+        return !(values[i] > limit->at(i));
+    case rule::count:
+        break;
+    }
+    return false;
+}
+
+// One per-entry test: entry i of `values` must keep `kept` (not above entry i of `limit`), else `text`.
+struct valueTest
 {
     const QVector<double> *values;
-    bool (*passes)(double);
+    rule kept;
     const char *text;
+    const QVector<double> *limit = nullptr;
 };
+
+// Runs the tests on entry i in their order; false, with the failure reported, when one fails. Every test runs when
+// `everyTest`, and the last failure is reported.
+bool entryHolds(const QVector<valueTest> &tests, int i, bool everyTest, problems &found)
+{
+    bool held = true;
+    for (const valueTest &test : tests) {
+        if (holds(test.kept, *test.values, test.limit, i))
+            continue;
+        found.report(QString::fromLatin1(test.text), {test.kept, test.values, i, test.limit});
+        held = false;
+        if (!everyTest)
+            break;
+    }
+    return held;
+}
 
 // The count test (every vector as long as the first, the first not empty), then the doses from index 0.
 // The first failing value ends the test, unless every dose and every test is to run.
 void testDoses(const QVector<const QVector<double> *> &sameLength, const char *countText,
-               const QVector<doseValueTest> &valueTests, bool scanEveryDose, problems &found)
+               const QVector<valueTest> &valueTests, bool scanEveryDose, problems &found)
 {
     const int doses = sameLength.first()->size();
     bool countHolds = doses > 0;
@@ -43,54 +80,39 @@ void testDoses(const QVector<const QVector<double> *> &sameLength, const char *c
         found.report(QString::fromLatin1(countText));
         return;
     }
-    for (int i = 0; i < doses; ++i) {
-        for (const doseValueTest &test : valueTests) {
-            if (test.passes(test.values->at(i)))
-                continue;
-            found.report(QString::fromLatin1(test.text));
-            if (!scanEveryDose)
-                return;
-        }
-    }
+    for (int i = 0; i < doses; ++i)
+        if (!entryHolds(valueTests, i, scanEveryDose, found) && !scanEveryDose)
+            return;
 }
 
 void testWindows(const opt_constrains &c, problems &found)
 {
-    const QString badBins = QStringLiteral("The observation time bin has not been set properly.");
+    const char *badBins = "The observation time bin has not been set properly.";
     if (c.windowStarts.isEmpty() || c.windowEnds.size() != c.windowStarts.size()) {
-        found.report(badBins);
+        found.report(QString::fromLatin1(badBins));
         return;
     }
-    for (int i = 0; i < c.windowStarts.size(); ++i) {
-        if (!atLeastZero(c.windowStarts[i])) {
-            found.report(QStringLiteral("The observation time bin start has not been set properly."));
+    // A reversed window would leave the candidate time grid empty or wrong.
+    const QVector<valueTest> tests = {
+            {&c.windowStarts, rule::atLeastZero, "The observation time bin start has not been set properly."},
+            {&c.windowEnds, rule::atLeastZero, "The observation time bin end has not been set properly."},
+            {&c.windowStarts, rule::notAbove, badBins, &c.windowEnds}};
+    for (int i = 0; i < c.windowStarts.size(); ++i)
+        if (!entryHolds(tests, i, false, found))
             return;
-        }
-        if (!atLeastZero(c.windowEnds[i])) {
-            found.report(QStringLiteral("The observation time bin end has not been set properly."));
-            return;
-        }
-        // A reversed window would leave the candidate time grid empty or wrong.
-        if (c.windowStarts[i] > c.windowEnds[i]) {
-            found.report(badBins);
-            return;
-        }
-    }
 }
 
 void testObservationTimes(const QVector<double> &times, problems &found)
 {
-    const QString badSchedule = QStringLiteral("The observation schedule has not been set properly.");
+    const char *badSchedule = "The observation schedule has not been set properly.";
     if (times.isEmpty()) {
-        found.report(badSchedule);
+        found.report(QString::fromLatin1(badSchedule));
         return;
     }
-    for (double t : times) {
-        if (!atLeastZero(t)) {
-            found.report(badSchedule);
+    const QVector<valueTest> tests = {{&times, rule::atLeastZero, badSchedule}};
+    for (int i = 0; i < times.size(); ++i)
+        if (!entryHolds(tests, i, false, found))
             return;
-        }
-    }
 }
 
 // The constraints without the schedule vectors that the mode leaves unused.
@@ -114,7 +136,7 @@ opt_constrains inUse(opt_constrains c, bool infusion)
     return c;
 }
 
-// Runs the mode's dose test and its time test on constraints in use.
+// Runs the mode's dose test and its time test; they read only the vectors that the mode uses.
 void testSchedule(bool infusion, const opt_constrains &c, problems &found)
 {
     const experimentDesign &d = c.design;
@@ -131,22 +153,25 @@ void testSchedule(bool infusion, const opt_constrains &c, problems &found)
     // bounds, the durations on the infusion route, and the dose times. Only the texts of the count and of the dose
     // times tell a search from a given schedule.
     QVector<const QVector<double> *> sameLength;
-    QVector<doseValueTest> valueTests;
+    QVector<valueTest> valueTests;
     if (c.optimizeDoses) {
         sameLength = {&c.maxDoses, &c.minDoses, &d.doseTimes};
-        valueTests = {{&c.maxDoses, aboveZero, maxDoseText}, {&c.minDoses, atLeastZero, minDoseText}};
+        // Reversed bounds would lay the dose levels from the maximum up to the minimum.
+        valueTests = {{&c.maxDoses, rule::aboveZero, maxDoseText},
+                      {&c.minDoses, rule::atLeastZero, minDoseText},
+                      {&c.minDoses, rule::notAbove, boundsText, &c.maxDoses}};
     } else {
         sameLength = {&d.doseTimes, &d.doseAmounts};
-        valueTests = {{&d.doseTimes, atLeastZero, doseTimeText}};
+        valueTests = {{&d.doseTimes, rule::atLeastZero, doseTimeText}};
     }
     if (infusion) {
         sameLength << &d.infusionDurations;
-        valueTests << doseValueTest{&d.infusionDurations, atLeastZero, durationText};
+        valueTests << valueTest{&d.infusionDurations, rule::atLeastZero, durationText};
     }
     if (c.optimizeDoses)
-        valueTests << doseValueTest{&d.doseTimes, atLeastZero, boundDoseTimeText};
+        valueTests << valueTest{&d.doseTimes, rule::atLeastZero, boundDoseTimeText};
     else
-        valueTests << doseValueTest{&d.doseAmounts, atLeastZero, amountText};
+        valueTests << valueTest{&d.doseAmounts, rule::atLeastZero, amountText};
     // Two modes report the last failure among all doses rather than the first.
     const bool scanEveryDose = c.optimizeDoses ? infusion && c.optimizeTimes : !infusion && !c.optimizeTimes;
     testDoses(sameLength, c.optimizeDoses ? boundsText : scheduleText, valueTests, scanEveryDose, found);
@@ -217,19 +242,21 @@ QString designRecord::checkParameters()
     return found.lastText;
 }
 
-QString designRecord::checkSchedule()
+QString designRecord::checkSchedule(scheduleFault *at)
 {
     scheduleValid = true;
     if (models.isEmpty())
         return QString();
 
+    // The tests read only the vectors of the mode, so the record's own constraints serve and the fault points
+    // into them.
     problems found;
-    for (const model &m : qAsConst(models)) {
-        const bool infusion = m.route == routeInfusion;
-        testSchedule(infusion, inUse(constraints, infusion), found);
-    }
+    for (const model &m : qAsConst(models))
+        testSchedule(m.route == routeInfusion, constraints, found);
 
     scheduleValid = !found.found;
+    if (at)
+        *at = found.lastFault;
     return found.lastText;
 }
 

@@ -18,6 +18,17 @@ public:
     QVector<double> pdValues;
 };
 
+// Where the schedule check found the problem it reports: the entry `index` of the schedule vector `values` breaks
+// `broken`; `limit` is the vector whose entry it may not exceed. A count that is wrong names no vector.
+struct scheduleFault
+{
+    enum class rule { count, atLeastZero, aboveZero, notAbove };
+    rule broken = rule::count;
+    const QVector<double> *values = nullptr;
+    int index = -1;
+    const QVector<double> *limit = nullptr;
+};
+
 // Everything that describes one design: model, parameter sets, constraints with the design, name and verdicts.
 class designRecord
 {
@@ -26,8 +37,9 @@ public:
     // failing model, or the last problem found among the parameters or in the schedule.
     QStringList checkModels();
     QString checkParameters();
-    // Judges the schedule vectors of the chosen optimisation mode only; the others stay as typed.
-    QString checkSchedule();
+    // Judges the schedule vectors of the chosen optimisation mode only; the others stay as typed. `at`, when given,
+    // learns where the problem reported lies, in this record's constraints.
+    QString checkSchedule(scheduleFault *at = nullptr);
     // The constraints as a run reads them: the schedule vectors of the other modes, and the infusion durations on
     // another route than the first model's, left empty. The record keeps them, so that the user finds them again
     // when the mode changes back.

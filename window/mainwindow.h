@@ -20,6 +20,13 @@ class QTableWidget;
 class Ui_MainWindow;
 class finishedRun;
 
+// A cell of a table by its row and column; none while the row is -1.
+struct tableCell
+{
+    int row = -1;
+    int column = -1;
+};
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -51,6 +58,8 @@ public:
     {
         QString text;
         QWidget *field = nullptr;
+        // Where the field is a schedule table: the cell at fault, which is marked and made current.
+        tableCell cell{};
     };
     // A PD parameter's guess and interest flag by its name.
     using guessesByName = QHash<QString, std::pair<double, bool>>;
@@ -187,9 +196,9 @@ private:
 
     // Step 3
     bool observationTableComplete() const;
-    // The first cell of a schedule table that holds it back, named by its row and column header, as "Dose 2: Amount
-    // is empty."; empty when every cell holds a number.
-    QString scheduleCellAtFault(const QTableWidget *table) const;
+    // The cell of a refused schedule table marked as at fault and made the table's current cell, so that typing goes
+    // there; nothing without a cell.
+    void pointAtScheduleCell(QWidget *table, tableCell cell);
     // The dose table's rows as last filled from or stored into the record, entry k in row k, each followed by Qt
     // through the rows removed and added since: a save finds the values of the modes not shown that belong to a row.
     QVector<QPersistentModelIndex> doseRowIdentities;
@@ -239,8 +248,8 @@ private:
     // Switches back to an earlier page without the leaving work of the page being left.
     void returnToPage(int page);
     // A refusal of the page change: the user is sent back to `page` when the page chosen lies beyond it, then told
-    // why; the field at fault, brought on screen, takes the keyboard.
-    void refuse(int page, int chosen, const QStringList &texts, QWidget *field);
+    // why; the field at fault, brought on screen, takes the keyboard, at its cell at fault when it is a table.
+    void refuse(int page, int chosen, const QStringList &texts, QWidget *field, tableCell cell = {});
     void refuse(int page, int chosen, const inputProblem &problem);
     // A step-4 option is shown with its tab.
     void bringOnScreen(QWidget *field);
@@ -260,7 +269,7 @@ private:
     // the record's verdict and returns what to tell the user when it is false.
     inputProblem checkStepTwo();
     // Both schedule tables read into the record, then the schedule check; sets the record's verdict and returns what
-    // to tell the user when it is false, with the first cell that holds the table at fault back, and that table.
+    // to tell the user when it is false, naming the cell at fault by its row and column, with that table and cell.
     inputProblem checkStepThree();
     // Declining the question: the working copy of the design is dropped and the list shows the last design.
     void declineRun();

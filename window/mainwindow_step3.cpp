@@ -4,6 +4,7 @@
 
 #include "model/timeorder.h"
 #include "window/numbertext.h"
+#include "window/rundriver.h"
 
 #include "ui_mainwindow.h"
 
@@ -162,19 +163,24 @@ cellFault faultOf(const QString &text)
     return finiteNumber(text) ? cellFault::none : cellFault::notANumber;
 }
 
-// The marks of the cell's item follow its text: an empty cell pink, one whose text is not a number red, one that
-// holds a number none. The caller blocks the table's signals: each mark set emits cellChanged.
-void markCell(QTableWidgetItem *item)
+// A cell at fault: pink when empty, else its text red, also a number that the schedule check refuses. The caller
+// blocks the table's signals: each mark set emits cellChanged.
+void markAtFault(QTableWidgetItem *item)
 {
-    const cellFault fault = faultOf(item->text());
-    if (fault == cellFault::empty)
+    if (item->text().isEmpty())
         item->setBackground(QColor("pink"));
     else
-        item->setData(Qt::BackgroundRole, QVariant());
-    if (fault == cellFault::notANumber)
         item->setForeground(QColor("red"));
-    else
-        item->setData(Qt::ForegroundRole, QVariant());
+}
+
+// The marks of the cell's item follow its text: an empty cell pink, one whose text is not a number red, one that
+// holds a number none.
+void markCell(QTableWidgetItem *item)
+{
+    item->setData(Qt::BackgroundRole, QVariant());
+    item->setData(Qt::ForegroundRole, QVariant());
+    if (faultOf(item->text()) != cellFault::none)
+        markAtFault(item);
 }
 
 bool isMarked(const QTableWidgetItem *item)
@@ -195,7 +201,7 @@ void remarkEditedCell(QTableWidget *table, int row, int column)
 }
 
 // Marks every cell but those of the entry row that is not a finite number: an empty one pink, one with other text
-// red. True when nothing was marked.
+// red; a number loses the mark that a refusal of its value left. True when nothing was marked.
 bool markInvalidCells(QTableWidget *table)
 {
     // Creating or colouring an item emits cellChanged, and its slot removes a row left all empty while this scan
@@ -204,28 +210,43 @@ bool markInvalidCells(QTableWidget *table)
     bool valid = true;
     for (int r = 0; r + 1 < table->rowCount(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
-            if (faultOf(cellText(table, r, c)) == cellFault::none)
-                continue;
-            if (!table->item(r, c))
+            const bool number = faultOf(cellText(table, r, c)) == cellFault::none;
+            if (!number && !table->item(r, c))
                 table->setItem(r, c, new QTableWidgetItem(QString()));
-            markCell(table->item(r, c));
-            valid = false;
+            if (table->item(r, c))
+                markCell(table->item(r, c));
+            valid = valid && number;
         }
     }
     return valid;
 }
 
-// The first cell, row by row, that keeps the table from the record, named by the row label and number and by the
-// column header: "Dose 2: Amount is empty." or "Dose 2: Amount "ten" is not a number.". A table without any row is
-// held back by the first cell of its entry row, which the schedule needs filled. Empty when every cell holds a number.
-QString firstCellAtFault(const QTableWidget *table, const QString &rowLabel)
+// A cell that holds the schedule back, with what the user is told about it.
+struct cellAtFault
 {
-    const auto cellName = [table, &rowLabel](int r, int c) {
-        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
-        return QStringLiteral("%1%2: %3").arg(rowLabel).arg(r + 1).arg(header ? header->text() : QString());
-    };
+    tableCell cell;
+    QString text;
+};
+
+QString headerText(const QTableWidget *table, int column)
+{
+    const QTableWidgetItem *header = table->horizontalHeaderItem(column);
+    return header ? header->text() : QString();
+}
+
+// A cell by the row label and number and the column header, as "Dose 2: Amount".
+QString cellName(const QTableWidget *table, const QString &rowLabel, int row, int column)
+{
+    return QStringLiteral("%1%2: %3").arg(rowLabel).arg(row + 1).arg(headerText(table, column));
+}
+
+// The first cell, row by row, that keeps the table from the record: "Dose 2: Amount is empty." or "Dose 2: Amount
+// "ten" is not a number.". A table without any row is held back by the first cell of its entry row, which the
+// schedule needs filled. No cell when every cell holds a number.
+cellAtFault firstCellAtFault(const QTableWidget *table, const QString &rowLabel)
+{
     if (table->rowCount() <= 1 && table->columnCount() > 0)
-        return cellName(0, 0) + QStringLiteral(" is empty.");
+        return {{0, 0}, cellName(table, rowLabel, 0, 0) + QStringLiteral(" is empty.")};
     for (int r = 0; r + 1 < table->rowCount(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
             const QString text = cellText(table, r, c);
@@ -233,13 +254,52 @@ QString firstCellAtFault(const QTableWidget *table, const QString &rowLabel)
             case cellFault::none:
                 break;
             case cellFault::empty:
-                return cellName(r, c) + QStringLiteral(" is empty.");
+                return {{r, c}, cellName(table, rowLabel, r, c) + QStringLiteral(" is empty.")};
             case cellFault::notANumber:
-                return cellName(r, c) + QStringLiteral(" \"%1\" is not a number.").arg(text);
+                return {{r, c}, cellName(table, rowLabel, r, c) + QStringLiteral(" \"%1\" is not a number.").arg(text)};
             }
         }
     }
-    return QString();
+    return {};
+}
+
+int columnOf(const scheduleLayout &layout, const QVector<double> *values)
+{
+    for (int c = 0; c < layout.size(); ++c)
+        if (layout[c].values == values)
+            return c;
+    return -1;
+}
+
+// The cell whose value the schedule check refused, in a table stored into the record: record entry k shows in row
+// k. Named with its value and what it must be: "Dose 2: Infusion Duration is -2; it must be 0 or more.". No cell
+// when the check found a count wrong or the value lies in another table.
+cellAtFault valueAtFault(const QTableWidget *table, const scheduleLayout &layout, const QString &rowLabel,
+                         const scheduleFault &fault)
+{
+    const int column = columnOf(layout, fault.values);
+    const int row = fault.index;
+    if (column < 0 || row < 0 || row + 1 >= table->rowCount())
+        return {};
+    QString need;
+    switch (fault.broken) {
+    case scheduleFault::rule::atLeastZero:
+        need = QStringLiteral("it must be 0 or more");
+        break;
+    case scheduleFault::rule::aboveZero:
+        need = QStringLiteral("it must be above 0");
+        break;
+    case scheduleFault::rule::notAbove: {
+        const int limit = columnOf(layout, fault.limit);
+        need = QStringLiteral("it must not exceed the %1 %2")
+                       .arg(headerText(table, limit), cellText(table, row, limit));
+        break;
+    }
+    case scheduleFault::rule::count:
+        return {};
+    }
+    const QString name = cellName(table, rowLabel, row, column);
+    return {{row, column}, QStringLiteral("%1 is %2; %3.").arg(name, cellText(table, row, column), need)};
 }
 
 bool layoutMatches(const QTableWidget *table, const scheduleLayout &layout)
@@ -410,11 +470,59 @@ void MainWindow::on__3_0_tb_doseAmount_cellChanged(int row, int column)
     growOrShrink(ui->_3_0_tb_doseAmount, row);
 }
 
-QString MainWindow::scheduleCellAtFault(const QTableWidget *table) const
+MainWindow::inputProblem MainWindow::checkStepThree()
 {
-    const QString label = table == ui->_3_0_tb_doseAmount ? QStringLiteral("Dose ")
-                                                           : observationLabel(designs[currentDesign].constraints);
-    return firstCellAtFault(table, label);
+    const bool timesStored = saveTimeOptConTables();
+    const bool dosesStored = saveDoseOptConTables();
+    designRecord &record = designs[currentDesign];
+    opt_constrains &c = record.constraints;
+    QTableWidget *observations = ui->_3_0_tb_obs_time;
+    QTableWidget *doses = ui->_3_0_tb_doseAmount;
+    const scheduleLayout observationColumns = observationLayout(c);
+    const scheduleLayout doseColumns = doseLayout(c, infusionRoute(record));
+
+    // A table that could not be stored would leave older values, unseen, to be judged and run.
+    QString problem = scheduleTableMessage(c, timesStored, dosesStored);
+    scheduleFault fault;
+    if (problem.isEmpty())
+        problem = record.checkSchedule(&fault);
+    else
+        record.scheduleValid = false;
+    if (problem.isEmpty())
+        return {};
+
+    // The sentence says which table: a value refused lies in the table with its column; else every text on the
+    // observation times or windows begins so, and the others are about the doses.
+    const bool inObservations = fault.values ? columnOf(observationColumns, fault.values) >= 0
+                                             : problem.startsWith(QLatin1String("The observation"));
+    QTableWidget *table = inObservations ? observations : doses;
+    const QString rowLabel = inObservations ? observationLabel(c) : QStringLiteral("Dose ");
+    cellAtFault at = valueAtFault(table, inObservations ? observationColumns : doseColumns, rowLabel, fault);
+    if (at.cell.row < 0)
+        at = firstCellAtFault(table, rowLabel);
+    if (!at.text.isEmpty())
+        problem += QLatin1Char(' ') + at.text;
+    return {problem, table, at.cell};
+}
+
+void MainWindow::pointAtScheduleCell(QWidget *field, tableCell cell)
+{
+    QTableWidget *table = qobject_cast<QTableWidget *>(field);
+    if (!table || cell.row < 0 || cell.row >= table->rowCount() || cell.column >= table->columnCount())
+        return;
+    {
+        // Marking emits cellChanged, whose slot would judge the mark away again for a number.
+        const QSignalBlocker blocker(table);
+        if (!table->item(cell.row, cell.column))
+            table->setItem(cell.row, cell.column, new QTableWidgetItem(QString()));
+        markAtFault(table->item(cell.row, cell.column));
+    }
+    // The dose frame opens with a complete observation table; a dose cell at fault is to be typed into before.
+    if (table == ui->_3_0_tb_doseAmount)
+        ui->_3_frame_2->show();
+    // Current but not selected: a selection's highlight would hide the mark.
+    table->clearSelection();
+    table->setCurrentCell(cell.row, cell.column, QItemSelectionModel::NoUpdate);
 }
 
 // Complete enough to go on to the doses: the first window given, or as many observation times as the PK and the

@@ -50,13 +50,6 @@ std::pair<QString, QString> sharedParameter(const QStringList &formulaNames, con
     return {};
 }
 
-// The schedule table that a problem of step 3 is about: every text on the observation times or windows begins so,
-// and the others are about the doses.
-QTableWidget *scheduleTableAtFault(const Ui_MainWindow &ui, const QString &problem)
-{
-    return problem.startsWith(QLatin1String("The observation")) ? ui._3_0_tb_obs_time : ui._3_0_tb_doseAmount;
-}
-
 } // namespace
 
 void MainWindow::on_toolBox_currentChanged(int index)
@@ -97,14 +90,16 @@ void MainWindow::returnToPage(int page)
 }
 
 // Before the message, so that the page behind it is the step at fault; the field takes the keyboard once the box
-// has closed, which would otherwise hand it back to where it was.
-void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget *field)
+// has closed, which would otherwise hand it back to where it was. A table's cell is pointed at only once the page is
+// back, since entering step 3 may rebuild the tables.
+void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget *field, tableCell cell)
 {
     if (chosen > page)
         returnToPage(page);
     const bool onPage = ui->toolBox->currentIndex() == page;
     if (field && onPage)
         bringOnScreen(field);
+    pointAtScheduleCell(field, cell);
     showCheckMessages(texts);
     if (field && onPage)
         field->setFocus();
@@ -112,7 +107,7 @@ void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget 
 
 void MainWindow::refuse(int page, int chosen, const inputProblem &problem)
 {
-    refuse(page, chosen, QStringList{problem.text}, problem.field);
+    refuse(page, chosen, QStringList{problem.text}, problem.field, problem.cell);
 }
 
 void MainWindow::bringOnScreen(QWidget *field)
@@ -249,27 +244,6 @@ void MainWindow::leaveStepThree(int index)
     plotDesign = previewDesign(designs[currentDesign].constraints);
     if (index != stepFive)
         plotPkPdCurves(plotDesign);
-}
-
-MainWindow::inputProblem MainWindow::checkStepThree()
-{
-    const bool timesStored = saveTimeOptConTables();
-    const bool dosesStored = saveDoseOptConTables();
-    designRecord &record = designs[currentDesign];
-    // A table that could not be stored would leave older values, unseen, to be judged and run.
-    QString problem = scheduleTableMessage(record.constraints, timesStored, dosesStored);
-    if (problem.isEmpty())
-        problem = record.checkSchedule();
-    else
-        record.scheduleValid = false;
-    if (problem.isEmpty())
-        return {};
-    // The sentence says which table; the cell says where in it.
-    QTableWidget *table = scheduleTableAtFault(*ui, problem);
-    const QString cell = scheduleCellAtFault(table);
-    if (!cell.isEmpty())
-        problem += QLatin1Char(' ') + cell;
-    return {problem, table};
 }
 
 void MainWindow::enterStepThree()

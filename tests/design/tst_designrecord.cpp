@@ -67,6 +67,30 @@ QStringList emptiedVectors(opt_constrains c)
     return names;
 }
 
+// Where the schedule check put its problem, as "minimum doses[1] not above maximum doses"; "count" for a count.
+QString faultText(opt_constrains &c, const scheduleFault &fault)
+{
+    QString values;
+    QString limit;
+    for (const auto &v : scheduleVectors(c)) {
+        if (v.second == fault.values)
+            values = v.first;
+        if (v.second == fault.limit)
+            limit = v.first;
+    }
+    switch (fault.broken) {
+    case scheduleFault::rule::count:
+        return values.isEmpty() && fault.index < 0 ? QStringLiteral("count") : QStringLiteral("count with an entry");
+    case scheduleFault::rule::atLeastZero:
+        return QStringLiteral("%1[%2] at least 0").arg(values).arg(fault.index);
+    case scheduleFault::rule::aboveZero:
+        return QStringLiteral("%1[%2] above 0").arg(values).arg(fault.index);
+    case scheduleFault::rule::notAbove:
+        return QStringLiteral("%1[%2] not above %3").arg(values).arg(fault.index).arg(limit);
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_designrecord : public QObject
@@ -82,6 +106,8 @@ private slots:
     void constraintsInUsePerMode();
     void checkScheduleMessages_data();
     void checkScheduleMessages();
+    void checkScheduleFindsTheEntry_data();
+    void checkScheduleFindsTheEntry();
     void checkScheduleWithoutModel();
 };
 
@@ -283,8 +309,10 @@ void tst_designrecord::checkScheduleMessages_data()
     QTest::newRow("maximum dose NaN") << infusion << true << false << c([](opt_constrains &c) { c.maxDoses[0] = notANumber; }) << maxDose;
     QTest::newRow("maximum dose infinite") << bolus << true << false << c([](opt_constrains &c) { c.maxDoses[0] = infinity; }) << maxDose;
     QTest::newRow("minimum dose below 0") << bolus << true << false << c([](opt_constrains &c) { c.minDoses[0] = -1; }) << minDose;
-    QTest::newRow("minimum above maximum passes")
-        << bolus << true << false << c([](opt_constrains &c) { c.minDoses[0] = 200; }) << QString();
+    QTest::newRow("minimum above maximum")
+        << bolus << true << false << c([](opt_constrains &c) { c.minDoses[1] = 60; }) << bounds;
+    QTest::newRow("minimum equal to maximum passes")
+        << bolus << true << false << c([](opt_constrains &c) { c.minDoses[1] = 50; }) << QString();
     QTest::newRow("bounds: infusion duration below 0")
         << infusion << true << false << c([](opt_constrains &c) { c.design.infusionDurations[0] = -1; }) << duration;
     QTest::newRow("bounds: dose time below 0")
@@ -365,6 +393,55 @@ void tst_designrecord::checkScheduleMessages()
     edit(r);
     QCOMPARE(r.checkSchedule(), message);
     QCOMPARE(r.scheduleValid, message.isNull());
+}
+
+void tst_designrecord::checkScheduleFindsTheEntry_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<recordEdit>("edit");
+    QTest::addColumn<QString>("where");
+
+    auto c = [](std::function<void(opt_constrains &)> f) { return recordEdit([f](designRecord &r) { f(r.constraints); }); };
+    QTest::newRow("infusion duration of the second dose")
+        << infusion << false << false << c([](opt_constrains &c) { c.design.infusionDurations[1] = -2; })
+        << "infusion durations[1] at least 0";
+    QTest::newRow("maximum dose 0") << bolus << true << false << c([](opt_constrains &c) { c.maxDoses[1] = 0; })
+                                    << "maximum doses[1] above 0";
+    QTest::newRow("minimum over maximum") << infusion << true << false
+                                          << c([](opt_constrains &c) { c.minDoses[1] = 100; c.maxDoses[1] = 10; })
+                                          << "minimum doses[1] not above maximum doses";
+    QTest::newRow("every dose scanned: the last failure")
+        << infusion << true << true << c([](opt_constrains &c) { c.maxDoses[1] = 0; c.design.doseTimes[1] = -1; })
+        << "dose times[1] at least 0";
+    QTest::newRow("window start after its end") << bolus << false << true
+                                                << c([](opt_constrains &c) { c.windowStarts[1] = 6; })
+                                                << "window starts[1] not above window ends";
+    QTest::newRow("window end below 0") << bolus << false << true << c([](opt_constrains &c) { c.windowEnds[0] = -4; })
+                                        << "window ends[0] at least 0";
+    QTest::newRow("observation time after a dose problem")
+        << bolus << false << false
+        << c([](opt_constrains &c) { c.design.doseTimes[0] = -1; c.design.observationTimes[1] = -0.5; })
+        << "observation times[1] at least 0";
+    QTest::newRow("count") << bolus << false << false << c([](opt_constrains &c) { c.design.doseAmounts = {1}; })
+                           << "count";
+}
+
+// The check tells where its problem lies, in the record's own vectors, so that the window can point at the cell.
+void tst_designrecord::checkScheduleFindsTheEntry()
+{
+    QFETCH(int, route);
+    QFETCH(bool, doses);
+    QFETCH(bool, times);
+    QFETCH(recordEdit, edit);
+    QFETCH(QString, where);
+
+    designRecord r = validRecord(route, doses, times);
+    edit(r);
+    scheduleFault fault;
+    QVERIFY(!r.checkSchedule(&fault).isEmpty());
+    QCOMPARE(faultText(r.constraints, fault), where);
 }
 
 void tst_designrecord::checkScheduleWithoutModel()

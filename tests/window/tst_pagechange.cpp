@@ -632,7 +632,9 @@ void tst_pagechange::leavingStepThreeRefused_data()
                                               << dosingScheduleText + " Dose 1: Amount \"abc\" is not a number.";
     QTest::newRow("time bin end not a number")
         << int(optimiseTimes) << "100" << "x" << timeBinText + " Observation Time Bin 1: End Time \"x\" is not a number.";
-    QTest::newRow("negative dose time") << int(evaluateOnly) << "-" << "" << "The dosing time has not been set properly.";
+    QTest::newRow("negative dose time")
+        << int(evaluateOnly) << "-" << ""
+        << "The dosing time has not been set properly. Dose 1: Time is -1; it must be 0 or more.";
 }
 
 // A table that cannot be stored keeps the user on step 3, whatever the record held before; so does a schedule that

@@ -435,47 +435,99 @@ void tst_scheduletables::refusalNamesTheCellAtFault_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QVector<QStringList>>("observationRows");
     QTest::addColumn<QVector<QStringList>>("doseRows");
+    QTest::addColumn<int>("chosenStep");   // the step chosen to leave step 3
+    QTest::addColumn<bool>("inDoseTable");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
     QTest::addColumn<QString>("message");
 
-    const QVector<QStringList> samples{{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}};
+    using rows = QVector<QStringList>;
+    const rows samples{{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}};
+    const rows window{{"0", "24"}};
+    const rows oneDose{{"0", "100"}};
+    const int oral = routeExtravascular;
+    const int infusion = routeInfusion;
     const QString schedule = QStringLiteral("The dosing schedule has not been set properly. ");
+    const QString bounds =
+            QStringLiteral("The upper and lower bounds of the dosing amoount has not been set properly. ");
+    const QString bins = QStringLiteral("The observation time bin has not been set properly. ");
+
+    // Cells that keep a table from the record.
     QTest::newRow("second dose without its amount")
-        << int(routeExtravascular) << int(evaluateOnly) << samples << QVector<QStringList>{{"0", "100"}, {"12"}}
+        << oral << int(evaluateOnly) << samples << rows{{"0", "100"}, {"12"}} << 4 << true << 1 << 1
         << schedule + "Dose 2: Amount is empty.";
     QTest::newRow("the first cell at fault, row by row")
-        << int(routeExtravascular) << int(evaluateOnly) << samples
-        << QVector<QStringList>{{"0", "100"}, {"2 d", "50"}, {"12", ""}}
+        << oral << int(evaluateOnly) << samples << rows{{"0", "100"}, {"2 d", "50"}, {"12", ""}} << 4 << true << 1 << 0
         << schedule + "Dose 2: Time \"2 d\" is not a number.";
     QTest::newRow("infusion duration that is no number")
-        << int(routeInfusion) << int(evaluateOnly) << samples
-        << QVector<QStringList>{{"0", "1", "100"}, {"12", "one", "50"}}
-        << schedule + "Dose 2: Infusion Duration \"one\" is not a number.";
-    QTest::newRow("no dose at all")
-        << int(routeExtravascular) << int(evaluateOnly) << samples << QVector<QStringList>{}
-        << schedule + "Dose 1: Time is empty.";
-    QTest::newRow("bound missing")
-        << int(routeExtravascular) << int(optimiseDoses) << samples << QVector<QStringList>{{"0", "10", "100"}, {"12", "10"}}
-        << "The upper and lower bounds of the dosing amoount has not been set properly. Dose 2: Maximum Amount is "
-           "empty.";
+        << infusion << int(evaluateOnly) << samples << rows{{"0", "1", "100"}, {"12", "one", "50"}} << 5 << true << 1
+        << 1 << schedule + "Dose 2: Infusion Duration \"one\" is not a number.";
+    QTest::newRow("no dose at all") << oral << int(evaluateOnly) << samples << rows{} << 5 << true << 0 << 0
+                                    << schedule + "Dose 1: Time is empty.";
+    QTest::newRow("no dose, the dose frame not yet open") << oral << int(evaluateOnly) << rows{{"0.5"}} << rows{} << 4
+                                                          << true << 0 << 0 << schedule + "Dose 1: Time is empty.";
+    QTest::newRow("bound missing") << oral << int(optimiseDoses) << samples << rows{{"0", "10", "100"}, {"12", "10"}}
+                                   << 5 << true << 1 << 2 << bounds + "Dose 2: Maximum Amount is empty.";
     QTest::newRow("observation time that is no number")
-        << int(routeExtravascular) << int(evaluateOnly) << QVector<QStringList>{{"0.5"}, {"2 h"}, {"4"}}
-        << QVector<QStringList>{{"0", "100"}}
+        << oral << int(evaluateOnly) << rows{{"0.5"}, {"2 h"}, {"4"}} << oneDose << 4 << false << 1 << 0
         << "The observation schedule has not been set properly. Observation 2: Time \"2 h\" is not a number.";
-    QTest::newRow("a negative amount, a number in its cell")
-        << int(routeExtravascular) << int(evaluateOnly) << samples << QVector<QStringList>{{"0", "-5"}}
-        << "Dosage has not been set properly.";
+    QTest::newRow("time bin without its end") << oral << int(optimiseTimes) << rows{{"0", ""}} << oneDose << 5 << false
+                                              << 0 << 1 << bins + "Observation Time Bin 1: End Time is empty.";
+
+    // Numbers that the schedule check refuses.
+    QTest::newRow("a negative amount")
+        << oral << int(evaluateOnly) << samples << rows{{"0", "-5"}} << 4 << true << 0 << 1
+        << "Dosage has not been set properly. Dose 1: Amount is -5; it must be 0 or more.";
+    for (int step : {4, 5})
+        QTest::addRow("infusion duration of dose 2 below 0, step %d chosen", step)
+            << infusion << int(evaluateOnly) << samples << rows{{"0", "1", "100"}, {"12", "-2", "50"}} << step << true
+            << 1 << 1
+            << "Infusion duration has not been set properly. Dose 2: Infusion Duration is -2; it must be 0 or more.";
+    QTest::newRow("minimum over maximum")
+        << oral << int(optimiseDoses) << samples << rows{{"0", "10", "100"}, {"12", "100", "10"}} << 4 << true << 1 << 1
+        << bounds + "Dose 2: Minimum Amount is 100; it must not exceed the Maximum Amount 10.";
+    QTest::newRow("maximum amount 0")
+        << oral << int(optimiseDoses) << samples << rows{{"0", "0", "0"}} << 5 << true << 0 << 2
+        << "Maximum dose amount has not been set properly. Dose 1: Maximum Amount is 0; it must be above 0.";
+    QTest::newRow("minimum amount below 0")
+        << infusion << int(optimiseDoses) << samples << rows{{"0", "1", "-1", "10"}} << 4 << true << 0 << 2
+        << "Minimum dose amount has not been set properly. Dose 1: Minimum Amount is -1; it must be 0 or more.";
+    QTest::newRow("a negative start time, stored first")
+        << infusion << int(optimiseDoses) << samples << rows{{"0", "1", "10", "100"}, {"-1", "1", "10", "100"}} << 5
+        << true << 0 << 0 << "Dosing time has not been set properly. Dose 1: Start Time is -1; it must be 0 or more.";
+    QTest::newRow("every dose judged: the last failure")
+        << infusion << int(optimiseBoth) << window << rows{{"0", "1", "10", "0"}, {"12", "-1", "10", "100"}} << 4
+        << true << 1 << 1
+        << "Infusion duration has not been set properly. Dose 2: Infusion Duration is -1; it must be 0 or more.";
+    QTest::newRow("time bin start after its end")
+        << oral << int(optimiseTimes) << rows{{"0", "4"}, {"8", "4"}} << oneDose << 4 << false << 1 << 0
+        << bins + "Observation Time Bin 2: Start Time is 8; it must not exceed the End Time 4.";
+    QTest::newRow("time bin end below 0")
+        << oral << int(optimiseBoth) << rows{{"0", "4"}, {"1", "-2"}} << rows{{"0", "10", "100"}} << 5 << false
+        << 1 << 1
+        << "The observation time bin end has not been set properly. Observation Time Bin 2: End Time is -2; it must be "
+           "0 or more.";
+    QTest::newRow("a negative observation time, stored first")
+        << oral << int(evaluateOnly) << rows{{"0.5"}, {"1"}, {"-1"}} << oneDose << 4 << false << 0 << 0
+        << "The observation schedule has not been set properly. Observation 1: Time is -1; it must be 0 or more.";
 }
 
-// The refusal of step 3 keeps its sentence and adds the first cell that holds the schedule back, by its row and the
-// table's own column header.
+// Every refusal of step 3 keeps its sentence and names the cell at fault by its row and the table's own column
+// header; the cell is marked (pink when empty, else its text red), and it is the current cell of its table, which
+// has the keyboard: a key typed goes into it, not into the cell the user last clicked.
 void tst_scheduletables::refusalNamesTheCellAtFault()
 {
     QFETCH(int, route);
     QFETCH(int, mode);
     QFETCH(QVector<QStringList>, observationRows);
     QFETCH(QVector<QStringList>, doseRows);
+    QFETCH(int, chosenStep);
+    QFETCH(bool, inDoseTable);
+    QFETCH(int, row);
+    QFETCH(int, column);
     QFETCH(QString, message);
 
+    window->show();
     studyInput::enterExampleStudy(window);
     chooseRoute(window, route);
     evaluatedStudy::goToStep(window, 2);
@@ -483,11 +535,38 @@ void tst_scheduletables::refusalNamesTheCellAtFault()
     choose(window, choice(mode));
     typeRows(observations, observationRows);
     typeRows(doses, doseRows);
+    // The user last clicked the first cell of each table.
+    observations->setCurrentCell(0, 0);
+    doses->setCurrentCell(0, 0);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
 
     runAnswers answers(false);
-    evaluatedStudy::goToStep(window, 4);
+    evaluatedStudy::goToStep(window, chosenStep);
     QCOMPARE(answers.texts, QStringList{message});
     QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 2);
+
+    QTableWidget *table = inDoseTable ? doses : observations;
+    QVERIFY(table->isVisible());
+    const bool empty = cellText(table, row, column).isEmpty();
+    QCOMPARE(markedPink(table, row, column), empty);
+    QCOMPARE(markedRed(table->item(row, column)), !empty);
+    QCOMPARE(table->currentRow(), row);
+    QCOMPARE(table->currentColumn(), column);
+    // No selection's highlight hides the mark.
+    QVERIFY(table->selectedItems().isEmpty());
+    // The window comes back to the front when the box has closed, as a window manager brings it.
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+
+    QStringList expected = cells(table);
+    QStringList rowCells = expected[row].split('|');
+    rowCells[column] = "7";
+    expected[row] = rowCells.join('|');
+    QTest::keyClicks(table, "7");
+    // The key opened the cell's editor, which has the keyboard; Return commits it once events are processed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(cells(table), expected);
 }
 
 // A table built for the infusion route holds no place for the durations on another route, and the reverse.
@@ -1079,10 +1158,10 @@ void tst_scheduletables::negativeDoseIsRefusedInEvaluation()
 
     runAnswers answers;
     evaluatedStudy::goToStep(window, 4);
-    QCOMPARE(answers.texts, QStringList{"Dosage has not been set properly."});
+    QCOMPARE(answers.texts.value(0).section(". ", 0, 0), QString("Dosage has not been set properly"));
     QCOMPARE(widget<QToolBox>(window, "toolBox")->currentIndex(), 2);
     evaluatedStudy::goToStep(window, 5);
-    QVERIFY(answers.texts.endsWith("Dosage has not been set properly."));
+    QVERIFY(answers.texts.last().startsWith("Dosage has not been set properly."));
     QCOMPARE(answers.questions(), 0);
     QVERIFY(!window->designs[window->currentDesign].constraints.design.evaluated);
 }
