@@ -118,7 +118,8 @@ searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<param
 double recordedSteps(const ::model &m, const parameters &set, const opt_constrains &c, const std::atomic<bool> &stop)
 {
     experimentDesign schedule;
-    if ((!m.pkOde && !m.pdOde) || !estimatedSchedule(c, schedule))
+    const bool searched = c.optimizeTimes || c.optimizeDoses;
+    if ((!m.pkOde && !m.pdOde) || !searched || !estimatedSchedule(c, schedule))
         return 0;
     ::model working = m;
     odeStepLog log;

@@ -41,9 +41,9 @@ public:
 // The accepted steps that the nominal simulation of `set` records on the schedule the search simulates, as an
 // estimate of every set's and every dose pattern's: when the doses are searched, with each dose at its largest level,
 // a pattern the search can try (the patterns' counts differ by a small factor: 116, 132 and 81 steps for 10, 300
-// and 3000 mg of an oral Michaelis-Menten dose). 0 for a model without an ODE part, for doses without levels (the
-// search then tries no pattern), and where the simulation stops on `stop` or fails, which the search then meets in
-// its own way.
+// and 3000 mg of an oral Michaelis-Menten dose). 0 for a model without an ODE part, for a run that searches nothing,
+// for doses without levels (the search then tries no pattern), and where the simulation stops on `stop` or fails,
+// which the search then meets in its own way.
 double recordedSteps(const ::model &m, const parameters &set, const opt_constrains &c, const std::atomic<bool> &stop);
 
 // Thrown by designOptimizer::run, before the search allocates anything, when the search does not fit.

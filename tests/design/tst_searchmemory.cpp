@@ -19,23 +19,27 @@ private slots:
 // set, the steps that the first set's nominal simulation records on the searched schedule. A model in closed form
 // records none, and a run stopped before the estimate counts none rather than waiting. A dose search gives the run no
 // amounts (each pattern sets its own): the estimate simulates every dose at its largest level, and no dose without a
-// level. The window checks the estimate of the run before it starts it, so the two are one.
+// level. A run that searches nothing holds no log. The window checks the estimate of the run before it starts it, so
+// the two are one.
 void tst_searchmemory::stepLogsCounted_data()
 {
     QTest::addColumn<int>("pkModel");
     QTest::addColumn<bool>("dosesSearched");
+    QTest::addColumn<bool>("searched");
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("closed form") << int(pkOneCompartment) << false << false << false;
-    QTest::newRow("ODE") << int(pkOneCompartmentMm) << false << false << true;
-    QTest::newRow("ODE, doses searched") << int(pkOneCompartmentMm) << true << false << true;
-    QTest::newRow("ODE, stopped") << int(pkOneCompartmentMm) << false << true << false;
+    QTest::newRow("closed form") << int(pkOneCompartment) << false << true << false << false;
+    QTest::newRow("ODE") << int(pkOneCompartmentMm) << false << true << false << true;
+    QTest::newRow("ODE, doses searched") << int(pkOneCompartmentMm) << true << true << false << true;
+    QTest::newRow("ODE, stopped") << int(pkOneCompartmentMm) << false << true << true << false;
+    QTest::newRow("ODE, evaluation alone") << int(pkOneCompartmentMm) << false << false << false << false;
 }
 
 void tst_searchmemory::stepLogsCounted()
 {
     QFETCH(int, pkModel);
     QFETCH(bool, dosesSearched);
+    QFETCH(bool, searched);
     QFETCH(bool, stopped);
     QFETCH(bool, logged);
     model m = pkPdModel(routeExtravascular, pkModel, false, pdNone);
@@ -46,6 +50,7 @@ void tst_searchmemory::stepLogsCounted()
     opt_constrains c;
     c.design = singleDose(300, {1, 4, 12});
     searchTimes(c, 96.0, 200, 4);
+    c.optimizeTimes = searched;
     // The dose the steps are counted at: what the schedule gives, or the largest of the searched levels.
     experimentDesign counted = c.searchedSchedule();
     if (dosesSearched) {

@@ -241,6 +241,8 @@ private slots:
 
     void runsThroughTheWindow_data();
     void runsThroughTheWindow();
+    void doseSearchOnAnIntegratedModel_data();
+    void doseSearchOnAnIntegratedModel();
     void warningsFollowTheStoredResult();
     void evaluationMatchesTheEngine();
     void cancelEndsALongOptimisation();
@@ -980,6 +982,46 @@ void tst_pagechange::runsThroughTheWindow()
 }
 
 // One sample for five parameters gives a FIM without a usable inverse; the run still stores its design.
+void tst_pagechange::doseSearchOnAnIntegratedModel_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("doseAlgorithm");
+    QTest::newRow("oral, sequential") << 2 << int(sequentialDoseSearch);
+    QTest::newRow("infusion, random") << 3 << int(randomDoseSearch);
+}
+
+// Michaelis-Menten elimination (ka 0.8 /h, V 20 L, Vm 200 mg/h, Km 10 mg), doses at 0 and 12 h searched between 10 and
+// 100 mg on four levels, samples at 1, 4, 12 and 24 h: the window's memory check and the run simulate the schedule
+// before any pattern has set the amounts. The design found gives each dose one of its levels.
+void tst_pagechange::doseSearchOnAnIntegratedModel()
+{
+    QFETCH(int, route);
+    QFETCH(int, doseAlgorithm);
+    runAnswers answers;
+    const bool infusion = route == 3;
+    enterCertainPkStudy(window, route, pkOneCompartmentMm,
+                        infusion ? QStringList{"20", "200", "10"} : QStringList{"0.8", "20", "200", "10"});
+    shortSearches(window);
+    setCombo(window, "_4_5_cb_doseOptAlg", doseAlgorithm);
+    choose(window, optimiseDoses);
+    typeRows(observationTable(window), {{"1"}, {"4"}, {"12"}, {"24"}});
+    typeRows(doseTable(window), infusion ? QVector<QStringList>{{"0", "1", "10", "100"}, {"12", "1", "10", "100"}}
+                                         : QVector<QStringList>{{"0", "10", "100"}, {"12", "10", "100"}});
+    goToPage(window, 3);
+    answers.texts.clear();
+    goToPage(window, 4);
+
+    QCOMPARE(answers.texts.size(), 1);
+    QCOMPARE(answers.questions(), 1);
+    const opt_constrains &c = current(window).constraints;
+    QVERIFY(c.design.evaluated);
+    QCOMPARE(c.doseLevels.size(), 2);
+    QCOMPARE(c.design.doseAmounts.size(), 2);
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(c.doseLevels[k].contains(c.design.doseAmounts[k]), qPrintable(debugText(c.design.doseAmounts)));
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
 void tst_pagechange::warningsFollowTheStoredResult()
 {
     runAnswers answers;
