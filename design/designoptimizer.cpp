@@ -35,7 +35,7 @@ bool allFinite(const QVector<double> &values)
 void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, const opt_constrains &c)
 {
     // A search past the machine's memory would be ended by the kernel, and the window with it.
-    const searchMemory need(*this, sets, c, sets.isEmpty() ? 0 : recordedSteps(m, sets.first(), c, stopRequested));
+    const searchMemory need(*this, m, sets, c);
     if (!need.fits())
         throw searchMemoryError(need);
 
@@ -43,6 +43,7 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
     gridRows.store(0, std::memory_order_relaxed);
     evaluationStarted.store(false, std::memory_order_relaxed);
     evaluationStopped = false;
+    searchFoundNothing = false;
     predictionsNotFinite = false;
     model = m;
     constraints = c;
@@ -64,11 +65,12 @@ void designOptimizer::run(const ::model &m, const QVector<parameters> &sets, con
                 : optimizeSamplingTimes(constraints.design, constraints, sets);
         constraints.design = found;
         result = found;
-        // A search stopped before it scored any design leaves nothing to evaluate.
-        const bool nothingFound =
-                constraints.optimizeDoses ? found.doseAmounts.isEmpty() : !(found.criterion > -infinity);
-        evaluationStopped = nothingFound && stopRequested.load(std::memory_order_relaxed);
-        if (evaluationStopped) {
+        // A search that rated no design leaves nothing to evaluate: a schedule that no candidate's criterion chose
+        // (all its times 0) would only be reported as singular, as if it were a design.
+        if (!ratesDesign(found.criterion)) {
+            const bool stopped = stopRequested.load(std::memory_order_relaxed);
+            evaluationStopped = stopped;
+            searchFoundNothing = !stopped;
             finished.store(true, std::memory_order_release);
             return;
         }

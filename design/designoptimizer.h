@@ -120,9 +120,12 @@ public:
     // a usable inverse.
     bool illConditioned = false;
     bool singular = false;
-    // The run was stopped before its design was evaluated (its search had scored none, or the evaluation was given
+    // The run was stopped before its design was evaluated (its search had rated none, or the evaluation was given
     // up): result is not to be used.
     bool evaluationStopped = false;
+    // The search, not stopped, rated no design (ratesDesign): no candidate it tried had a finite criterion, or it
+    // tried none. Nothing is evaluated, and result is not to be used.
+    bool searchFoundNothing = false;
     // A prediction of the evaluated design is not finite for some parameter set: the model could not be simulated
     // with these values, whatever the FIM says.
     bool predictionsNotFinite = false;

@@ -32,8 +32,11 @@ bool levelsCoverDoses(const opt_constrains &c, int D)
 
 experimentDesign designOptimizer::optimizeDoses(experimentDesign design, opt_constrains c, QVector<parameters> sets)
 {
-    experimentDesign result;
     double bestScore = -std::numeric_limits<double>::infinity();
+    // Until a pattern is rated, the design has no doses and its criterion rates nothing: a candidate of the
+    // simultaneous mode scored by this search then ranks below every rated one.
+    experimentDesign result;
+    result.criterion = bestScore;
     const QVector<QVector<double>> &V = c.doseLevels;
 
     if (doseAlgorithm == sequentialDoseSearch) {

@@ -4,11 +4,21 @@
 
 #include <QVector>
 
+#include <cmath>
+
 // Item indices of the step-4 combo box "mean", "min", "median".
 enum robustCriterionMode { robustMean = 0, robustMinimum = 1, robustMedian = 2 };
 
 // Criterion values below this floor mark a degenerate parameter set.
 constexpr double degenerateFloor = -1e10;
+
+// Whether a criterion of aggregateOverParameterSets rates a design: a finite number above the values by which
+// candidates with degenerate sets are ranked. A schedule whose FIM is singular, or not a number, for the sets that
+// decide its criterion is not rated.
+inline bool ratesDesign(double criterion)
+{
+    return std::isfinite(criterion) && criterion > degenerateFloor;
+}
 
 // Sorts the m values ascending in place, NaN after every number, and returns the element at floor(m·q): q = 0 the
 // smallest, q = 0.5 the upper median (the larger middle value of an even count). nullptr when m is 0.

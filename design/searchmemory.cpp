@@ -53,7 +53,35 @@ public:
     double samples = 0;
 };
 
+// The schedule whose nominal simulation stands for every one of the search's: the searched schedule, and when the
+// doses are searched (their amounts are then not given) each dose at its largest level. False when a dose has no
+// level.
+bool estimatedSchedule(const opt_constrains &c, experimentDesign &schedule)
+{
+    schedule = c.searchedSchedule();
+    if (!c.optimizeDoses)
+        return true;
+    const int doses = schedule.doseTimes.size();
+    if (c.doseLevels.size() < doses)
+        return false;
+    schedule.doseAmounts.resize(doses);
+    for (int k = 0; k < doses; ++k) {
+        const QVector<double> &levels = c.doseLevels[k];
+        if (levels.isEmpty())
+            return false;
+        schedule.doseAmounts[k] = *std::max_element(levels.begin(), levels.end());
+    }
+    return true;
+}
+
 } // namespace
+
+searchMemory::searchMemory(const designOptimizer &optimizer, const ::model &m, const QVector<parameters> &sets,
+                           const opt_constrains &c)
+    : searchMemory(optimizer, sets, c,
+                   sets.isEmpty() ? 0 : recordedSteps(m, sets.first(), c, optimizer.stopRequested))
+{
+}
 
 searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<parameters> &sets, const opt_constrains &c,
                            double loggedSteps)
@@ -89,14 +117,16 @@ searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<param
 
 double recordedSteps(const ::model &m, const parameters &set, const opt_constrains &c, const std::atomic<bool> &stop)
 {
-    if (!m.pkOde && !m.pdOde)
+    experimentDesign schedule;
+    const bool searched = c.optimizeTimes || c.optimizeDoses;
+    if ((!m.pkOde && !m.pdOde) || !searched || !estimatedSchedule(c, schedule))
         return 0;
     ::model working = m;
     odeStepLog log;
     try {
         const odeStopScope stoppable(&stop);
         const odeStepRecording recording(log);
-        working.simulate(c.searchedSchedule(), set);
+        working.simulate(schedule, set);
     } catch (const std::exception &) {
         return 0;
     }

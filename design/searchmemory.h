@@ -20,8 +20,15 @@ class parameters;
 class searchMemory
 {
 public:
+    // The estimate of a run of `optimizer` on m, sets and c, its step logs counted by recordedSteps on the first set
+    // (a stop request of the optimizer ends that simulation, which then counts none): the one estimate by which the
+    // window decides to start a run and the run to begin its search, so that a run never refuses what the window let
+    // start.
+    searchMemory(const designOptimizer &optimizer, const ::model &m, const QVector<parameters> &sets,
+                 const opt_constrains &c);
+    // The estimate with `loggedSteps` steps in every set's log.
     searchMemory(const designOptimizer &optimizer, const QVector<parameters> &sets, const opt_constrains &c,
-                 double loggedSteps = 0);
+                 double loggedSteps);
 
     bool fits() const { return bytes <= limit; }
 
@@ -32,7 +39,10 @@ public:
 };
 
 // The accepted steps that the nominal simulation of `set` records on the schedule the search simulates, as an
-// estimate of every set's: 0 for a model without an ODE part, and where the simulation stops on `stop` or fails,
+// estimate of every set's and every dose pattern's: when the doses are searched, with each dose at its largest level,
+// a pattern the search can try (the patterns' counts differ by a small factor: 116, 132 and 81 steps for 10, 300
+// and 3000 mg of an oral Michaelis-Menten dose). 0 for a model without an ODE part, for a run that searches nothing,
+// for doses without levels (the search then tries no pattern), and where the simulation stops on `stop` or fails,
 // which the search then meets in its own way.
 double recordedSteps(const ::model &m, const parameters &set, const opt_constrains &c, const std::atomic<bool> &stop);
 

@@ -341,18 +341,19 @@ void MainWindow::runOnEnteringStepFive()
         // can keep it waiting.
         designOptimizer optimizer;
         readRunSettings(*ui).applyTo(optimizer, QThread::idealThreadCount());
-        // Known only now: the sets are drawn and the optimizer is configured.
+        const designRecord &input = designs[record];
+        const opt_constrains constraints = input.constraintsInUse();
+        // Known only now: the sets are drawn and the optimizer is configured. The run checks the same estimate.
         const QString tooLarge = searchMemoryRefusal(
-                searchMemory(optimizer, designs[record].parameterSets, designs[record].constraintsInUse()));
+                searchMemory(optimizer, input.models[0], input.parameterSets, constraints));
         if (!tooLarge.isEmpty()) {
             refuse(stepFour, stepFive, {tooLarge, timeGridSetting()});
             return;
         }
         QScopedValueRollback<bool> running(runInProgress, true);
         QProgressDialog dialog(this);
-        const designRecord &input = designs[record];
         const runOutcome outcome =
-                runWithProgress(optimizer, input.models[0], input.parameterSets, input.constraintsInUse(), dialog);
+                runWithProgress(optimizer, input.models[0], input.parameterSets, constraints, dialog);
         dialog.close();
         run = finishedRun(optimizer, outcome);
     }

@@ -75,6 +75,9 @@ QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<paramete
         else
             optimizer->run(m, sets, c);
         return failure;
+    } catch (const searchMemoryError &e) {
+        // A refusal of the grid, not a failure of the model: nothing about the solver helps.
+        failure = searchMemoryRefusal(e.need);
     } catch (const std::exception &e) {
         failure = simulationFailureText(e, m);
     } catch (...) {
@@ -183,11 +186,6 @@ runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVe
     return outcome;
 }
 
-bool doseSearchFoundNothing(const designOptimizer &optimizer)
-{
-    return optimizer.constraints.optimizeDoses && optimizer.result.doseAmounts.isEmpty();
-}
-
 finishedRun::finishedRun(const designOptimizer &optimizer, const runOutcome &outcome)
     : failureMessage(runFailureMessage(optimizer, outcome.failure)), result(optimizer.result),
       illConditioned(optimizer.illConditioned), singular(optimizer.singular), elapsedMs(outcome.elapsedMs)
@@ -231,10 +229,19 @@ QString runFailureMessage(const designOptimizer &optimizer, const QString &failu
         return QStringLiteral("The optimisation was stopped before a design could be evaluated.") + recordKept;
     if (optimizer.predictionsNotFinite)
         return simulationFailedMessage(nullptr, optimizer.model) + recordKept;
-    if (doseSearchFoundNothing(optimizer))
-        return QStringLiteral("No dose pattern could be evaluated, so the design keeps its schedule.  Check the dose "
-                              "bounds in Step 3 and the Dose Discretization in Step 4.");
-    return QString();
+    if (!optimizer.searchFoundNothing)
+        return QString();
+    if (optimizer.constraints.optimizeDoses && optimizer.doseAlgorithm == randomDoseSearch
+        && optimizer.maxDosePatterns <= 0)
+        return QStringLiteral("No dose pattern was tried.  Go to Step 4 => Optimization Algorithm and set the Number "
+                              "of Maximum Dose Pattern above 0.")
+                + recordKept;
+    // Candidates tried and none rated: at these values the model cannot tell its parameters apart on any schedule,
+    // as with a negative volume or a clearance that empties the body at once.
+    return QStringLiteral("No design was found: the Fisher information matrix of every candidate the search tried is "
+                          "singular or not a number.  The parameter guesses are the likely cause: check them in Step "
+                          "2.")
+            + recordKept;
 }
 
 int observationCount(const opt_constrains &c)

@@ -20,7 +20,8 @@ class Ui_MainWindow;
 
 // Runs the optimizer on the worker's own copies. Whatever the run throws (odeint gives up on a step size with a
 // std::exception, the ODE module on a model it cannot integrate) is caught here: finished is set all the same and
-// the text naming the failure is returned; an empty text means the run completed.
+// the text naming the failure is returned (for a search past the memory, the window's own refusal of the grid); an
+// empty text means the run completed.
 QString runDesignOptimizer(designOptimizer *optimizer, model m, QVector<parameters> sets, opt_constrains c);
 
 // What runDesignOptimizer calls in place of designOptimizer::run. Tests install one that throws or that counts
@@ -75,9 +76,6 @@ public:
 runOutcome runWithProgress(designOptimizer &optimizer, const model &m, const QVector<parameters> &sets,
                            const opt_constrains &c, QProgressDialog &dialog);
 
-// A dose search that scored no pattern leaves the result without dose amounts (every pattern sets them all).
-bool doseSearchFoundNothing(const designOptimizer &optimizer);
-
 // What the window keeps of a finished run of `optimizer`, ended as `outcome` tells: why the record keeps its previous
 // schedule and results (runFailureMessage; empty when the result is to be stored), the design found, the two warnings
 // and the time taken. Taken, it lets the optimizer and the grid tables of its searches go before anything is shown.
@@ -114,8 +112,9 @@ QString simulationFailureText(const std::exception &failure, const model &m);
 QString simulationFailedMessage(const std::exception_ptr &failure, const model &m);
 
 // Why the finished run of `optimizer` leaves the record as it was (`failure` the worker's text, empty when it
-// completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a dose search
-// that found no pattern. Empty when the result is to be stored.
+// completed): a failure, a stop before any design was evaluated, predictions that are not finite, or a search that
+// found no design (a random dose search allowed no pattern, or the guesses leave every candidate without
+// information). Empty when the result is to be stored.
 QString runFailureMessage(const designOptimizer &optimizer, const QString &failure);
 
 // The number of observations a design will have: the count asked for when times are optimised, else its own.

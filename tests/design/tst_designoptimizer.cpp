@@ -154,6 +154,8 @@ private slots:
     void runWithoutAUsableEvaluation_data();
     void runWithoutAUsableEvaluation();
     void searchPastTheMemoryRefused();
+    void searchThatRatesNothingFails_data();
+    void searchThatRatesNothingFails();
     void evaluateTimesWithDosesScoresTheBestDose();
     void simultaneousRunEnds();
     void evaluateFimTaskWorksOnCopies();
@@ -573,7 +575,7 @@ void tst_designoptimizer::searchPastTheMemoryRefused()
     searchTimes(c, 24.0, 80000, 100);
     designOptimizer o;
     o.maxIterations = 1000;
-    const searchMemory need(o, study.sets, c);
+    const searchMemory need(o, study.m, study.sets, c);
     if (need.fits())
         QSKIP("this computer has the memory for the search");
 
@@ -591,12 +593,98 @@ void tst_designoptimizer::searchPastTheMemoryRefused()
 
     QVERIFY(need.largestGrid > 0 && need.largestGrid < 80000);
     c.timeGrid.resize(need.largestGrid);
-    QVERIFY(searchMemory(o, study.sets, c).fits());
+    QVERIFY(searchMemory(o, study.sets, c, 0).fits());
     c.timeGrid.append(c.timeGrid.last());
-    QVERIFY(!searchMemory(o, study.sets, c).fits());
+    QVERIFY(!searchMemory(o, study.sets, c, 0).fits());
     // Random sampling reinforces nothing: the same grid needs only its tables.
     o.samplingAlgorithm = randomSampling;
-    QVERIFY(searchMemory(o, study.sets, c).fits());
+    QVERIFY(searchMemory(o, study.sets, c, 0).fits());
+}
+
+void tst_designoptimizer::searchThatRatesNothingFails_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<bool>("doses");
+    QTest::addColumn<bool>("simultaneous");
+    QTest::addColumn<int>("robustCriterion");
+    QTest::addColumn<int>("doseAlgorithm");
+    QTest::addColumn<int>("soundSets");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("found");
+
+    const int mean = robustMean;
+    const int sequential = sequentialDoseSearch;
+    const int random = randomDoseSearch;
+    QTest::newRow("times") << true << false << false << mean << sequential << 0 << false << false;
+    QTest::newRow("times, worst case") << true << false << false << int(robustMinimum) << sequential << 0 << false
+                                       << false;
+    QTest::newRow("times, median") << true << false << false << int(robustMedian) << sequential << 0 << false
+                                   << false;
+    QTest::newRow("doses, sequential") << false << true << false << mean << sequential << 0 << false << false;
+    QTest::newRow("doses, random") << false << true << false << mean << random << 0 << false << false;
+    QTest::newRow("times and doses") << true << true << false << mean << random << 0 << false << false;
+    QTest::newRow("times scored by dose searches") << true << false << true << mean << sequential << 0 << false
+                                                   << false;
+    QTest::newRow("times, stopped") << true << false << false << mean << sequential << 0 << true << false;
+    // One set of three without information: the mean of the sets' criteria is -inf, their median a number.
+    QTest::newRow("times, one set without information")
+        << true << false << false << mean << sequential << 2 << false << false;
+    QTest::newRow("times, median, one set without information")
+        << true << false << false << int(robustMedian) << sequential << 2 << false << true;
+    QTest::newRow("times and doses, sound guesses") << true << true << false << mean << random << 3 << false << true;
+}
+
+// Two-compartment infusion with V1 -10 L and CL 1e300 L/h: no schedule informs the parameters. A search none of
+// whose candidates has a finite criterion, in every search and under every robust criterion, finds no design: the
+// run evaluates nothing and says so, or, stopped, says that. With V1 10 L and CL 2 L/h (sound sets) the criterion of
+// a set is a number.
+void tst_designoptimizer::searchThatRatesNothingFails()
+{
+    QFETCH(bool, times);
+    QFETCH(bool, doses);
+    QFETCH(bool, simultaneous);
+    QFETCH(int, robustCriterion);
+    QFETCH(int, doseAlgorithm);
+    QFETCH(int, soundSets);
+    QFETCH(bool, stop);
+    QFETCH(bool, found);
+
+    ::model m = pkPdModel(routeInfusion, pkTwoCompartment, false, pdNone);
+    setResidualError(m, 0.1, 0.05, 0.0, 1.0);
+    QVector<parameters> sets(3, parameterSet(0.0, {-10, 20, 1e300, 5}, 0.0));
+    for (int s = 3 - soundSets; s < 3; ++s)
+        sets[s] = parameterSet(0.0, {10, 20, 2, 5}, 0.0);
+    opt_constrains c;
+    c.design = scheduleOf({0}, {1}, {100}, {0.5, 1, 2, 4, 8, 12});
+    if (times)
+        searchTimes(c, 24.0, 120, 6);
+    if (doses || simultaneous) {
+        c.minDoses = {10};
+        c.maxDoses = {100};
+        c.optimizeDoses = true;
+        c.buildDoseLevels(3, 3, true);
+        c.optimizeDoses = doses;
+        if (doses)
+            c.design.doseAmounts.clear();
+    }
+    designOptimizer o;
+    o.robustCriterion = robustCriterion;
+    o.doseAlgorithm = doseAlgorithm;
+    o.maxDosePatterns = 10;
+    o.simultaneous = simultaneous;
+    o.samplesPerIteration = 10;
+    o.maxIterations = 2;
+    o.stopRequested = stop;
+    o.run(m, sets, c);
+
+    QVERIFY(o.finished.load(std::memory_order_acquire));
+    QCOMPARE(o.searchFoundNothing, !stop && !found);
+    QCOMPARE(o.evaluationStopped, stop);
+    QCOMPARE(o.evaluationStarted.load(), found);
+    if (found) {
+        QVERIFY(std::isfinite(o.result.criterion));
+        QCOMPARE(o.result.setRelativeErrors.size(), 3);
+    }
 }
 
 // The sequential dose search at the candidate's times, put in ascending order for the simulation: level 0 is scored but never chosen, so the criterion is the

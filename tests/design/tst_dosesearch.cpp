@@ -108,6 +108,8 @@ private slots:
     void stopRequest();
     void timesAreOptimisedForEveryPattern();
     void simultaneousModeNestsOneLevel();
+    void integratedModels_data();
+    void integratedModels();
 };
 
 void tst_doseSearch::sequentialOrderOfPatterns()
@@ -243,7 +245,7 @@ void tst_doseSearch::randomSearchDrawsEachPatternOnce()
 
     if (expectedTried == 0) {
         QVERIFY(found.doseAmounts.isEmpty());
-        QCOMPARE(found.criterion, 0.0);
+        QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
     } else {
         QVERIFY(near(found.criterion, best));
         QVERIFY(near(found.criterion, patternValue(found.doseAmounts)));
@@ -316,6 +318,7 @@ void tst_doseSearch::noDoses_data()
     addAlgorithmRows();
 }
 
+// Without doses there is no pattern to rate: the search returns an empty design, whose criterion rates nothing.
 void tst_doseSearch::noDoses()
 {
     QFETCH(int, algorithm);
@@ -325,7 +328,7 @@ void tst_doseSearch::noDoses()
     const experimentDesign found = optimizer.optimizeDoses(c.design, c, {bolusParameters(V, CL)});
     QVERIFY(found.doseAmounts.isEmpty());
     QVERIFY(found.observationTimes.isEmpty());
-    QCOMPARE(found.criterion, 0.0);
+    QCOMPARE(found.criterion, -std::numeric_limits<double>::infinity());
     QCOMPARE(optimizer.progressCount.load(), 0);
 }
 
@@ -406,6 +409,92 @@ void tst_doseSearch::simultaneousModeNestsOneLevel()
     QCOMPARE(optimizer.result.observationTimes.size(), 2);
     QVERIFY(c.doseLevels.first().contains(optimizer.result.doseAmounts.value(0, -1)));
     QVERIFY(std::isfinite(optimizer.result.criterion));
+}
+
+void tst_doseSearch::integratedModels_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("pkModel");
+    QTest::addColumn<bool>("timesSearched");
+    QTest::addColumn<int>("algorithm");
+
+    const struct
+    {
+        const char *name;
+        int route;
+        int pkModel;
+    } models[] = {{"oral Michaelis-Menten", routeExtravascular, pkOneCompartmentMm},
+                  {"infused Michaelis-Menten", routeInfusion, pkOneCompartmentMm},
+                  {"bolus three compartments", routeBolus, pkThreeCompartment}};
+    for (const auto &m : models) {
+        QTest::addRow("%s, sequential", m.name) << m.route << m.pkModel << false << int(sequentialDoseSearch);
+        QTest::addRow("%s, random", m.name) << m.route << m.pkModel << false << int(randomDoseSearch);
+    }
+    QTest::newRow("oral Michaelis-Menten, times searched too, random")
+        << int(routeExtravascular) << int(pkOneCompartmentMm) << true << int(randomDoseSearch);
+}
+
+// Doses at 0 and 12 h (one hour's infusions on that route) searched between 10 and 100 mg on the levels 10, 55 and
+// 100, on models that are integrated, with the amounts left empty as the window leaves them in a dose search: the
+// run's memory estimate simulates the schedule before any pattern has set them. Every dose comes out on one of its
+// levels, the random search, which tries all nine patterns, keeps the best of them, and the final evaluation of the
+// design found scores it as the search did.
+void tst_doseSearch::integratedModels()
+{
+    QFETCH(int, route);
+    QFETCH(int, pkModel);
+    QFETCH(bool, timesSearched);
+    QFETCH(int, algorithm);
+
+    ::model m = pkPdModel(route, pkModel, false, pdNone);
+    setResidualError(m, 0.1, 0.05, 0.0, 1.0);
+    // Michaelis-Menten: ka 0.8 /h, V 20 L, Vm 200 mg/h, Km 10 mg. Three compartments: V1 10, V2 20, V3 30 L,
+    // CL 2, Q1 5, Q2 2 L/h.
+    const bool threeCompartments = pkModel == pkThreeCompartment;
+    const parameters p = threeCompartments
+            ? parameterSet(0.0, {10, 20, 30, 2, 5, 2}, 0.0)
+            : parameterSet(route == routeExtravascular ? 0.8 : 0.0, {20, 200, 10}, 0.0);
+    const QVector<double> samples = threeCompartments ? QVector<double>{0.5, 1, 2, 4, 8, 12, 13, 16, 24}
+                                                      : QVector<double>{1, 4, 12, 24};
+    opt_constrains c;
+    c.design = scheduleOf({0, 12}, route == routeInfusion ? QVector<double>{1, 1} : QVector<double>(), {}, samples);
+    c.minDoses = {10, 10};
+    c.maxDoses = {100, 100};
+    c.optimizeDoses = true;
+    c.buildDoseLevels(3, 3, true);
+    QCOMPARE(c.doseLevels, (QVector<QVector<double>>{{10, 55, 100}, {10, 55, 100}}));
+    if (timesSearched)
+        searchTimes(c, 24.0, 48, 4);
+
+    designOptimizer optimizer;
+    optimizer.doseAlgorithm = algorithm;
+    optimizer.maxDosePatterns = 100;
+    optimizer.samplesPerIteration = 10;
+    optimizer.maxIterations = 2;
+    optimizer.run(m, {p}, c);
+
+    QVERIFY(optimizer.finished.load());
+    const experimentDesign &found = optimizer.result;
+    QCOMPARE(found.doseAmounts.size(), 2);
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(c.doseLevels[k].contains(found.doseAmounts[k]), qPrintable(debugText(found.doseAmounts)));
+    QVERIFY2(std::isfinite(found.criterion), qPrintable(QString::number(found.criterion)));
+    QVERIFY2(near(found.logDetFim, found.criterion), qPrintable(QString::number(found.logDetFim - found.criterion)));
+
+    if (algorithm != randomDoseSearch || timesSearched)
+        return;
+    double best = -std::numeric_limits<double>::infinity();
+    for (double first : c.doseLevels[0]) {
+        for (double second : c.doseLevels[1]) {
+            experimentDesign pattern = c.design;
+            pattern.doseAmounts = {first, second};
+            ::model working = m;
+            fimResult r;
+            r.computeFim(working, p, pattern);
+            best = std::max(best, r.logDetFim);
+        }
+    }
+    QVERIFY2(near(found.criterion, best), qPrintable(QString::number(found.criterion - best)));
 }
 
 QTEST_GUILESS_MAIN(tst_doseSearch)

@@ -117,6 +117,21 @@ void enterCertainOralStudy(MainWindow *window, const QString &pdModel, const QSt
     goToPage(window, 2);
 }
 
+// Steps 1 and 2 of a study of PK alone by `route` into PK model `pkModel` with the guesses typed in the order of the
+// table, all of them certain and of interest, PK error 10% with LOQ 0.05; left for step 3.
+void enterCertainPkStudy(MainWindow *window, int route, int pkModel, const QStringList &guesses)
+{
+    studyInput::chooseRoute(window, route);
+    studyInput::choosePkModel(window, pkModel);
+    studyInput::choosePdModel(window, QStringLiteral("Only PK (no PD model)"));
+    goToPage(window, 1);
+    studyInput::typeGuesses(window, guesses);
+    studyInput::chooseConfidence(window, 0, 0);
+    studyInput::chooseParametersOfInterest(window, 0);
+    studyInput::enterResidualErrors(window, {"0.05", "10", true}, nullptr);
+    goToPage(window, 2);
+}
+
 // A schedule of one dose at 0 h: 100 mg, or bounds 10 to 100 mg; six samples from 0.5 to 12 h, or `numObs`
 // samples in the window 0 to 24 h.
 void enterSchedule(MainWindow *window, choice mode, int numObs = 4)
@@ -221,10 +236,13 @@ private slots:
     void questionOrIdentifiabilityMessage_data();
     void questionOrIdentifiabilityMessage();
     void runWithoutObservationsRefused();
+    void searchPastTheMemoryRefused_data();
     void searchPastTheMemoryRefused();
 
     void runsThroughTheWindow_data();
     void runsThroughTheWindow();
+    void doseSearchOnAnIntegratedModel_data();
+    void doseSearchOnAnIntegratedModel();
     void warningsFollowTheStoredResult();
     void evaluationMatchesTheEngine();
     void cancelEndsALongOptimisation();
@@ -232,7 +250,8 @@ private slots:
     void modelThatCannotBeSimulated_data();
     void modelThatCannotBeSimulated();
     void stiffModelNamesTheStiffSolver();
-    void doseSearchWithoutPatternKeepsTheSchedule();
+    void searchThatFindsNothingAddsNoDesign_data();
+    void searchThatFindsNothingAddsNoDesign();
     void windowBlockedAndNoSecondRun();
     void workingCopiesAndDecline();
     void refusedAndFailedRunsLeaveNoRecord();
@@ -849,19 +868,38 @@ void tst_pagechange::runWithoutObservationsRefused()
     QVERIFY(!current(window).constraints.design.evaluated);
 }
 
+void tst_pagechange::searchPastTheMemoryRefused_data()
+{
+    QTest::addColumn<bool>("integrated");
+    QTest::newRow("closed form, times searched") << false;
+    QTest::newRow("oral Michaelis-Menten, times and doses searched") << true;
+}
+
 // 100 observations placed by a weighted walk of 1000 iterations on a grid of 0.0003 h over 24 h (80,000 points) could
-// reinforce every point: the run is refused with the largest grid that fits, and nothing starts.
+// reinforce every point: the run is refused with the largest grid that fits, over the grid's field in step 4, and
+// nothing starts. The estimate is the run's own, step logs included; an integrated model simulates its schedule for
+// them, each searched dose at its largest level, and is told nothing of its solver.
 void tst_pagechange::searchPastTheMemoryRefused()
 {
+    QFETCH(bool, integrated);
     countedRun run;
     runAnswers answers;
-    enterStepsOneAndTwo(window, 1);
-    enterSchedule(window, optimiseTimes, 100);
+    if (integrated) {
+        enterCertainPkStudy(window, 2, pkOneCompartmentMm, {"0.8", "20", "200", "10"});
+        enterSchedule(window, optimiseBoth, 100);
+    } else {
+        enterStepsOneAndTwo(window, 1);
+        enterSchedule(window, optimiseTimes, 100);
+    }
     setSpin(window, "_4_5_sb_numMaxIter", 1000);
     widget<QPlainTextEdit>(window, "_4_te_discreteTimeScale")->setPlainText(QStringLiteral("0.0003"));
     goToPage(window, 3);
     QCOMPARE(current(window).constraints.timeGrid.size(), 80000);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
     answers.texts.clear();
+    QList<int> pagesBehind;
+    answers.look = [&] { pagesBehind << toolBox(window)->currentIndex(); };
     goToPage(window, 4);
 
     if (answers.texts.size() == 1 && answers.questions() == 1)
@@ -873,8 +911,12 @@ void tst_pagechange::searchPastTheMemoryRefused()
     const QRegularExpressionMatch match = refusal.match(answers.texts[1]);
     QVERIFY2(match.hasMatch(), qPrintable(answers.texts[1]));
     QVERIFY(match.captured(1).toInt() < 80000);
+    QCOMPARE(pagesBehind, (QList<int>{4, 3}));
+    QCOMPARE(toolBox(window)->currentIndex(), 3);
     QCOMPARE(run.runs.load(), 0);
     QVERIFY(!current(window).constraints.design.evaluated);
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), widget<QWidget>(window, "_4_te_discreteTimeScale"));
 }
 
 void tst_pagechange::runsThroughTheWindow_data()
@@ -942,6 +984,46 @@ void tst_pagechange::runsThroughTheWindow()
 }
 
 // One sample for five parameters gives a FIM without a usable inverse; the run still stores its design.
+void tst_pagechange::doseSearchOnAnIntegratedModel_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("doseAlgorithm");
+    QTest::newRow("oral, sequential") << 2 << int(sequentialDoseSearch);
+    QTest::newRow("infusion, random") << 3 << int(randomDoseSearch);
+}
+
+// Michaelis-Menten elimination (ka 0.8 /h, V 20 L, Vm 200 mg/h, Km 10 mg), doses at 0 and 12 h searched between 10 and
+// 100 mg on four levels, samples at 1, 4, 12 and 24 h: the window's memory check and the run simulate the schedule
+// before any pattern has set the amounts. The design found gives each dose one of its levels.
+void tst_pagechange::doseSearchOnAnIntegratedModel()
+{
+    QFETCH(int, route);
+    QFETCH(int, doseAlgorithm);
+    runAnswers answers;
+    const bool infusion = route == 3;
+    enterCertainPkStudy(window, route, pkOneCompartmentMm,
+                        infusion ? QStringList{"20", "200", "10"} : QStringList{"0.8", "20", "200", "10"});
+    shortSearches(window);
+    setCombo(window, "_4_5_cb_doseOptAlg", doseAlgorithm);
+    choose(window, optimiseDoses);
+    typeRows(observationTable(window), {{"1"}, {"4"}, {"12"}, {"24"}});
+    typeRows(doseTable(window), infusion ? QVector<QStringList>{{"0", "1", "10", "100"}, {"12", "1", "10", "100"}}
+                                         : QVector<QStringList>{{"0", "10", "100"}, {"12", "10", "100"}});
+    goToPage(window, 3);
+    answers.texts.clear();
+    goToPage(window, 4);
+
+    QCOMPARE(answers.texts.size(), 1);
+    QCOMPARE(answers.questions(), 1);
+    const opt_constrains &c = current(window).constraints;
+    QVERIFY(c.design.evaluated);
+    QCOMPARE(c.doseLevels.size(), 2);
+    QCOMPARE(c.design.doseAmounts.size(), 2);
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(c.doseLevels[k].contains(c.design.doseAmounts[k]), qPrintable(debugText(c.design.doseAmounts)));
+    QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList{"Design 0:"});
+}
+
 void tst_pagechange::warningsFollowTheStoredResult()
 {
     runAnswers answers;
@@ -1179,31 +1261,48 @@ void tst_pagechange::stiffModelNamesTheStiffSolver()
                  qPrintable(debugText(design.relativeErrors)));
 }
 
-void tst_pagechange::doseSearchWithoutPatternKeepsTheSchedule()
+void tst_pagechange::searchThatFindsNothingAddsNoDesign_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("times searched") << int(optimiseTimes);
+    QTest::newRow("doses searched") << int(optimiseDoses);
+    QTest::newRow("times and doses searched") << int(optimiseBoth);
+}
+
+// Two-compartment infusions with the guesses V1 -10 L and CL 1e300 L/h: no candidate's FIM can be inverted. The
+// search finds no design, and the run says so and why, in place of the singular warning over a design with every
+// time at 0: the record keeps its schedule, unevaluated, and the list gets no design.
+void tst_pagechange::searchThatFindsNothingAddsNoDesign()
+{
+    QFETCH(int, mode);
     runAnswers answers;
-    enterStepsOneAndTwo(window, 1);
-    enterSchedule(window, optimiseDoses);
+    enterCertainPkStudy(window, 3, pkTwoCompartment, {"-10", "20", "1e300", "5"});
+    shortSearches(window);
+    choose(window, choice(mode));
+    if (mode != optimiseDoses) {
+        typeRows(observationTable(window), {{"0", "24"}});
+        setSpin(window, "_3_0_sb_numObs", 6);
+    } else {
+        typeRows(observationTable(window), {{"0.5"}, {"1"}, {"2"}, {"4"}, {"8"}, {"12"}});
+    }
+    typeRows(doseTable(window), {mode != optimiseTimes ? QStringList{"0", "1", "10", "100"}
+                                                       : QStringList{"0", "1", "100"}});
     goToPage(window, 3);
     const opt_constrains before = current(window).constraints;
-
-    setOptimizerRunFunction([](designOptimizer &o, const model &, const QVector<parameters> &,
-                               const opt_constrains &c) {
-        o.constraints = c;
-        o.constraints.design = experimentDesign();
-        o.result = experimentDesign();
-        o.finished.store(true, std::memory_order_release);
-    });
+    answers.texts.clear();
     goToPage(window, 4);
-    setOptimizerRunFunction(nullptr);
 
-    QVERIFY2(answers.texts.last().startsWith(QStringLiteral("No dose pattern could be evaluated")),
-             qPrintable(answers.texts.last()));
+    QCOMPARE(answers.questions(), 1);
+    QCOMPARE(answers.texts.size(), 2);
+    QCOMPARE(answers.texts.last(),
+             QStringLiteral("No design was found: the Fisher information matrix of every candidate the search tried "
+                            "is singular or not a number.  The parameter guesses are the likely cause: check them in "
+                            "Step 2.\nIt keeps its previous schedule and results."));
     const opt_constrains &after = current(window).constraints;
     QVERIFY(!after.design.evaluated);
-    QCOMPARE(after.design.doseTimes, before.design.doseTimes);
-    QCOMPARE(after.minDoses, before.minDoses);
-    QCOMPARE(after.maxDoses, before.maxDoses);
+    QCOMPARE(after.design.observationTimes, before.design.observationTimes);
+    QCOMPARE(after.design.doseAmounts, before.design.doseAmounts);
+    QCOMPARE(window->designs.size(), 1);
     QCOMPARE(comboItems(window, "_5_cb_designNumber"), QStringList());
 }
 

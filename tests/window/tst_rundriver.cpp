@@ -140,6 +140,7 @@ private slots:
     void doseSearchWithoutPatternFoundNothing();
     void runFailureMessages_data();
     void runFailureMessages();
+    void searchPastTheMemoryRefusedInTheWindowsWords();
     void simulationFailureTexts_data();
     void simulationFailureTexts();
     void closedFormModelIsToldOfNoSolver();
@@ -513,7 +514,7 @@ void tst_rundriver::cancelledRealSearchKeepsItsBestDesign()
         QVERIFY(study.c.timeGrid.contains(t));
     QVERIFY(std::isfinite(best.logDetFim));
     QCOMPARE(best.relativeErrors.size(), 2);
-    QVERIFY(!doseSearchFoundNothing(o));
+    QVERIFY(!o.searchFoundNothing);
 }
 
 // Receptor occupancy with KON 1e4 L/mg/h on the default (explicit) solver after 100 mg by mouth every 12 h for two
@@ -612,23 +613,24 @@ void tst_rundriver::evaluationGivenUpHalfASecondAfterItsStart()
         QVERIFY2(evaluated >= 500 && evaluated < optimisedBuildLimit(2000), qPrintable(QString::number(evaluated)));
 }
 
+// A random dose search allowed no pattern tries none and finds no design: the run says which setting to change.
 void tst_rundriver::doseSearchWithoutPatternFoundNothing()
 {
     bolusStudy study;
     study.optimizeDoses(3, 3);
-    designOptimizer found;
-    found.doseAlgorithm = randomDoseSearch;
-    found.maxDosePatterns = 4;
-    found.run(study.m, study.sets, study.c);
-    QVERIFY(!doseSearchFoundNothing(found));
-
-    // The second dose has no level to take, so no pattern can be set, let alone scored.
-    study.c.doseLevels[1].clear();
-    designOptimizer nothing;
-    nothing.doseAlgorithm = randomDoseSearch;
-    nothing.maxDosePatterns = 4;
-    nothing.run(study.m, study.sets, study.c);
-    QVERIFY(doseSearchFoundNothing(nothing));
+    for (int patterns : {4, 0}) {
+        designOptimizer o;
+        o.doseAlgorithm = randomDoseSearch;
+        o.maxDosePatterns = patterns;
+        runOutcome outcome;
+        outcome.failure = runDesignOptimizer(&o, study.m, study.sets, study.c);
+        const finishedRun run(o, outcome);
+        QCOMPARE(run.failureMessage,
+                 patterns > 0 ? QString()
+                              : QStringLiteral("No dose pattern was tried.  Go to Step 4 => Optimization Algorithm "
+                                               "and set the Number of Maximum Dose Pattern above 0.\nIt keeps its "
+                                               "previous schedule and results."));
+    }
 }
 
 // What a finished run that stores nothing says, the worker's failure first; a run with a usable result says nothing.
@@ -637,7 +639,7 @@ void tst_rundriver::runFailureMessages_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<bool>("notFinite");
-    QTest::addColumn<bool>("noDose");
+    QTest::addColumn<bool>("foundNothing");
     QTest::addColumn<QString>("message");
 
     const QString kept = QStringLiteral("\nIt keeps its previous schedule and results.");
@@ -647,13 +649,14 @@ void tst_rundriver::runFailureMessages_data()
             << "the ODE solver could not advance beyond 1 h into a dosing interval." << true << true << true
             << "The design could not be evaluated: the ODE solver could not advance beyond 1 h into a dosing "
                "interval." + kept;
-    QTest::newRow("stopped before an evaluation") << QString() << true << true << true << stopped;
+    QTest::newRow("stopped before an evaluation") << QString() << true << true << false << stopped;
     QTest::newRow("predictions not finite")
             << QString() << false << true << false
             << "The model could not be simulated with these values.  Check the model and its parameter values." + kept;
-    QTest::newRow("no dose pattern") << QString() << false << false << true
-                                     << "No dose pattern could be evaluated, so the design keeps its schedule.  "
-                                        "Check the dose bounds in Step 3 and the Dose Discretization in Step 4.";
+    QTest::newRow("search found no design")
+            << QString() << false << false << true
+            << "No design was found: the Fisher information matrix of every candidate the search tried is singular "
+               "or not a number.  The parameter guesses are the likely cause: check them in Step 2." + kept;
 }
 
 void tst_rundriver::runFailureMessages()
@@ -661,16 +664,42 @@ void tst_rundriver::runFailureMessages()
     QFETCH(QString, failure);
     QFETCH(bool, stopped);
     QFETCH(bool, notFinite);
-    QFETCH(bool, noDose);
+    QFETCH(bool, foundNothing);
     QFETCH(QString, message);
 
     designOptimizer o;
     o.evaluationStopped = stopped;
     o.predictionsNotFinite = notFinite;
+    o.searchFoundNothing = foundNothing;
     o.constraints.optimizeDoses = true;
-    if (!noDose)
-        o.result.doseAmounts = {100.0};
+    o.doseAlgorithm = randomDoseSearch;
+    o.maxDosePatterns = 10;
     QCOMPARE(runFailureMessage(o, failure), message);
+}
+
+// A search past the memory that reaches the run (the window checks the same estimate first) is refused in the
+// window's words, and an integrated model is told nothing of its solver: the grid is at fault.
+void tst_rundriver::searchPastTheMemoryRefusedInTheWindowsWords()
+{
+    ::model m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, pdNone);
+    setResidualError(m, 0.1, 0.05, 0.0, 1.0);
+    const QVector<parameters> sets{parameterSet(0.8, {20, 200, 10}, 0.0)};
+    opt_constrains c;
+    c.design = scheduleOf({0, 12}, {0, 0}, {}, {});
+    c.minDoses = {10, 10};
+    c.maxDoses = {100, 100};
+    c.optimizeDoses = true;
+    c.buildDoseLevels(3, 3, true);
+    searchTimes(c, 24.0, 80000, 100);
+    designOptimizer o;
+    o.maxIterations = 1000;
+    const searchMemory need(o, m, sets, c);
+    if (need.fits())
+        QSKIP("this computer has the memory for the search");
+
+    const QString failure = runDesignOptimizer(&o, m, sets, c);
+    QCOMPARE(failure, searchMemoryRefusal(need));
+    QVERIFY(o.finished.load(std::memory_order_acquire));
 }
 
 // Why a simulation failed, in a run and in the preview, or that its predictions are not finite (no failure): the
