@@ -71,6 +71,9 @@ public:
     QWidget *timeGridSetting() const;
     void rebuildDoseLevels();
     void generateParameterSets();
+    // Step 4: the first residual-error field, in the order of the form, whose text is not one number a study may
+    // run with, named as its mark names it; no text when all four hold one.
+    inputProblem residualFieldProblem() const;
 
 private slots:
     // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)
@@ -200,7 +203,8 @@ private:
     QVector<double> shownTimeGrid;
     // The number of discrete times that a spacing typed since replaced with 0; clearing the spacing brings it back.
     std::optional<int> countReplacedBySpacing;
-    void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
+    // The residual SD of the field edited, into every model of the record, and the mark of the fields refreshed.
+    void storeResidualSd(const QPlainTextEdit *field);
 
     // Project file
     // The current record, just loaded or opened as a working copy, in the widgets of steps 1 to 4.

@@ -210,7 +210,8 @@ void MainWindow::leaveStepTwo(int index)
 {
     if (!designs[currentDesign].modelsValid && !acceptStepOne(index))
         return;
-    readResidualErrors();
+    // The step-4 residual errors are not derived again here: every change of an error input has derived them at
+    // once, and values typed in step 4 since then are the user's.
     setupDoseTable();
     setupObservationTable();
     const inputProblem problem = checkStepTwo();
@@ -312,6 +313,11 @@ void MainWindow::enterStepFive()
         const bool gridAtFault = record.constraints.numObs > 0 && record.constraints.timeGrid.isEmpty();
         refuse(gridAtFault ? stepFour : stepThree, stepFive,
                {refusal, gridAtFault ? timeGridSetting() : ui->_3_0_sb_numObs});
+        return;
+    }
+    const inputProblem residualProblem = residualFieldProblem();
+    if (!residualProblem.text.isEmpty()) {
+        refuse(stepFour, stepFive, residualProblem);
         return;
     }
 
