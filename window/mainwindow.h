@@ -243,7 +243,8 @@ private:
     // Switches back to an earlier page without the leaving work of the page being left.
     void returnToPage(int page);
     // A refusal of the page change: the user is sent back to `page` when the page chosen lies beyond it, then told
-    // why; the field at fault, brought on screen, takes the keyboard.
+    // why; the field at fault, brought on screen, takes the keyboard. Going back to a page before `page` is let be
+    // without a word.
     void refuse(int page, int chosen, const QStringList &texts, QWidget *field);
     void refuse(int page, int chosen, const inputProblem &problem);
     // A step-4 option is shown with its tab.

@@ -100,6 +100,10 @@ void MainWindow::returnToPage(int page)
 // has closed, which would otherwise hand it back to where it was.
 void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget *field)
 {
+    // Going back is never refused aloud: the user goes there to change what the later step builds on, and the later
+    // step is judged again when it is chosen.
+    if (chosen < page)
+        return;
     if (chosen > page)
         returnToPage(page);
     const bool onPage = ui->toolBox->currentIndex() == page;
