@@ -309,11 +309,12 @@ MainWindow::inputProblem MainWindow::residualFieldProblem() const
 void MainWindow::storeResidualSd(const QPlainTextEdit *field)
 {
     for (const residualField &f : residualFieldsOf(*ui)) {
-        const std::optional<double> sd = typedSd(f);
-        if (f.field != field || !sd)
+        if (f.field != field)
             continue;
-        for (model &m : designs[currentDesign].models)
-            m.*f.sd = *sd;
+        if (const std::optional<double> sd = typedSd(f)) {
+            for (model &m : designs[currentDesign].models)
+                m.*f.sd = *sd;
+        }
     }
     ui->_4_lb_residualErrorProblem->setText(residualFieldProblem().text);
 }
