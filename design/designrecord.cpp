@@ -234,7 +234,8 @@ QString designRecord::checkParameters()
         }
     }
     for (const model &m : qAsConst(models)) {
-        if (!atLeastZero(m.pkPropSd) || !aboveZero(m.pkAddSd) || !aboveZero(m.pdAddSd) || !atLeastZero(m.pdPropSd))
+        if (!acceptableProportionalSd(m.pkPropSd) || !acceptableAdditiveSd(m.pkAddSd)
+            || !acceptableAdditiveSd(m.pdAddSd) || !acceptableProportionalSd(m.pdPropSd))
             found.report(QStringLiteral("The residual errors are not set properly."));
     }
 
@@ -263,4 +264,14 @@ QString designRecord::checkSchedule(scheduleFault *at)
 opt_constrains designRecord::constraintsInUse() const
 {
     return inUse(constraints, !models.isEmpty() && models[0].route == routeInfusion);
+}
+
+bool acceptableAdditiveSd(double sd)
+{
+    return aboveZero(sd);
+}
+
+bool acceptableProportionalSd(double sd)
+{
+    return atLeastZero(sd);
 }

@@ -55,3 +55,8 @@ public:
     bool reservedFlag = false;
     observedData observed;
 };
+
+// The residual SDs a study may run with (model::pkAddSd and the others): an additive SD above 0, since a prediction
+// of 0 would otherwise be measured without error; a proportional SD of 0 or more.
+bool acceptableAdditiveSd(double sd);
+bool acceptableProportionalSd(double sd);

@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 
 #include "results/plots.h"
+#include "window/wholetextontab.h"
 
 #include "ui_mainwindow.h"
 
@@ -86,6 +87,11 @@ MainWindow::MainWindow(QWidget *parent)
     ui->_2_0_tw_data->removeTab(1);
 
     hideAll({ui->_4_5_cb_roughOpt, ui->_4_5_sb_roughOptSize});
+
+    // Tab into a text field of steps 2 to 4 selects what it shows, as in a line edit: a number typed replaces the
+    // one shown instead of being put before it, which would leave another number, unnoticed.
+    for (int step : {stepTwo, stepThree, stepFour})
+        selectWholeTextOnTab(ui->toolBox->widget(step));
 }
 
 MainWindow::~MainWindow()

@@ -80,6 +80,9 @@ public:
     QWidget *timeGridSetting() const;
     void rebuildDoseLevels();
     void generateParameterSets();
+    // Step 4: the first residual-error field, in the order of the form, whose text is not one number a study may
+    // run with, named as its mark names it; no text when all four hold one.
+    inputProblem residualFieldProblem() const;
 
 private slots:
     // Step 1: model structure and PD catalogue (mainwindow_step1.cpp)
@@ -209,7 +212,8 @@ private:
     QVector<double> shownTimeGrid;
     // The number of discrete times that a spacing typed since replaced with 0; clearing the spacing brings it back.
     std::optional<int> countReplacedBySpacing;
-    void storeResidualSd(const QPlainTextEdit *field, double model::*sd);
+    // The residual SD of the field edited, into every model of the record, and the mark of the fields refreshed.
+    void storeResidualSd(const QPlainTextEdit *field);
 
     // Project file
     // The current record, just loaded or opened as a working copy, in the widgets of steps 1 to 4.
@@ -248,7 +252,8 @@ private:
     // Switches back to an earlier page without the leaving work of the page being left.
     void returnToPage(int page);
     // A refusal of the page change: the user is sent back to `page` when the page chosen lies beyond it, then told
-    // why; the field at fault, brought on screen, takes the keyboard, at its cell at fault when it is a table.
+    // why; the field at fault, brought on screen, takes the keyboard, at its cell at fault when it is a table. Going
+    // back to a page before `page` is let be without a word.
     void refuse(int page, int chosen, const QStringList &texts, QWidget *field, tableCell cell = {});
     void refuse(int page, int chosen, const inputProblem &problem);
     // A step-4 option is shown with its tab.

@@ -57,8 +57,12 @@ void takeFirstChoice(Ui_MainWindow &ui, QComboBox *combo, int prompt, int index)
         return;
     combo->removeItem(prompt);
     if (chosen(ui._2_0_cb_confGuess_PK, confidencePrompt) && chosen(ui._2_0_cb_confGuess_PD, confidencePrompt)
-        && chosen(ui._2_0_cb_paraInterests, interestPrompt))
+        && chosen(ui._2_0_cb_paraInterests, interestPrompt)) {
         ui._2_frame_3->show();
+        // Only now does the frame's column take its share of the width: before, the share would stay empty while the
+        // guess table beside it cut its header short.
+        ui.gridLayout_4->setColumnStretch(2, 1);
+    }
 }
 
 // The error inputs of one kind of measurement, and the step-4 fields and model members of the SDs they give.

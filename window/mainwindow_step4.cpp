@@ -2,6 +2,7 @@
 // robust parameter sets and the residual-error fields.
 #include "window/mainwindow.h"
 
+#include "design/designrecord.h"
 #include "design/matrixtext.h"
 #include "design/random.h"
 #include "design/robustparametersets.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -115,8 +117,9 @@ QString layTimeGrid(opt_constrains &c, int count, const QString &typed)
     c.timeGrid.clear();
     const std::optional<double> typedValue = typedSpacing(typed);
     if (!typedValue && !blank(typed))
-        return QStringLiteral("The Discrete Time Scale is not one number greater than 0: type one, such as 0.5, or "
-                              "clear it to use the Number of Discrete Time.");
+        return notOneNumberText(QStringLiteral("Discrete Time Scale"), QStringLiteral("greater than 0"),
+                                QStringLiteral("0.5"))
+                + QStringLiteral(", or clear it to use the Number of Discrete Time.");
     const double spacing = typedValue.value_or(0.0);
     if (!windowsFinite(c))
         return QString();
@@ -136,6 +139,33 @@ QString layTimeGrid(opt_constrains &c, int count, const QString &typed)
                           "to %2 or more.")
             .arg(count)
             .arg(fewestPoints(c));
+}
+
+// A residual-error field of step 4: the SD it sets in every model, and its name as its row and column labels give it.
+struct residualField
+{
+    QPlainTextEdit *field;
+    double model::*sd;
+    bool additive;
+    const char *name;
+};
+
+// In the order of the form, row by row.
+std::array<residualField, 4> residualFieldsOf(const Ui_MainWindow &ui)
+{
+    return {{{ui.PTE_PKadd, &model::pkAddSd, true, "PK Additive Error"},
+             {ui.PTE_PDadd, &model::pdAddSd, true, "PD Additive Error"},
+             {ui.PTE_PKprop, &model::pkPropSd, false, "PK Proportional Error"},
+             {ui.PTE_PDprop, &model::pdPropSd, false, "PD Proportional Error"}}};
+}
+
+// The SD the field's whole text spells, when a study may run with it.
+std::optional<double> typedSd(const residualField &f)
+{
+    const std::optional<double> sd = finiteNumber(f.field->toPlainText());
+    if (!sd || !(f.additive ? acceptableAdditiveSd(*sd) : acceptableProportionalSd(*sd)))
+        return std::nullopt;
+    return sd;
 }
 
 // The grid as text: ", " between times, and a line break after the comma that follows every timesPerLine-th.
@@ -260,32 +290,51 @@ void MainWindow::generateParameterSets()
                 qCDebug(guiLog) << value;
 }
 
-// A text that is not a finite number is ignored: the models keep their values.
-void MainWindow::storeResidualSd(const QPlainTextEdit *field, double model::*sd)
+MainWindow::inputProblem MainWindow::residualFieldProblem() const
 {
-    const std::optional<double> value = finiteNumber(field->toPlainText());
-    if (!value)
-        return;
-    for (model &m : designs[currentDesign].models)
-        m.*sd = *value;
+    for (const residualField &f : residualFieldsOf(*ui)) {
+        if (!typedSd(f))
+            return {notOneNumberText(QLatin1String(f.name),
+                                     f.additive ? QStringLiteral("greater than 0") : QStringLiteral("of 0 or more"),
+                                     QStringLiteral("0.1"))
+                            + QLatin1Char('.'),
+                    f.field};
+    }
+    return {};
+}
+
+// A text that is no SD a study may run with leaves the models as they are: the mark names the field at once, and
+// step 5 is refused while it stands, so that no run takes a value other than the one on screen. Keys typed on the
+// way to a number ("0" of "0.3") store nothing either.
+void MainWindow::storeResidualSd(const QPlainTextEdit *field)
+{
+    for (const residualField &f : residualFieldsOf(*ui)) {
+        if (f.field != field)
+            continue;
+        if (const std::optional<double> sd = typedSd(f)) {
+            for (model &m : designs[currentDesign].models)
+                m.*f.sd = *sd;
+        }
+    }
+    ui->_4_lb_residualErrorProblem->setText(residualFieldProblem().text);
 }
 
 void MainWindow::on_PTE_PKadd_textChanged()
 {
-    storeResidualSd(ui->PTE_PKadd, &model::pkAddSd);
+    storeResidualSd(ui->PTE_PKadd);
 }
 
 void MainWindow::on_PTE_PDadd_textChanged()
 {
-    storeResidualSd(ui->PTE_PDadd, &model::pdAddSd);
+    storeResidualSd(ui->PTE_PDadd);
 }
 
 void MainWindow::on_PTE_PKprop_textChanged()
 {
-    storeResidualSd(ui->PTE_PKprop, &model::pkPropSd);
+    storeResidualSd(ui->PTE_PKprop);
 }
 
 void MainWindow::on_PTE_PDprop_textChanged()
 {
-    storeResidualSd(ui->PTE_PDprop, &model::pdPropSd);
+    storeResidualSd(ui->PTE_PDprop);
 }

@@ -16,3 +16,8 @@ std::optional<double> finiteNumber(const QString &text)
         return std::nullopt;
     return value;
 }
+
+QString notOneNumberText(const QString &name, const QString &range, const QString &example)
+{
+    return QStringLiteral("The %1 is not one number %2: type one, such as %3").arg(name, range, example);
+}

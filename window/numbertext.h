@@ -16,3 +16,7 @@ inline double finiteOrZero(double v)
 
 // The number the whole text spells (C locale, blanks around it allowed) when it is finite; nothing otherwise.
 std::optional<double> finiteNumber(const QString &text);
+
+// What the mark of a field says when its text is not one number in the field's range: "The <name> is not one number
+// <range>: type one, such as <example>", for the caller to end.
+QString notOneNumberText(const QString &name, const QString &range, const QString &example);

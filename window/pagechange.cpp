@@ -94,6 +94,10 @@ void MainWindow::returnToPage(int page)
 // back, since entering step 3 may rebuild the tables.
 void MainWindow::refuse(int page, int chosen, const QStringList &texts, QWidget *field, tableCell cell)
 {
+    // Going back is never refused aloud: the user goes there to change what the later step builds on, and the later
+    // step is judged again when it is chosen.
+    if (chosen < page)
+        return;
     if (chosen > page)
         returnToPage(page);
     const bool onPage = ui->toolBox->currentIndex() == page;
@@ -205,7 +209,8 @@ void MainWindow::leaveStepTwo(int index)
 {
     if (!designs[currentDesign].modelsValid && !acceptStepOne(index))
         return;
-    readResidualErrors();
+    // The step-4 residual errors are not derived again here: every change of an error input has derived them at
+    // once, and values typed in step 4 since then are the user's.
     setupDoseTable();
     setupObservationTable();
     const inputProblem problem = checkStepTwo();
@@ -286,6 +291,11 @@ void MainWindow::enterStepFive()
         const bool gridAtFault = record.constraints.numObs > 0 && record.constraints.timeGrid.isEmpty();
         refuse(gridAtFault ? stepFour : stepThree, stepFive,
                {refusal, gridAtFault ? timeGridSetting() : ui->_3_0_sb_numObs});
+        return;
+    }
+    const inputProblem residualProblem = residualFieldProblem();
+    if (!residualProblem.text.isEmpty()) {
+        refuse(stepFour, stepFive, residualProblem);
         return;
     }
 

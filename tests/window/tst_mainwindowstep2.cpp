@@ -58,6 +58,8 @@ private slots:
     void fieldsShowRoundedFirstModelKeepsExact();
     void inputsThatAreNotNumbersChangeNothing_data();
     void inputsThatAreNotNumbersChangeNothing();
+    void guessHeaderShownWhole_data();
+    void guessHeaderShownWhole();
 
 private:
     model &firstModel() { return window->designs[window->currentDesign].models[0]; }
@@ -364,6 +366,48 @@ void tst_mainwindowstep2::inputsThatAreNotNumbersChangeNothing()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(widget<QPlainTextEdit>(window, fields[i])->toPlainText(), shown[i]);
     QVERIFY(window->stepTwoInputProblem().text.startsWith(residualProblem));
+}
+
+void tst_mainwindowstep2::guessHeaderShownWhole_data()
+{
+    QTest::addColumn<QString>("formula");   // of the PD model given by a function; its names are the PD parameters
+    QTest::addColumn<bool>("errorsAsked");  // the three choices made that show the residual-error frame
+    QTest::addColumn<int>("width");         // of the window
+
+    const QString longNames = QStringLiteral("EMAXIMUMEFFECTVALUE*C/(CONCENTRATIONHALFMAX+C)");
+    QTest::newRow("short names, default width") << QStringLiteral("EMAX*C/(EC50+C)") << false << 1024;
+    QTest::newRow("long names, before the errors are asked for") << longNames << false << 1280;
+    QTest::newRow("long names, all frames shown") << longNames << true << 1400;
+}
+
+// "Guesstimated Parameter Value" is shown whole beside long parameter names wherever the step's frames leave the
+// width: a frame not yet shown takes none of it.
+void tst_mainwindowstep2::guessHeaderShownWhole()
+{
+    QFETCH(QString, formula);
+    QFETCH(bool, errorsAsked);
+    QFETCH(int, width);
+
+    chooseRoute(window, 2);
+    choosePkModel(window, 1);
+    QVERIFY(choosePdModel(window, "PD model given by a function"));
+    typePdFormula(window, formula);
+    window->resize(width, window->height());
+    window->show();
+    widget<QToolBox>(window, "toolBox")->setCurrentIndex(1);
+    if (errorsAsked) {
+        chooseConfidence(window, 2, 2);
+        chooseParametersOfInterest(window, 0);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+
+    QTableWidget *table = guessTable();
+    QCOMPARE(widget<QWidget>(window, "_2_frame_3")->isVisibleTo(window), errorsAsked);
+    QCOMPARE(table->rowCount(), 5);
+    QVERIFY2(table->viewport()->width() >= table->horizontalHeader()->sectionSizeHint(0),
+             qPrintable(QString::number(table->viewport()->width())));
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(tst_mainwindowstep2)

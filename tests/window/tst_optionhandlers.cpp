@@ -67,6 +67,32 @@ void enterStudyOptimisingTimes(MainWindow *window, int observations, const QStri
     toolBox->setCurrentIndex(3);
 }
 
+// The widget from which Tab (Backtab when `backwards`) reaches `field`: the nearest one before (after) it in the focus
+// chain that Tab stops at.
+QWidget *tabNeighbour(QWidget *field, bool backwards)
+{
+    const auto tabStop = [field](const QWidget *w) {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()
+            && !field->isAncestorOf(w);
+    };
+    QWidget *w = field;
+    do
+        w = backwards ? w->nextInFocusChain() : w->previousInFocusChain();
+    while (w != field && !tabStop(w));
+    return w;
+}
+
+QString textOf(const QWidget *field)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    if (auto *table = qobject_cast<const QTableWidget *>(field))
+        return table->currentItem() ? table->currentItem()->text() : QString();
+    return qobject_cast<const QAbstractSpinBox *>(field)->text();
+}
+
 QVector<double> flatValues(const parameters &p)
 {
     return p.administration.values + p.pk.values + p.effectCompartment.values + p.pd.values;
@@ -102,6 +128,8 @@ private slots:
     void clearedSpacingBringsBackTheCount_data();
     void clearedSpacingBringsBackTheCount();
     void tabLeavesTheSpacingField();
+    void tabSelectsTheWholeText_data();
+    void tabSelectsTheWholeText();
     void settingThatLaysNoGridIsNamed_data();
     void settingThatLaysNoGridIsNamed();
     void windowsNotFiniteLayNoGrid();
@@ -397,6 +425,64 @@ void tst_optionhandlers::tabLeavesTheSpacingField()
     QVERIFY(!spacing->hasFocus());
     QCOMPARE(spacing->toPlainText(), QString("2.5"));
     QCOMPARE(grid->toPlainText(), numbersText(spaced(2.5, 2.5, 9)));
+}
+
+void tst_optionhandlers::tabSelectsTheWholeText_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("backwards");
+
+    const std::pair<int, const char *> fields[] = {
+        {1, "_2_0_te_PK_LOQ"}, {1, "_2_0_te_PD_LOQ"}, {1, "_2_0_te_PK_merror"}, {1, "_2_0_te_PD_merror"},
+        {2, "_3_0_sb_numObs"}, {3, "_4_0_sb_numPara"}, {3, "PTE_PKadd"}, {3, "PTE_PDadd"}, {3, "PTE_PKprop"},
+        {3, "PTE_PDprop"}, {3, "_4_te_discreteTimeScale"}, {3, "_4_sb_numDiscreteTime"}, {1, "_2_0_tw_paraGuess"}};
+    for (const auto &field : fields) {
+        QTest::addRow("%s, Tab", field.second) << field.first << field.second << false;
+        // The observation table after the count keeps Backtab among its cells.
+        if (field.second != QLatin1String("_3_0_sb_numObs"))
+            QTest::addRow("%s, Backtab", field.second) << field.first << field.second << true;
+    }
+}
+
+// A field of steps 2 to 4 that Tab or Backtab enters selects its whole text, as a line edit does: a digit typed then
+// replaces the number shown instead of being put before it. A cell of the guess table does the same through the
+// editor that the digit opens.
+void tst_optionhandlers::tabSelectsTheWholeText()
+{
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    QFETCH(bool, backwards);
+
+    window->show();
+    enterStudyOptimisingTimes(window, 4, {"0", "24"});
+    // Every field shows a number to be replaced, the spacing too.
+    spacing->setPlainText("0.5");
+    QTest::mouseClick(widget<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    widget<QToolBox>(window, "toolBox")->setCurrentIndex(page);
+    auto *target = widget<QWidget>(window, qPrintable(field));
+    auto *options = widget<QTabWidget>(window, "tabWidget_2");
+    for (int tab = 0; tab < options->count(); ++tab) {
+        if (options->widget(tab)->isAncestorOf(target))
+            options->setCurrentIndex(tab);
+    }
+    // The guess table is entered at the cell left current, V's.
+    if (auto *table = qobject_cast<QTableWidget *>(target))
+        table->setCurrentCell(1, 0);
+    QVERIFY(!textOf(target).isEmpty());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QWidget *from = tabNeighbour(target, backwards);
+    from->setFocus();
+    QTRY_VERIFY(from->hasFocus());
+    QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key_7);
+    // A cell takes what its editor holds at Enter, once the event loop runs.
+    if (QApplication::focusWidget() != target)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(textOf(target), QString("7"));
 }
 
 void tst_optionhandlers::settingThatLaysNoGridIsNamed_data()

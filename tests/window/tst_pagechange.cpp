@@ -225,6 +225,8 @@ private slots:
     void leavingStepTwoRefused();
     void stepFiveFromStepTwoWithInvalidParameters();
     void backToStepOneWithInvalidParameters();
+    void goingBackSaysNothingOfALaterStep_data();
+    void goingBackSaysNothingOfALaterStep();
     void leavingStepThreeRefused_data();
     void leavingStepThreeRefused();
     void leavingStepThreeWithInvalidParameters();
@@ -630,7 +632,7 @@ void tst_pagechange::backToStepOneWithInvalidParameters()
     runAnswers answers;
     enterInvalidGuess(window, answers);
     goToPage(window, 0);
-    QCOMPARE(answers.texts, QStringList{"Vparameter has a problem"});
+    QCOMPARE(answers.texts, QStringList());
     QCOMPARE(toolBox(window)->currentIndex(), 0);
 
     // The next change away from step 1 does the work of leaving step 1.
@@ -638,6 +640,67 @@ void tst_pagechange::backToStepOneWithInvalidParameters()
     goToPage(window, 1);
     QCOMPARE(answers.texts.last(), QStringLiteral("PD Model has not been selected."));
     QCOMPARE(toolBox(window)->currentIndex(), 0);
+}
+
+namespace {
+// What holds a later step back when the user goes to an earlier one.
+enum laterFault { errorsNotAskedFor, guessOfZero, timeNotANumber };
+}
+
+void tst_pagechange::goingBackSaysNothingOfALaterStep_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("chosen");       // the earlier page chosen
+    QTest::addColumn<int>("faultyPage");   // the page of the input at fault
+    QTest::addColumn<QString>("message");  // what choosing the page after it says
+
+    const QString residuals = QStringLiteral(
+            "The residual errors are not set properly.\nChoose the confidence of the PK and PD guesses and the "
+            "parameters to optimize for; then enter the limits of quantification and the measurement errors.");
+    const QString time = observationScheduleText + " Observation 2: Time \"4..5\" is not a number.";
+    QTest::newRow("step 2 without its errors, step 1 chosen") << int(errorsNotAskedFor) << 0 << 1 << residuals;
+    QTest::newRow("a guess of 0, step 1 chosen") << int(guessOfZero) << 0 << 1 << "Vparameter has a problem";
+    QTest::newRow("a time not a number, step 2 chosen") << int(timeNotANumber) << 1 << 2 << time;
+    QTest::newRow("a time not a number, step 1 chosen") << int(timeNotANumber) << 0 << 2 << time;
+}
+
+// The user goes back to change what a later step builds on: the earlier step opens without a message about the later
+// one, and the later one is refused, with its message, when the page after it is chosen.
+void tst_pagechange::goingBackSaysNothingOfALaterStep()
+{
+    QFETCH(int, fault);
+    QFETCH(int, chosen);
+    QFETCH(int, faultyPage);
+    QFETCH(QString, message);
+
+    runAnswers answers(false);
+    switch (fault) {
+    case errorsNotAskedFor:
+        studyInput::chooseRoute(window, 2);
+        studyInput::choosePkModel(window, 1);
+        studyInput::choosePdModel(window, QStringLiteral("Emax"));
+        goToPage(window, 1);
+        break;
+    case guessOfZero:
+        enterInvalidGuess(window, answers);
+        break;
+    case timeNotANumber:
+        enterStepsOneAndTwo(window, 1);
+        enterSchedule(window, evaluateOnly);
+        typeCell(observationTable(window), 1, 0, "4..5");
+        break;
+    }
+    answers.texts.clear();
+
+    goToPage(window, chosen);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(toolBox(window)->currentIndex(), chosen);
+
+    for (int page = chosen + 1; page <= faultyPage + 1; ++page)
+        goToPage(window, page);
+    QCOMPARE(answers.texts, QStringList{message});
+    QCOMPARE(toolBox(window)->currentIndex(), faultyPage);
+    QCOMPARE(answers.questions(), 0);
 }
 
 void tst_pagechange::leavingStepThreeRefused_data()
@@ -687,8 +750,8 @@ void tst_pagechange::leavingStepThreeRefused()
     QVERIFY(!current(window).constraints.design.evaluated);
 }
 
-// Going back from a refused step 3 loses nothing typed there, and step 5 reached from step 2 runs nothing on the
-// older schedule that the tables no longer show.
+// Going back from step 3 with a time that is not a number loses nothing typed there, and step 5 reached from step 2
+// runs nothing on the older schedule that the tables no longer show.
 void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
 {
     runAnswers answers(true);
@@ -698,7 +761,7 @@ void tst_pagechange::unstoredEntriesSurviveAVisitOfStepTwo()
     typeCell(observationTable(window), 1, 0, "4..5");
 
     goToPage(window, 1);
-    QCOMPARE(answers.texts, QStringList{observationScheduleText + " Observation 2: Time \"4..5\" is not a number."});
+    QCOMPARE(answers.texts, QStringList());
     goToPage(window, 2);
     const QStringList typedTimes = {"0.5", "4..5", "2", "4", "8", "12", ""};
     QCOMPARE(scheduleInput::cells(doseTable(window)), (QStringList{"0|150", "|"}));
