@@ -101,8 +101,8 @@ public:
     QVector<QVector<double>> interestedIndices;
     int focusCriterion = focusDs;
     std::atomic<int> progressCount{0};
-    // Simulations of the grid tables ended so far, each a parameter set's nominal prediction or one with a parameter
-    // stepped back, on every time of a search's grid; the window counts the tables in the progress by them.
+    // Tasks of the grid tables ended so far, each a parameter set's nominal prediction or a parameter's row of
+    // sensitivities, on every time of a search's grid; the window counts the tables in the progress by them.
     std::atomic<int> gridSimulations{0};
     std::atomic<bool> finished{false};
     // Ends the searches at their next check, the integrations of their grid tables included; the best design found

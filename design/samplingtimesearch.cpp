@@ -27,13 +27,14 @@ bool replaces(double score, double best)
 }
 
 // The grid tables of every parameter set: the sensitivities and residual standard deviations of D, as
-// fimResult::computeFim gives them. Each of a set's 1 + p simulations is a task of its own, in the global pool when
-// inPool (the simulation keeps no shared state, its ODE integration included), so that the pool's threads share
-// them evenly however few the sets: first the nominal simulation of every set, then its parameter rows, which take
-// the steps that the nominal one recorded. Each simulation writes only its own predictions, so the tables are the
-// same either way. Once stop reads true no further set is begun and the integrations under way give up; false when
-// the tables were left incomplete so. A failed simulation begins no further one and leaves by its exception once the
-// simulations under way have ended. Every simulation that ends adds one to `simulated`.
+// fimResult::computeFim gives them. A set's nominal simulation and each of its p rows (two simulations) is a task of
+// its own, in the global pool when inPool (the simulation keeps no shared state, its ODE integration included), so
+// that the pool's threads share them evenly however few the sets: first the nominal simulation of every set, then
+// its parameter rows, which take the steps that the nominal one recorded. Each task writes only its own row, so the
+// tables are the same either way. Once stop reads true no further set is begun and the integrations under way give
+// up; false when the tables were left incomplete so. A failed simulation begins no further one and leaves by its
+// exception once the simulations under way have ended. Every task that ends, a nominal simulation or a row, adds
+// one to `simulated`.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
                        QVector<QVector<double>> &sigma, std::atomic<int> &simulated)
@@ -43,14 +44,13 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     // Rows first[s] … first[s + 1] − 1 are those of set s, one per parameter.
     std::vector<int> first(std::size_t(S) + 1, 0);
     for (int s = 0; s < S; ++s)
-        first[std::size_t(s) + 1] = first[std::size_t(s)] + parameterCount(sets[s]);
-    std::vector<QVector<double>> nominal(static_cast<std::size_t>(S));
+        first[std::size_t(s) + 1] = first[std::size_t(s)] + flatParameterCount(sets[s]);
     std::vector<QVector<double>> stepped(std::size_t(first.back()));
     std::vector<odeStepLog> logs(static_cast<std::size_t>(S));
     // Written by a set's nominal task alone, read once that phase has ended.
     std::vector<char> begun(std::size_t(S), 0);
-    // A set's rows still to end: the last lets go of its nominal predictions and its step log, so that a set holds no
-    // more than its tables once done, as the search's memory estimate counts.
+    // A set's rows still to end: the last lets go of its step log, so that a set holds no more than its tables once
+    // done, as the search's memory estimate counts.
     std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[std::size_t(S)]);
     for (int s = 0; s < S; ++s)
         pending[std::size_t(s)].store(first[std::size_t(s) + 1] - first[std::size_t(s)], std::memory_order_relaxed);
@@ -60,8 +60,6 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     // The tasks write into rows allocated here, on the calling thread: memory that a pool thread allocates and
     // another frees goes back to the pool thread's heap, which hands it to the system, and every search then paid its
     // page faults anew (some 150 for 25 sets on the 960-point grid, about 13 µs each on a virtual machine).
-    for (QVector<double> &row : nominal)
-        row.resize(columns);
     for (QVector<double> &row : stepped)
         row.resize(columns);
     for (int s = 0; s < S; ++s)
@@ -84,8 +82,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             const odeStopScope stoppable(&stop);
             ::model working = m;
             simulate([&] {
-                fimResult::predictNominal(working, sets[s], D, nominal[std::size_t(s)].data(), sigma[s].data(),
-                                          logs[std::size_t(s)]);
+                fimResult::predictNominal(working, sets[s], D, sigma[s].data(), logs[std::size_t(s)]);
             });
             begun[std::size_t(s)] = 1;
         });
@@ -98,14 +95,10 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             parameters set = sets[s];
             double *row = stepped[std::size_t(t)].data();
             simulate([&] {
-                const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
-                                                                  logs[std::size_t(s)], row);
-                fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
+                fimResult::sensitivityRow(working, set, t - first[std::size_t(s)], D, logs[std::size_t(s)], row);
             });
-            if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                nominal[std::size_t(s)] = QVector<double>();
+            if (pending[std::size_t(s)].fetch_sub(1, std::memory_order_acq_rel) == 1)
                 logs[std::size_t(s)] = odeStepLog();
-            }
         });
     } catch (const odeStopped &) {
         return false;

@@ -106,7 +106,7 @@ runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, 
     work.stepsPerSearch = c.optimizeTimes ? std::max(maxIterations, 1) : 1;
     work.simulationsPerSearch = 0;
     for (const parameters &set : sets)
-        work.simulationsPerSearch += 1 + parameterCount(set);
+        work.simulationsPerSearch += 1 + flatParameterCount(set);
     work.simulationsPerSearch = std::max(work.simulationsPerSearch, 1);
     return work;
 }

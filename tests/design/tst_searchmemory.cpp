@@ -46,9 +46,9 @@ void tst_searchmemory::stepLogsCounted()
     const double steps = recordedSteps(m, p, c, stop);
     if (logged) {
         const int n = c.timeGrid.size();
-        QVector<double> y(2 * n), sigma(2 * n);
+        QVector<double> sigma(2 * n);
         odeStepLog log;
-        fimResult::predictNominal(m, p, c.searchedSchedule(), y.data(), sigma.data(), log);
+        fimResult::predictNominal(m, p, c.searchedSchedule(), sigma.data(), log);
         QVERIFY(!log.stepEnds.empty());
         QCOMPARE(steps, double(log.stepEnds.size()));
     } else {
