@@ -1,5 +1,5 @@
-// Whole runs of the design optimizer, serial and in the global thread pool: times only, times and doses, ODE models,
-// and searches on a fine grid.
+// Whole runs of the design optimizer, serial and in the global thread pool: times only (the README's first study among
+// them), times and doses, ODE models, and searches on a fine grid.
 #include "bench/minimum.h"
 #include "tests/commontest.h"
 #include "tests/fixtures.h"
@@ -129,6 +129,17 @@ void timesOnlyRun(benchmark::State &state)
     runOptimizer(state, oralTwoCompartmentEmax(), setsAround(oralTwoCompartmentEmaxGuesses(), 100), timesOnly());
 }
 
+// The README's first study: 100 mg by mouth into one compartment with an Emax effect (Ka 1 /h, V 10 L, CL 2 L/h,
+// EC50 2 mg/L, EMAX 100; SD 0.05 + 0.15·C and 5), six samples from 120 grid times over 0 to 24 h, 150 parameter
+// sets.
+void readmeStudyRun(benchmark::State &state)
+{
+    ::model m = pkPdModel(routeExtravascular, pkOneCompartment, false, pdEmax);
+    m.pdKind = QStringLiteral("Emax");
+    setResidualError(m, 0.15, 0.05, 0.0, 5.0);
+    runOptimizer(state, m, setsAround(parameterSet(1.0, {10.0, 2.0}, 0.0, {2.0, 100.0}), 150), timesOnly());
+}
+
 void timesAndDosesRun(benchmark::State &state)
 {
     runOptimizer(state, oralTwoCompartmentEmax(), setsAround(oralTwoCompartmentEmaxGuesses(), 100),
@@ -241,6 +252,7 @@ void once(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(timesOnlyRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
+BENCHMARK(readmeStudyRun)->Args({0, 0})->Args({1, 0})->Apply(fastestOfThree);
 BENCHMARK(timesAndDosesRun)->Args({0, 1})->Args({1, 1})->Apply(once);
 BENCHMARK(odeRun)->Args({0, 1})->Args({1, 1})->Apply(fastestOfThree);
 BENCHMARK(michaelisMentenRobustRun)->ArgsProduct({{0, 1}, {1, 0}})->Apply(fastestOfThree);

@@ -1,8 +1,7 @@
-// Fisher information of a design by backward-difference sensitivities, its covariance and relative errors.
+// Fisher information of a design by central-difference sensitivities, its covariance and relative errors.
 #include "design/fimresult.h"
 
 #include "design/fimkernel.h"
-#include "design/fourthrootepsilon.h"
 #include "design/normalsampler.h"
 #include "design/residualsd.h"
 #include "model/decimallog.h"
@@ -18,9 +17,14 @@
 
 namespace {
 
-// Backward-difference step of a parameter, relative to its magnitude. Scaling with the value keeps the sensitivities
-// the same whatever units a study is typed in, and never steps a small parameter through 0.
-constexpr double relativeStep = fourthRootEpsilon;
+// Central-difference step of a parameter, relative to its magnitude: 2⁻¹⁷ ≈ 7.6e-6, about the cube root of the machine
+// epsilon, where the truncation error (h²·f‴/6, second order) and the rounding of the predictions (ε·|f|/h) are
+// of a size, some 1e-10 of a sensitivity. A first-order difference at 2⁻¹³ erred by 1e-4: enough to break an exact
+// collinearity, so that a design that cannot inform a parameter passed the inverse's check with artefact errors.
+// Scaling with the value keeps the sensitivities the same whatever units a study is typed in, and never steps a
+// small parameter through 0.
+constexpr double relativeStep = 0.00000762939453125;
+static_assert(relativeStep * 131072 == 1.0, "the step is 2^-17");
 constexpr int parameterSamples = 1000;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -35,13 +39,13 @@ QVector<double> flatten(const parameters &p)
     return values;
 }
 
-// The 2n predictions in observation order; a series that the simulation left short reads as NaN.
-void predictions(const ::model &m, int n, double *y)
+// Prediction k of the 2n in observation order, the n concentrations then the n effects; a series that the
+// simulation left short reads as NaN.
+double predictionAt(const ::model &m, int n, int k)
 {
-    for (int k = 0; k < n; ++k) {
-        y[k] = k < m.obsConcentration.size() ? m.obsConcentration[k] : notANumber;
-        y[n + k] = k < m.obsEffect.size() ? m.obsEffect[k] : notANumber;
-    }
+    const QVector<double> &series = k < n ? m.obsConcentration : m.obsEffect;
+    const int i = k < n ? k : k - n;
+    return i < series.size() ? series[i] : notANumber;
 }
 
 // Value `index` of the set in FIM order: the first `count` values of every group, in group order.
@@ -93,73 +97,63 @@ QVector<int> range(int from, int to)
 
 } // namespace
 
-int parameterCount(const parameters &set)
-{
-    int p = 0;
-    for (const parameterGroup *group : set.groups())
-        p += group->count;
-    return p;
-}
-
 void fimResult::computeFim(::model &m, const parameters &theta, const experimentDesign &d)
 {
     parameters working = theta;
     ::model perturbed = m;
 
     const int n = d.observationTimes.size();
-    QVector<double> y(2 * n);
     sigma.resize(2 * n);
     odeStepLog steps;
-    predictNominal(m, theta, d, y.data(), sigma.data(), steps);
+    predictNominal(m, theta, d, sigma.data(), steps);
 
     this->theta = flatten(theta);
     const int p = this->theta.size();
     fimSize = parameterCount = p;
     Matrix J(p, QVector<double>(2 * n));
-    for (int row = 0; row < p; ++row) {
-        double *Jr = J[row].data();
-        toSensitivities(y.constData(), predictSteppedBack(perturbed, working, row, d, steps, Jr), 2 * n, Jr);
-    }
+    for (int row = 0; row < p; ++row)
+        sensitivityRow(perturbed, working, row, d, steps, J[row].data());
     evaluate(J, sigma);
 }
 
-void fimResult::predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *y,
-                               double *sigma, odeStepLog &steps)
+void fimResult::predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *sigma,
+                               odeStepLog &steps)
 {
     {
         const odeStepRecording recording(steps);
         m.simulate(d, theta);
     }
     const int n = d.observationTimes.size();
-    predictions(m, n, y);
     for (int k = 0; k < n; ++k) {
-        sigma[k] = residualSdAt(m.pkPropSd, m.pkAddSd, y[k]);
-        sigma[n + k] = residualSdAt(m.pdPropSd, m.pdAddSd, y[n + k]);
+        sigma[k] = residualSdAt(m.pkPropSd, m.pkAddSd, predictionAt(m, n, k));
+        sigma[n + k] = residualSdAt(m.pdPropSd, m.pdAddSd, predictionAt(m, n, n + k));
     }
 }
 
-double fimResult::predictSteppedBack(::model &m, parameters &working, int index, const experimentDesign &d,
-                                     const odeStepLog &steps, double *h)
+void fimResult::sensitivityRow(::model &m, parameters &working, int index, const experimentDesign &d,
+                               const odeStepLog &steps, double *row)
 {
     const double value = valueAt(working, index);
-    const double lowered = value - relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
-    valueAt(working, index) = lowered;
-    // However the simulation ends. Taken again: the simulation may have shared the values, and the write must not
-    // reach its copy.
+    const double step = relativeStep * (value == 0.0 ? 1.0 : std::fabs(value));
+    const double upper = value + step;
+    const double lower = value - step;
+    // However the simulations end. Taken again at each write: a simulation may have shared the values, and the write
+    // must not reach its copy.
     const auto restore = qScopeGuard([&] { valueAt(working, index) = value; });
-    {
+    const auto simulateAt = [&](double shifted) {
+        valueAt(working, index) = shifted;
         const odeStepReplay replay(steps);
         m.simulate(d, working);
-    }
-    predictions(m, d.observationTimes.size(), h);
-    // The step as represented, so that rounding of the lowered value does not bias the quotient.
-    return value - lowered;
-}
-
-void fimResult::toSensitivities(const double *y, double step, int count, double *h)
-{
+    };
+    const int count = 2 * d.observationTimes.size();
+    simulateAt(upper);
     for (int k = 0; k < count; ++k)
-        h[k] = (y[k] - h[k]) / step;
+        row[k] = predictionAt(m, count / 2, k);
+    simulateAt(lower);
+    // Over the span as represented, so that rounding of the shifted values does not bias the quotient.
+    const double span = upper - lower;
+    for (int k = 0; k < count; ++k)
+        row[k] = (row[k] - predictionAt(m, count / 2, k)) / span;
 }
 
 void fimResult::evaluate(const Matrix &J, const QVector<double> &sigma)

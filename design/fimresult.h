@@ -18,22 +18,21 @@ class parameters;
 class fimResult
 {
 public:
-    // Predicts d at theta (m is simulated in place and keeps the nominal outputs), takes backward differences of
-    // step 2⁻¹³·|θ| (2⁻¹³ for θ = 0) for every parameter on a private copy of m, each integrated on the steps of the
-    // nominal simulation, and evaluates them: 1 + p simulations in all. Calls for different model objects may run
-    // on several threads at once.
+    // Predicts d at theta (m is simulated in place and keeps the nominal outputs), takes central differences of
+    // step ±2⁻¹⁷·|θ| (±2⁻¹⁷ for θ = 0) for every parameter on a private copy of m, each integrated on the steps of
+    // the nominal simulation, and evaluates them: 1 + 2p simulations in all. Calls for different model objects may
+    // run on several threads at once.
     void computeFim(::model &m, const parameters &theta, const experimentDesign &d);
-    // The simulations of computeFim one at a time, for callers that spread them over threads; computeFim is made of
-    // them, so a caller gets its numbers bit for bit. predictNominal simulates d at theta on m, writes the 2n
-    // predictions y (observation order) and their residual standard deviations, and records the steps of its ODE
-    // integrations in `steps`. predictSteppedBack writes the predictions h with parameter `index` (FIM order) of
-    // `working` stepped back, simulated on m along the nominal simulation's `steps`, and returns the step; `working`
-    // holds its values again afterwards. toSensitivities turns such h into the parameter's row of J.
-    static void predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *y,
-                               double *sigma, odeStepLog &steps);
-    static double predictSteppedBack(::model &m, parameters &working, int index, const experimentDesign &d,
-                                     const odeStepLog &steps, double *h);
-    static void toSensitivities(const double *y, double step, int count, double *h);
+    // The simulations of computeFim, for callers that spread them over threads; computeFim is made of them, so a
+    // caller gets its numbers bit for bit. predictNominal simulates d at theta on m (which keeps the predictions),
+    // writes the 2n residual standard deviations (observation order) and records the steps of its ODE integrations
+    // in `steps`. sensitivityRow writes the row of J of parameter `index` (FIM order): the parameter of `working`
+    // is stepped up and down, each simulated on m along the nominal simulation's `steps`; `working` holds its values
+    // again afterwards.
+    static void predictNominal(::model &m, const parameters &theta, const experimentDesign &d, double *sigma,
+                               odeStepLog &steps);
+    static void sensitivityRow(::model &m, parameters &working, int index, const experimentDesign &d,
+                               const odeStepLog &steps, double *row);
     // FIM and log10 det from sensitivities J (p rows) and residual standard deviations.
     void evaluate(const QVector<QVector<double>> &J, const QVector<double> &sigma);
     // Covariance and relative standard errors (SE / |θ|) for the set the FIM was computed from.
@@ -92,9 +91,6 @@ public:
     static QVector<QVector<double>> matrixMultiply(const QVector<QVector<double>> &A,
                                                    const QVector<QVector<double>> &B);
 };
-
-// The number of parameters of a set, the sum of its groups' counts: the rows of its FIM.
-int parameterCount(const parameters &set);
 
 // Σ ln Lᵢᵢ of a triangular matrix: minus infinity as soon as a diagonal entry is ≤ 0, and 0 without rows.
 double logDetTriangular(const QVector<QVector<double>> &L);

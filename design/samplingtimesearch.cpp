@@ -34,8 +34,8 @@ constexpr std::int64_t sliceBytes = std::int64_t(64) << 20;
 // fimResult::computeFim gives them. The sets are taken in slices of sliceBytes: the calling thread allocates a
 // slice's rows, then each of its sets' 1 + p rows is a task of its own, in the global pool when inPool (the
 // simulation keeps no shared state, its ODE integration included), so that the pool's threads share them evenly
-// however few the sets: first the nominal simulation of every set of the slice, then its parameter rows, which take
-// the steps that the nominal one recorded. Each task writes only its own row, so the tables are the same either way.
+// however few the sets: first the nominal simulation of every set of the slice, then its parameter rows (two
+// simulations each), which take the steps that the nominal one recorded. Each task writes only its own row, so the tables are the same either way.
 // Once stop reads true no further row is allocated or begun and the integrations under way give up; false when the
 // tables were left incomplete so. A failed simulation begins no further one and leaves by its exception once the
 // tasks under way have ended. Every row that ends, a set's predictions with their standard deviations or a
@@ -65,20 +65,18 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
     };
 
     for (int a = 0; a < S;) {
-        // The slice: sets a … b − 1, at least one. A set's nominal predictions, its standard deviations and its p
-        // rows.
+        // The slice: sets a … b − 1, at least one. A set's standard deviations and its p rows.
         int b = a;
         std::int64_t bytes = 0;
         do {
-            bytes += (2 + parameterCount(sets[b])) * rowBytes;
+            bytes += (1 + flatParameterCount(sets[b])) * rowBytes;
             ++b;
-        } while (b < S && bytes + (2 + parameterCount(sets[b])) * rowBytes <= sliceBytes);
+        } while (b < S && bytes + (1 + flatParameterCount(sets[b])) * rowBytes <= sliceBytes);
 
         // Rows first[s] … first[s + 1] − 1 are those of set a + s, one per parameter.
         std::vector<int> first(std::size_t(b - a) + 1, 0);
         for (int s = a; s < b; ++s)
-            first[std::size_t(s - a) + 1] = first[std::size_t(s - a)] + parameterCount(sets[s]);
-        std::vector<QVector<double>> nominal(std::size_t(b - a));
+            first[std::size_t(s - a) + 1] = first[std::size_t(s - a)] + flatParameterCount(sets[s]);
         std::vector<odeStepLog> logs(std::size_t(b - a));
         // Written by a set's nominal task alone, read once that phase has ended.
         std::vector<char> begun(std::size_t(b - a), 0);
@@ -93,7 +91,6 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             for (QVector<double> &row : sensitivities[s])
                 row.resize(columns);
             sigma[s].resize(columns);
-            nominal[std::size_t(s - a)].resize(columns);
         }
 
         try {
@@ -103,8 +100,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
                 const odeStopScope stoppable(&stop);
                 ::model working = m;
                 simulate([&] {
-                    fimResult::predictNominal(working, sets[a + s], D, nominal[std::size_t(s)].data(),
-                                              sigma[a + s].data(), logs[std::size_t(s)]);
+                    fimResult::predictNominal(working, sets[a + s], D, sigma[a + s].data(), logs[std::size_t(s)]);
                 });
                 begun[std::size_t(s)] = 1;
             });
@@ -117,9 +113,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
                 parameters set = sets[a + s];
                 double *row = sensitivities[a + s][t - first[std::size_t(s)]].data();
                 simulate([&] {
-                    const double step = fimResult::predictSteppedBack(working, set, t - first[std::size_t(s)], D,
-                                                                      logs[std::size_t(s)], row);
-                    fimResult::toSensitivities(nominal[std::size_t(s)].constData(), step, columns, row);
+                    fimResult::sensitivityRow(working, set, t - first[std::size_t(s)], D, logs[std::size_t(s)], row);
                 });
             });
         } catch (const odeStopped &) {

@@ -94,7 +94,7 @@ searchMemory::searchMemory(const designOptimizer &optimizer, const QVector<param
     shape.sets = sets.size();
     shape.threads = optimizer.parallel ? std::max(1, QThread::idealThreadCount()) : 1;
     if (!sets.isEmpty())
-        shape.parameters = std::max(parameterCount(sets.first()), 0);
+        shape.parameters = std::max(flatParameterCount(sets.first()), 0);
     shape.loggedSteps = loggedSteps;
     shape.observations = std::max(c.optimizeTimes ? c.numObs : c.design.observationTimes.size(), 0);
     shape.reinforcedPerIteration = shape.observations;

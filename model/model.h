@@ -39,6 +39,16 @@ public:
     std::array<const parameterGroup *, 4> groups() const { return {&administration, &pk, &effectCompartment, &pd}; }
 };
 
+// The number of parameters of a set in the flat order, the sum of its groups' counts: the rows of its FIM and of the
+// parameter tables.
+inline int flatParameterCount(const parameters &set)
+{
+    int count = 0;
+    for (const parameterGroup *group : set.groups())
+        count += group->count;
+    return count;
+}
+
 // Values of model::route (the step-1 route combo).
 enum administrationRoute { routeNone = 0, routeBolus = 1, routeExtravascular = 2, routeInfusion = 3 };
 

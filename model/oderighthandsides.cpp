@@ -84,8 +84,12 @@ double pdRate(context &c, double t, double C, double e)
     return c.m.pdFunction(t, C, E, c.p.pd.values).at(0) / c.effectUnit;
 }
 
-// Difference step 2^-27 (about the square root of the machine epsilon); 1/(2h) = 2^26 scales without rounding.
-constexpr double differenceStep = 7.450580596923828e-09;
+// Difference step 2^-17 (about the cube root of the machine epsilon); 1/(2h) = 2^16 scales without rounding. A
+// rosenbrock4 step depends on its Jacobian at second order in its length, so the Jacobian's rounding error (ε/h,
+// 1.7e-8 at the square root's 2^-27) came out as noise in the predictions, which the Fisher information's
+// differences of predictions at nearby parameter values magnified to RSEs 16 % off; at 2^-17 the rounding is 3e-11,
+// and the truncation error that remains changes smoothly with the parameters.
+constexpr double differenceStep = 7.62939453125e-06;
 
 // d(dE/dt)/dE, the same in any unit of the effect. Without an analytic derivative: a central difference in the
 // integrated effect, whose unit is the effect's own size, so that the step is as fine for an effect in mol/L as in
@@ -94,7 +98,7 @@ double pdRateSlope(context &c, double t, double C, double e)
 {
     if (!c.m.userFormula && c.m.pdDerivative)
         return c.m.pdDerivative(t, C, e * c.effectUnit, c.p.pd.values).at(0);
-    return (pdRate(c, t, C, e + differenceStep) - pdRate(c, t, C, e - differenceStep)) * 67108864.0;
+    return (pdRate(c, t, C, e + differenceStep) - pdRate(c, t, C, e - differenceStep)) * 65536.0;
 }
 
 // The larger neighbour of v at the difference step scaled to |v|, taken as represented. Forward, because formulas in

@@ -31,8 +31,8 @@ private:
 
 // For its lifetime, the calling thread's integrations take the steps of *log, interval after interval, in place of
 // steps of their own choice; one that finds no interval or no step left throws odeReplayMismatch. The Fisher
-// information differences predictions at parameter values 2⁻¹³ apart: each with steps of its own, their difference
-// would hold the two integrations' different errors, magnified some 8,000 times; on the same steps it is the
+// information differences predictions at parameter values 2⁻¹⁶ apart: each with steps of its own, their difference
+// would hold the two integrations' different errors, magnified some 65,000 times; on the same steps it is the
 // derivative of one smooth map, as accurate as the predictions are.
 class odeStepReplay
 {

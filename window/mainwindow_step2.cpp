@@ -134,7 +134,7 @@ void showResidualSd(MainWindow &window, QPlainTextEdit *field, double model::*sd
 void MainWindow::resizeParameterTables()
 {
     const parameters &set = designs[currentDesign].parameterSets[0];
-    const int n = parameterCount(set);
+    const int n = flatParameterCount(set);
     qCDebug(guiLog) << n;
 
     QTableWidget *guesses = ui->_2_0_tw_paraGuess;

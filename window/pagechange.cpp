@@ -301,7 +301,7 @@ void MainWindow::enterStepFive()
 
     QMessageBox question(this);
     const bool tooFewObservations = ui->_4_1_cb_focusCriterion->currentIndex() == focusDs
-            && parameterCount(record.parameterSets[0]) > 2 * observationCount(record.constraints);
+            && flatParameterCount(record.parameterSets[0]) > 2 * observationCount(record.constraints);
     if (tooFewObservations) {
         // The box points to the step-4 choice that lets the run go ahead.
         QWidget *criterion = ui->_4_1_cb_focusCriterion;

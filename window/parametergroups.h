@@ -2,7 +2,6 @@
 // laid out as the flat rows of the parameter tables.
 #pragma once
 
-#include "design/fimresult.h"
 #include "model/model.h"
 
 #include <QStringList>
@@ -37,5 +36,5 @@ struct parameterRow
     int group;
     int position;
 };
-// Nothing when the row lies at or beyond parameterCount (the engine's, the rows of the FIM and of these tables).
+// Nothing when the row lies at or beyond flatParameterCount (the rows of the FIM and of these tables).
 std::optional<parameterRow> parameterRowOf(const parameters &set, int row);

@@ -109,7 +109,7 @@ runWork progressTotal(const opt_constrains &c, const QVector<parameters> &sets, 
     work.stepsPerSearch = c.optimizeTimes ? std::max(maxIterations, 1) : 1;
     work.rowsPerSearch = 0;
     for (const parameters &set : sets)
-        work.rowsPerSearch += 1 + parameterCount(set);
+        work.rowsPerSearch += 1 + flatParameterCount(set);
     work.rowsPerSearch = std::max(work.rowsPerSearch, 1);
     return work;
 }

@@ -53,11 +53,26 @@ struct referenceSchedule
     double absoluteTolerance = 1e-13;
 };
 
+// What a reference model holds when every state starts at 0 before the first dose.
+struct startingEmpty
+{
+    int states = 0;
+    int dosedState = 0;
+    std::vector<double> theta;
+
+    template <class T>
+    void initial(const T *, T *x) const
+    {
+        for (int i = 0; i < states; ++i)
+            x[i] = T{};
+    }
+};
+
 // Model requirements: `states`, `dosedState`, the parameter values `theta` in the program's order, and templates on
 // the number type T: rhs(theta, x, dxdt), initial(theta, x) (the state before the first dose) and
-// observe(theta, x, C, E).
+// observe(theta, x, C, E). The exact FIM, p × p in the program's order.
 template <class Model>
-QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule &s)
+std::vector<std::vector<double>> exactFim(const Model &model, const referenceSchedule &s)
 {
     namespace odeint = boost::numeric::odeint;
     using state = std::vector<double>;
@@ -134,9 +149,8 @@ QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule 
     }
     Q_ASSERT(next == m);
 
-    // The FIM and its inverse by Gauss-Jordan elimination with partial pivoting.
     const std::size_t P = model.theta.size();
-    std::vector<std::vector<double>> fim(P, std::vector<double>(2 * P, 0.0));
+    std::vector<std::vector<double>> fim(P, std::vector<double>(P, 0.0));
     for (int k = 0; k < 2 * m; ++k) {
         const double size = std::abs(y[std::size_t(k)]);
         const double sd = k < m ? s.pkAdd + s.pkProp * size : s.pdAdd + s.pdProp * size;
@@ -144,8 +158,19 @@ QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule 
             for (std::size_t b = 0; b < P; ++b)
                 fim[a][b] += gradient[std::size_t(k)][a] * gradient[std::size_t(k)][b] / (sd * sd);
     }
-    for (std::size_t a = 0; a < P; ++a)
+    return fim;
+}
+
+// The relative standard errors of the exact FIM, inverted by Gauss-Jordan elimination with partial pivoting.
+template <class Model>
+QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule &s)
+{
+    std::vector<std::vector<double>> fim = exactFim(model, s);
+    const std::size_t P = fim.size();
+    for (std::size_t a = 0; a < P; ++a) {
+        fim[a].resize(2 * P, 0.0);
         fim[a][P + a] = 1.0;
+    }
     for (std::size_t col = 0; col < P; ++col) {
         std::size_t pivot = col;
         for (std::size_t r = col + 1; r < P; ++r)
@@ -163,8 +188,8 @@ QVector<double> exactRelativeErrors(const Model &model, const referenceSchedule 
         }
     }
     const auto inverse = [&](std::size_t a, std::size_t b) { return fim[a][P + b]; };
-    QVector<double> relativeErrors(p);
-    for (int j = 0; j < p; ++j)
-        relativeErrors[j] = std::sqrt(inverse(std::size_t(j), std::size_t(j))) / std::abs(model.theta[std::size_t(j)]);
+    QVector<double> relativeErrors(static_cast<int>(P));
+    for (std::size_t j = 0; j < P; ++j)
+        relativeErrors[int(j)] = std::sqrt(inverse(j, j)) / std::abs(model.theta[j]);
     return relativeErrors;
 }

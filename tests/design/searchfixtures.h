@@ -58,10 +58,10 @@ inline QVector<QVector<double>> bolusFim(double V, double CL, double amount, con
     return bolusFim(V, CL, {0.0}, {amount}, times, sigma);
 }
 
-// How far a computed log10 det FIM of the bolus model lies from the exact one. The backward difference with the
-// relative step 2⁻¹³·θ biases a sensitivity by half the step times C''/C', for CL about 2⁻¹⁴·(CL/V)·t of itself:
-// some 2e-4 in log10 det for the designs of these tests.
-constexpr double log10DetTolerance = 5e-4;
+// How far a computed log10 det FIM of the bolus model lies from the exact one. The central difference with the
+// relative step 2⁻¹⁷·θ biases a sensitivity by a sixth of the step squared times C‴/C′, some 1e-10 of itself; with
+// the rounding of the predictions, the designs of these tests stay within 1e-5 in log10 det.
+constexpr double log10DetTolerance = 1e-5;
 
 inline double log10Det2(const QVector<QVector<double>> &M)
 {

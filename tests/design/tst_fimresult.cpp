@@ -148,9 +148,114 @@ unitStudyCase unitStudyOf(unitStudy which, double amountScale, double effectScal
     return c;
 }
 
+// The exact-sensitivity reference of the designs that may inform a parameter barely or not at all: an oral dose into
+// one compartment (ka, V, CL), alone or with an effect KIN − KOUT·E from 0 that does not read C (KIN, KOUT), or a
+// bolus into two compartments (V1, V2, CL, Q1). States: depot or central, central or peripheral, effect.
+struct barelyInformed : startingEmpty
+{
+    bool twoCompartments = false;
+
+    template <class T>
+    void rhs(const T *p, const T *x, T *dxdt) const
+    {
+        if (twoCompartments) {
+            dxdt[0] = -(p[2] + p[3]) / p[0] * x[0] + p[3] / p[1] * x[1];
+            dxdt[1] = p[3] / p[0] * x[0] - p[3] / p[1] * x[1];
+            dxdt[2] = x[2] * 0.0;
+            return;
+        }
+        dxdt[0] = -p[0] * x[0];
+        dxdt[1] = p[0] * x[0] - p[2] / p[1] * x[1];
+        dxdt[2] = theta.size() > 3 ? p[3] - p[4] * x[2] : x[2] * 0.0;
+    }
+    template <class T>
+    void observe(const T *p, const T *x, T &C, T &E) const
+    {
+        C = twoCompartments ? x[0] / p[0] : x[1] / p[1];
+        E = x[2];
+    }
+};
+
+// The studies of the designs above: the program's model and parameters, and the reference with its schedule.
+enum class informedStudy { oralPk, oralPkBesideRate, twoCompartmentsLate, ratioInEffect, ratioInTurnover };
+
+struct informedStudyCase
+{
+    ::model m;
+    parameters theta;
+    referenceSchedule reference;
+    barelyInformed exact;
+};
+
+// A user PD formula, the rate of an ODE from E 0 when `ode`; its parameters in the order the formula names them.
+void setUserEffect(::model &m, const QString &formula, bool ode)
+{
+    setPd(m, nullptr, nullptr, ode);
+    m.userFormula = true;
+    m.pdKind = ode ? QStringLiteral("PD model given by an ODE with an Initial Condition")
+                   : QStringLiteral("UserDefined_function");
+    m.pdFormula = formulaParser(formula);
+    m.pdFormula.parse();
+    if (ode) {
+        m.pdInitialFormula = formulaParser(QStringLiteral("0"));
+        m.pdInitialFormula.parse();
+    }
+}
+
+// 100 mg at 0 h. Oral PK: V 10 L, CL 2 L/h, samples 2 to 24 h, SD 0.05 + 0.1·C; beside it (integrated) KIN 5, KOUT
+// 0.5 /h, effect SD 1 + 0.05·E. Two compartments: V1 10, V2 20 L, CL 2, Q1 5 L/h, sampled from 12 h on. The ratios:
+// E0 + EMAX·C/(A/B + C), or the rate KIN·(1 + EMAX·C/(A/B + C)) − KOUT·E, on oral PK with ka 1 /h sampled from
+// 0.5 h, with E0 10, KIN 5, EMAX 100, A 4, B 2, KOUT 0.5 /h.
+informedStudyCase informedStudyOf(informedStudy which, double ka)
+{
+    informedStudyCase c;
+    referenceSchedule &s = c.reference;
+    s.doseTimes = {0.0};
+    s.doseAmounts = {100.0};
+    s.observationTimes = {2, 4, 6, 8, 12, 24};
+    s.pkAdd = 0.05;
+    s.pkProp = 0.1;
+    s.pdAdd = 1;
+    s.pdProp = 0.05;
+    s.absoluteTolerance = 1e-12;
+    c.exact.states = 3;
+    c.m = oralOneCompartmentModel();
+    c.theta = parameterSet(ka, {10, 2}, 0.0);
+    switch (which) {
+    case informedStudy::oralPk:
+        break;
+    case informedStudy::oralPkBesideRate:
+        setUserEffect(c.m, QStringLiteral("KIN-KOUT*E"), true);
+        c.theta.pd = group({5, 0.5});
+        break;
+    case informedStudy::twoCompartmentsLate:
+        c.m = pkPdModel(routeBolus, pkTwoCompartment, false, pdNone);
+        c.theta = parameterSet(0.0, {10, 20, 2, 5}, 0.0);
+        s.observationTimes = {12, 16, 24, 36, 48};
+        s.absoluteTolerance = 1e-14;
+        c.exact.twoCompartments = true;
+        break;
+    case informedStudy::ratioInEffect:
+        setUserEffect(c.m, QStringLiteral("E0+EMAX*C/(A/B+C)"), false);
+        c.theta.pd = group({10, 100, 4, 2});
+        s.observationTimes = {0.5, 1, 2, 4, 8, 12, 24};
+        break;
+    case informedStudy::ratioInTurnover:
+        setUserEffect(c.m, QStringLiteral("KIN*(1+EMAX*C/(A/B+C))-KOUT*E"), true);
+        c.theta.pd = group({5, 100, 4, 2, 0.5});
+        s.observationTimes = {0.5, 1, 2, 4, 8, 12, 24};
+        break;
+    }
+    setResidualError(c.m, s.pkProp, s.pkAdd, s.pdProp, s.pdAdd);
+    for (const parameterGroup *group : c.theta.groups())
+        c.exact.theta.insert(c.exact.theta.end(), group->values.cbegin(), group->values.cbegin() + group->count);
+    return c;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(unitStudy)
+Q_DECLARE_METATYPE(informedStudy)
 
 class tst_fimresult : public QObject
 {
@@ -174,6 +279,8 @@ private slots:
     void inverseVerdictDoesNotDependOnUnits();
     void mirrorImageHasTheSameErrors_data();
     void mirrorImageHasTheSameErrors();
+    void designTheDataCannotInformIsFlagged_data();
+    void designTheDataCannotInformIsFlagged();
 };
 
 void tst_fimresult::evaluate_data()
@@ -337,8 +444,8 @@ void tst_fimresult::samples()
 
 // One-compartment model with first-order absorption after a single oral dose D, with a linear effect E = SLOPE · C
 // or without PD: C(t) = D ka / (V (ka − ke)) (e^(−ke t) − e^(−ka t)), ke = CL / V. The sensitivities below are its
-// exact derivatives; the FIM takes backward differences of step 2⁻¹³·θ, which bias each FIM entry by some 1e-4 of
-// the scale of its row and column.
+// exact derivatives; the FIM takes central differences of step 2⁻¹⁷·θ, which err by some 1e-9 of the scale of its
+// row and column. Backward differences of step 2⁻¹³·θ erred by 1e-4.
 void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities_data()
 {
     QTest::addColumn<double>("ka");
@@ -421,14 +528,14 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
     for (int i = 0; i < p; ++i) {
         for (int j = 0; j < p; ++j) {
             const double scale = std::sqrt(fim[i][i] * fim[j][j]);
-            QVERIFY2(std::fabs(r.fim[i][j] - fim[i][j]) <= 3e-4 * scale,
+            QVERIFY2(std::fabs(r.fim[i][j] - fim[i][j]) <= 1e-8 * scale,
                      qPrintable(QString("FIM(%1, %2): %3 against %4").arg(i).arg(j).arg(r.fim[i][j]).arg(fim[i][j])));
         }
     }
-    QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-3, qPrintable(QString::number(r.logDetFim)));
+    QVERIFY2(std::fabs(r.logDetFim - std::log10(det)) < 1e-8, qPrintable(QString::number(r.logDetFim)));
     for (int i = 0; i < p; ++i) {
         const double expected = std::sqrt(covariance[i][i]) / std::fabs(values[i]);
-        QVERIFY2(sameValue(r.relativeErrors[i], expected, relative(1e-3)),
+        QVERIFY2(sameValue(r.relativeErrors[i], expected, relative(1e-8)),
                  qPrintable(QString("RSE %1: %2 against %3").arg(i).arg(r.relativeErrors[i]).arg(expected)));
     }
     QVERIFY(!r.illConditioned && r.hasStandardErrors);
@@ -564,6 +671,53 @@ void tst_fimresult::mirrorImageHasTheSameErrors()
     QVERIFY2(std::all_of(up.relativeErrors.cbegin(), up.relativeErrors.cend(), [](double e) { return e > 0; }),
              qPrintable(debugText(up.relativeErrors)));
     const QString mismatch = relativeMismatch(down.relativeErrors, up.relativeErrors, 1e-6);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A FIM singular in exact arithmetic must fail the inverse's check, and one that merely is near-singular must give its
+// exact errors. Backward differences of step 2⁻¹³ erred by 1e-4, enough to break an exact collinearity: ka 20 passed
+// with CVs of 4.8 million % and 48,450 %, the ratio A/B with 919,300 %, and ka 5 came out 1.3 % off.
+void tst_fimresult::designTheDataCannotInformIsFlagged_data()
+{
+    QTest::addColumn<informedStudy>("which");
+    QTest::addColumn<double>("ka");
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<bool>("flagged");
+
+    // Absorption is over before the first sample: ka and V enter only through the height of the curve.
+    QTest::newRow("ka 20, absorbed before the first sample") << informedStudy::oralPk << 20.0 << 0 << true;
+    // Scaled condition numbers 2.3e5 and 516; the RSEs of ka 5 are 233.2, 9.609 and 9.670.
+    QTest::newRow("ka 5, barely informed") << informedStudy::oralPk << 5.0 << 0 << false;
+    QTest::newRow("ka 3") << informedStudy::oralPk << 3.0 << 0 << false;
+    // Exact scaled condition number 8.9e11, whose inverse double precision still holds to some 2e-4: V1's RSE is
+    // 1.4e5, not a verdict.
+    QTest::newRow("two compartments sampled from 12 h") << informedStudy::twoCompartmentsLate << 0.0 << 0 << false;
+    QTest::newRow("A and B only as A/B") << informedStudy::ratioInEffect << 1.0 << 0 << true;
+    for (int solver : {0, 1}) {
+        const char *name = solver == 0 ? "dopri5" : "rosenbrock4";
+        QTest::addRow("%s, ka 20 integrated beside an effect", name)
+                << informedStudy::oralPkBesideRate << 20.0 << solver << true;
+        QTest::addRow("%s, ka 5 integrated beside an effect", name)
+                << informedStudy::oralPkBesideRate << 5.0 << solver << false;
+        QTest::addRow("%s, A and B only as A/B in a turnover", name)
+                << informedStudy::ratioInTurnover << 1.0 << solver << true;
+    }
+}
+
+void tst_fimresult::designTheDataCannotInformIsFlagged()
+{
+    QFETCH(informedStudy, which);
+    QFETCH(double, ka);
+    QFETCH(int, solver);
+    QFETCH(bool, flagged);
+    informedStudyCase c = informedStudyOf(which, ka);
+    c.m.odeSolver = solver;
+    const referenceSchedule &s = c.reference;
+    const fimResult r = standardErrorsOf(c.m, c.theta, singleDose(s.doseAmounts[0], s.observationTimes));
+    QVERIFY2(r.illConditioned == flagged, qPrintable(debugText(r.relativeErrors)));
+    if (flagged)
+        return;
+    const QString mismatch = relativeMismatch(r.relativeErrors, exactRelativeErrors(c.exact, s), 0.01);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 

@@ -274,9 +274,9 @@ fimWork explicitFimWork(const unitStudyCase &c)
     model m = c.m;
     m.odeSolver = 0;
     const int n = c.d.observationTimes.size();
-    QVector<double> y(2 * n), sigma(2 * n);
+    QVector<double> sigma(2 * n);
     odeStepLog log;
-    fimResult::predictNominal(m, c.p, c.d, y.data(), sigma.data(), log);
+    fimResult::predictNominal(m, c.p, c.d, sigma.data(), log);
     return {relativeErrorsOn(c, 0), log.stepEnds.size()};
 }
 

@@ -67,9 +67,9 @@ void tst_searchmemory::stepLogsCounted()
     const double steps = recordedSteps(m, p, c, o.stopRequested);
     if (logged) {
         const int n = c.timeGrid.size();
-        QVector<double> y(2 * n), sigma(2 * n);
+        QVector<double> sigma(2 * n);
         odeStepLog log;
-        fimResult::predictNominal(m, p, counted, y.data(), sigma.data(), log);
+        fimResult::predictNominal(m, p, counted, sigma.data(), log);
         QVERIFY(!log.stepEnds.empty());
         QCOMPARE(steps, double(log.stepEnds.size()));
     } else {

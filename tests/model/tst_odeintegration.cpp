@@ -962,7 +962,7 @@ void tst_odeintegration::replayThatDoesNotFitItsLogFails()
     }
     const parameters given = p;
     QVector<double> h(8);
-    QVERIFY_EXCEPTION_THROWN(fimResult::predictSteppedBack(m, p, 1, twoDoses, steps, h.data()), odeReplayMismatch);
+    QVERIFY_EXCEPTION_THROWN(fimResult::sensitivityRow(m, p, 1, twoDoses, steps, h.data()), odeReplayMismatch);
     QCOMPARE(p.pk.values, given.pk.values);
 }
 

@@ -157,7 +157,7 @@ void tst_parametergroups::rowsFollowTheCounts()
     set.pk.values << 3.0;
     set.effectCompartment.names = QStringList{"KE0"};
     rebuildGroup(set.pd, {"EC50", "EMAX"}, {0.766, 1.532});
-    QCOMPARE(parameterCount(set), 5);
+    QCOMPARE(flatParameterCount(set), 5);
 
     const std::optional<parameterRow> at = parameterRowOf(set, row);
     QCOMPARE(at.has_value(), group.has_value());
