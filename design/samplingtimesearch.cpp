@@ -93,6 +93,7 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
             sigma[s].resize(columns);
         }
 
+        const int rowsBefore = rowsDone.load(std::memory_order_relaxed);
         try {
             forEachIndex(b - a, inPool, [&](int s) {
                 if (halted())
@@ -119,8 +120,9 @@ bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const 
         } catch (const odeStopped &) {
             return false;
         }
-        // A stop heard between two rows leaves the rest of the slice undone.
-        if (stop.load(std::memory_order_relaxed))
+        // A stop heard between two rows leaves the rest of the slice undone; one heard after its last row leaves it
+        // whole.
+        if (rowsDone.load(std::memory_order_relaxed) - rowsBefore < (b - a) + first.back())
             return false;
         a = b;
     }

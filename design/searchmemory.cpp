@@ -35,7 +35,8 @@ public:
         const double reinforced = weightedWalk ? std::min(G, reinforcedPerIteration * iterations) : 0.0;
         const double walk = optimizeTimes ? G * handleBytes + 2 * reinforced * G * doubleBytes : 0.0;
         const double candidatesBytes = 2 * samples * observations * intBytes;
-        // Every set's log is held once the nominal simulations are done, before any set's rows end.
+        // Every set's log, although the tables are built in slices that hold only their own sets' logs at once: an
+        // upper bound that stays true whatever the slices.
         const double stepLogs = sets * (sizeof(odeStepLog) + loggedSteps * doubleBytes);
         return gridTables + stepLogs + walk + candidatesBytes;
     }

@@ -97,8 +97,8 @@ void setDirectEffect(const model &m, double t, const parameters &p, double *row)
 }
 
 // The state before any dose, at time `time` (h): empty compartments (for PK model 7 the clock reading `time`)
-// and the PD baseline.
-void setRestingState(model &m, double time, const parameters &p)
+// and the PD baseline, which an ODE effect takes from `baseline` (taken once, since E(t=0) does not depend on time).
+void setRestingState(model &m, double time, const parameters &p, double baseline)
 {
     std::fill(m.state.begin(), m.state.begin() + m.pkStates, 0.0);
     if (m.pkModel == pkConcentrationIsTime)
@@ -106,7 +106,7 @@ void setRestingState(model &m, double time, const parameters &p)
     if (m.pdStates == 0)
         return;
     if (m.pdOde)
-        m.state[m.pkStates] = m.pdInitialValue(p);
+        m.state[m.pkStates] = baseline;
     else
         setDirectEffect(m, 0.0, p, m.state.data());
 }
@@ -182,13 +182,14 @@ void model::simulate(const experimentDesign &design, const parameters &p)
     if (observations.constLast() >= eventTimes.constLast())
         eventTimes.append(observations.constLast() + 1.0);
 
+    const double baseline = pdOde && pdStates > 0 ? pdInitialValue(p) : 0.0;
     int next = 0;
     for (; next < n && observations[next] < eventTimes.constFirst(); ++next) {
-        setRestingState(*this, observations[next], p);
+        setRestingState(*this, observations[next], p, baseline);
         std::copy(state.cbegin(), state.cend(), trajectory.begin() + next * width);
         times[next] = observations[next];
     }
-    setRestingState(*this, eventTimes.constFirst(), p);
+    setRestingState(*this, eventTimes.constFirst(), p, baseline);
 
     // Every interval is simulated, with or without observations, so that the state reflects every dose.
     std::vector<double> relativeTimes;

@@ -136,9 +136,6 @@ void tst_modelrecords::absentGroupsUseDefaultRates()
     QCOMPARE(effectCompartmentRate(p), 0.4);
 }
 
-QTEST_APPLESS_MAIN(tst_modelrecords)
-#include "tst_modelrecords.moc"
-
 void tst_modelrecords::userFormulasNameEachParameterOnce_data()
 {
     QTest::addColumn<bool>("ode");
@@ -174,3 +171,6 @@ void tst_modelrecords::userFormulasNameEachParameterOnce()
     m.pdInitialFormula.parse();
     QCOMPARE(m.formulaParameterNames(), names);
 }
+
+QTEST_APPLESS_MAIN(tst_modelrecords)
+#include "tst_modelrecords.moc"

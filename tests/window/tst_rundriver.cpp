@@ -214,7 +214,7 @@ void tst_rundriver::progressShown_data()
     QTest::addColumn<int>("stepsPerSearch");
     QTest::addColumn<int>("rowsPerSearch");
     QTest::addColumn<int>("steps");
-    QTest::addColumn<int>("simulations");
+    QTest::addColumn<int>("rows");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<bool>("counting");
     QTest::addColumn<int>("value");
@@ -242,7 +242,7 @@ void tst_rundriver::progressShown()
     QFETCH(int, stepsPerSearch);
     QFETCH(int, rowsPerSearch);
     QFETCH(int, steps);
-    QFETCH(int, simulations);
+    QFETCH(int, rows);
     QFETCH(qint64, elapsedMs);
     QFETCH(bool, counting);
     QFETCH(int, value);
@@ -252,7 +252,7 @@ void tst_rundriver::progressShown()
     work.searches = searches;
     work.stepsPerSearch = stepsPerSearch;
     work.rowsPerSearch = rowsPerSearch;
-    const progressDisplay shown = progressAt(work, steps, simulations, elapsedMs);
+    const progressDisplay shown = progressAt(work, steps, rows, elapsedMs);
     QCOMPARE(shown.counting, counting);
     if (counting)
         QCOMPARE(shown.value, value);
@@ -266,7 +266,7 @@ void tst_rundriver::progressShownWhileRunning_data()
     QTest::newRow("evaluation only") << false;
 }
 
-// The worker ends the three simulations of its grid tables and then counts its iterations, or, evaluating only,
+// The worker ends the three rows of its grid tables and then counts its iterations, or, evaluating only,
 // counts nothing, each after the dialog was looked at twice: the bar moves while the tables are built, and no label
 // is without a number.
 void tst_rundriver::progressShownWhileRunning()
