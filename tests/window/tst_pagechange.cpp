@@ -1160,8 +1160,10 @@ void tst_pagechange::cancelEndsALongOptimisation()
     QTimer user;
     user.setInterval(5);
     connect(&user, &QTimer::timeout, [&] {
+        // The grid tables fill the first half of the bar: the click waits for the iterations, so that a design has
+        // been scored when the stop comes.
         auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog->value() < 1)
+        if (!dialog || dialog->value() <= dialog->maximum() / 2 + 1)
             return;
         if (QPushButton *cancel = dialog->findChild<QPushButton *>())
             cancel->click();
