@@ -1,6 +1,8 @@
 // The calling thread's ODE context, what sets it and the scope of its stop request.
 #include "model/odecontext.h"
 
+#include "model/detail/odecontext.h"
+
 namespace {
 
 ode::pkRates ratesOf(const parameters &p, int pkModel)

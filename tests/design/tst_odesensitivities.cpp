@@ -457,11 +457,11 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim()
 }
 
 // The states a model does not use (the empty depot of a bolus or an infusion, an effect compartment that nothing
-// reads) and a depot that has emptied bound no step: in minutes or seconds their stand-in rate of 0.1 per time unit,
-// or absorption at 1000 /h, would be the fastest of the model, and dopri5's steps of one nominal simulation grew from
-// 118 in hours to 24,293 in seconds (three boluses), from 250 to 622,156 (six months) and from 480 to 193,932
-// (infusions); the 3000 h study was refused. Each unit's recorded steps lie within three times those in hours, on
-// both solvers, and the FIM is given.
+// reads) and a depot that has emptied bound no step. In minutes or seconds their stand-in rate of 0.1 per time unit
+// would be the fastest of the model: dopri5's recorded steps of one nominal simulation would grow from some 120 in
+// hours to 24,000 in seconds (three boluses), from 250 to 620,000 (six months), from 480 to 190,000 (infusions); and
+// the depot of absorption at 1000 /h would hold the 3000 h study past the step limit. Each unit's recorded steps lie
+// within three times those in hours, on both solvers, and the FIM is given.
 void tst_odesensitivities::unitOfTimeDoesNotChangeTheWork_data()
 {
     QTest::addColumn<unitStudy>("which");

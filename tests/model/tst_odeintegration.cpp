@@ -70,8 +70,11 @@ QVector<double> concentrationPlusEffect(double, double C, double E, QVector<doub
     return {C + 1000.0 * E};
 }
 
+int markerCalls = 0;
+
 QVector<double> markerDerivative(double, double, double, QVector<double>)
 {
+    ++markerCalls;
     return {123.0};
 }
 
@@ -160,22 +163,22 @@ enum class hardModel { pole, stiffReceptor, stiffReceptorIntegratedPk, fastDecay
 
 // A study whose amounts (doses, EC50, Vm, Km, the additive SD of the concentration) are `scale` times those typed in
 // mg, with KON converted to match, and its relative standard errors.
-enum class unitStudy { threeCompartmentEmax, michaelisMentenEmax, receptorOccupancy };
+enum class amountUnitStudy { threeCompartmentEmax, michaelisMentenEmax, receptorOccupancy };
 
-QVector<double> relativeErrorsOf(unitStudy study, int solver, double scale)
+QVector<double> relativeErrorsOf(amountUnitStudy study, int solver, double scale)
 {
     model m;
     parameters p;
     switch (study) {
-    case unitStudy::threeCompartmentEmax: // ka; V1, V2, V3, CL, Q1, Q2; EC50, EMAX
+    case amountUnitStudy::threeCompartmentEmax: // ka; V1, V2, V3, CL, Q1, Q2; EC50, EMAX
         m = pkPdModel(routeExtravascular, pkThreeCompartment, false, pdEmax);
         p = parameterSet(1.0, {10, 20, 30, 2, 5, 2}, 0.0, {2 * scale, 80});
         break;
-    case unitStudy::michaelisMentenEmax: // ka; V, Vm, Km; EC50, EMAX
+    case amountUnitStudy::michaelisMentenEmax: // ka; V, Vm, Km; EC50, EMAX
         m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, pdEmax);
         p = parameterSet(1.0, {10, 20 * scale, 50 * scale}, 0.0, {2 * scale, 80});
         break;
-    case unitStudy::receptorOccupancy: // ka; V1, V2, Vm, Km, Q1; KON, KOFF
+    case amountUnitStudy::receptorOccupancy: // ka; V1, V2, Vm, Km, Q1; KON, KOFF
         m = pkModelOf(pkTwoCompartmentMm);
         m.route = routeExtravascular;
         makeReceptorOccupancy(m);
@@ -195,7 +198,7 @@ QVector<double> relativeErrorsOf(unitStudy study, int solver, double scale)
 Q_DECLARE_METATYPE(receptorPd)
 Q_DECLARE_METATYPE(ending)
 Q_DECLARE_METATYPE(hardModel)
-Q_DECLARE_METATYPE(unitStudy)
+Q_DECLARE_METATYPE(amountUnitStudy)
 
 class tst_odeintegration : public QObject
 {
@@ -226,8 +229,8 @@ private slots:
     void explicitSolverEndsWhatFitsItsBound();
     void stiffSolverFollowsTheStiffModel_data();
     void stiffSolverFollowsTheStiffModel();
-    void longIntervalOfFastAbsorptionWithinTheLimit();
-    void emptiedDepotBoundsNoRecordedStep();
+    void fastAbsorptionOverALongInterval_data();
+    void fastAbsorptionOverALongInterval();
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
@@ -428,8 +431,8 @@ void tst_odeintegration::receptorOccupancy()
 // rosenbrock4 keeps its order only with the exact Jacobian: with the PK columns, the PD row's coupling to the
 // concentration, the built-in derivative of the rate or a central difference of it (no derivative, user ODE), it
 // follows receptor occupancy on PK models 2 to 6 in some 300 steps at the tolerances of a recording, as close as
-// runge_kutta_dopri5 within 1e-5. A wrong derivative (a marker value) shows that the built-in one is used: the steps
-// shrink until the budget gives up.
+// runge_kutta_dopri5 within 1e-5. A wrong derivative (a marker value) shows that the built-in one is used: at the
+// tolerances of a plot, its Jacobians (one per attempted step) run into the tens of thousands.
 void tst_odeintegration::stiffSolverStepsOnExactJacobians_data()
 {
     QTest::addColumn<int>("pkModel");
@@ -466,13 +469,17 @@ void tst_odeintegration::stiffSolverStepsOnExactJacobians()
     m.simulate(design, p);
     const QVector<double> explicitEffect = m.obsEffect;
     m.odeSolver = 1;
-    odeStepLog steps;
-    const odeStepRecording recording(steps);
     if (source == receptorPd::markedDerivative) {
-        QVERIFY_EXCEPTION_THROWN(m.simulate(design, p), odeStepLimit);
+        markerCalls = 0;
+        m.simulate(design, p);
+        QVERIFY2(markerCalls > 10000, qPrintable(QString::number(markerCalls)));
         return;
     }
-    m.simulate(design, p);
+    odeStepLog steps;
+    {
+        const odeStepRecording recording(steps);
+        m.simulate(design, p);
+    }
     const std::size_t taken = steps.stepEnds.size();
     QVERIFY2(taken < 500, qPrintable(QString::number(taken)));
     for (int i = 0; i < explicitEffect.size(); ++i)
@@ -787,50 +794,51 @@ void tst_odeintegration::stiffSolverFollowsTheStiffModel()
     }
 }
 
-// Absorption at 100 /h holds runge_kutta_dopri5 to steps of 0.03 h for as long as the interval lasts, 1e5 of them
-// over 3000 h: no non-stiff model needs more, and this one gets its values, those of the closed form.
-void tst_odeintegration::longIntervalOfFastAbsorptionWithinTheLimit()
+// The depot of a fast absorption bounds runge_kutta_dopri5's steps only while it holds drug. Recorded, absorption at
+// 1000 /h would hold them to 2.5e-3 h, 800,000 steps over 2000 h; unrecorded, at 100 /h, to 0.03 h, 1e5 steps over
+// 3000 h. The depot is empty within the first hours, and the rest of the interval takes the steps of the
+// compartments. The amounts are the closed form's, within the tolerances (1e-9 of the dose plus some 1e-6 of
+// themselves).
+void tst_odeintegration::fastAbsorptionOverALongInterval_data()
 {
-    const parameters odeSet = parameterSet(100, {10, 1, 1, 2, 0, 0}, 0.0);
-    const parameters closedSet = parameterSet(100, {10, 2}, 0.0);
-    const QVector<double> x0 = {100, 0, 0, 0, 0};
-    const std::vector<double> times = {0.01, 1, 10, 100, 1000, 3000};
+    QTest::addColumn<double>("ka");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("ka 100 /h to 3000 h") << 100.0 << 3000.0 << false;
+    QTest::newRow("ka 1000 /h to 2000 h, recorded") << 1000.0 << 2000.0 << true;
+}
 
-    const QVector<QVector<double>> series = integrate(0, odeSet, modelFor(pkThreeCompartment, odeSet), 0.0, x0, times);
+void tst_odeintegration::fastAbsorptionOverALongInterval()
+{
+    QFETCH(double, ka);
+    QFETCH(double, end);
+    QFETCH(bool, recorded);
+    const parameters odeSet = parameterSet(ka, {10, 1, 1, 2, 0, 0}, 0.0);
+    const parameters closedSet = parameterSet(ka, {10, 2}, 0.0);
+    const QVector<double> x0 = {100, 0, 0, 0, 0};
+    const std::vector<double> times = {0.001, 0.01, 1, 10, 100, end};
+    const model m = modelFor(pkThreeCompartment, odeSet);
+    QVector<QVector<double>> series;
+    if (recorded) {
+        odeStepLog steps;
+        {
+            const odeStepRecording recording(steps);
+            series = integrate(0, odeSet, m, 0.0, x0, times);
+        }
+        QVERIFY2(steps.stepEnds.size() < 800, qPrintable(QString::number(steps.stepEnds.size())));
+    } else {
+        series = integrate(0, odeSet, m, 0.0, x0, times);
+    }
     const model closed = modelFor(pkOneCompartment, closedSet);
     for (int k = 0; k < int(times.size()); ++k) {
         const QVector<double> expected = advanceLinearPk(times[std::size_t(k)], 0.0, closedSet, x0.mid(0, 3), closed);
         for (int i = 0; i < 2; ++i)
-            QVERIFY2(std::abs(series[i][k] - expected[i]) <= 1e-5 * (1.0 + std::abs(expected[i])),
+            QVERIFY2(std::abs(series[i][k] - expected[i]) <= 1e-5 * expected[i] + 1e-9 * x0[0],
                      qPrintable(QString("state %1 at t = %2: %3, closed form %4")
-                                    .arg(i).arg(times[std::size_t(k)]).arg(series[i][k], 0, 'g', 12)
+                                    .arg(i)
+                                    .arg(times[std::size_t(k)])
+                                    .arg(series[i][k], 0, 'g', 12)
                                     .arg(expected[i], 0, 'g', 12)));
-    }
-}
-
-// While steps are recorded, runge_kutta_dopri5's are bounded by the stiffness of the depot only while it holds drug:
-// absorption at 1000 /h would hold them to 2.5e-3 h, 800,000 steps over 2000 h, but the depot is empty within the
-// first hour, and the rest of the interval takes the steps of the compartments. The central amounts are the closed
-// form's, within the tolerances (1e-9 of the dose plus some 1e-6 of themselves).
-void tst_odeintegration::emptiedDepotBoundsNoRecordedStep()
-{
-    const parameters odeSet = parameterSet(1000, {10, 1, 1, 2, 0, 0}, 0.0);
-    const parameters closedSet = parameterSet(1000, {10, 2}, 0.0);
-    const QVector<double> x0 = {100, 0, 0, 0, 0};
-    const std::vector<double> times = {0.001, 1, 24, 2000};
-    odeStepLog steps;
-    QVector<QVector<double>> series;
-    {
-        const odeStepRecording recording(steps);
-        series = integrate(0, odeSet, modelFor(pkThreeCompartment, odeSet), 0.0, x0, times);
-    }
-    QVERIFY2(steps.stepEnds.size() < 800, qPrintable(QString::number(steps.stepEnds.size())));
-    const model closed = modelFor(pkOneCompartment, closedSet);
-    for (int k = 0; k < int(times.size()); ++k) {
-        const QVector<double> expected = advanceLinearPk(times[std::size_t(k)], 0.0, closedSet, x0.mid(0, 3), closed);
-        QVERIFY2(std::abs(series[1][k] - expected[1]) <= 1e-5 * expected[1] + 1e-9 * x0[0],
-                 qPrintable(QString("at t = %1: %2, closed form %3")
-                                .arg(times[std::size_t(k)]).arg(series[1][k], 0, 'g', 12).arg(expected[1], 0, 'g', 12)));
     }
 }
 
@@ -911,24 +919,25 @@ void tst_odeintegration::dosingScheduleThroughSimulate()
 }
 
 // The same study typed with amounts 1e-5 times as large (mg typed as 100 g, say) has the relative standard errors it
-// has in mg. An absolute tolerance of 1e-6 in the typed unit moved them by up to 96 % (three compartments, dopri5),
-// 9 % (three compartments, rosenbrock4) and 2.4 % (Michaelis-Menten, dopri5).
+// has in mg. An absolute tolerance of 1e-6 in the typed unit would move them by up to 96 % (three compartments,
+// dopri5), 9 % (three compartments, rosenbrock4) and 2.4 % (Michaelis-Menten, dopri5).
 void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit_data()
 {
-    QTest::addColumn<unitStudy>("study");
+    QTest::addColumn<amountUnitStudy>("study");
     QTest::addColumn<int>("solver");
     for (int solver : {0, 1}) {
         QTest::addRow("%s, three compartments, Emax", solverNames[solver])
-            << unitStudy::threeCompartmentEmax << solver;
-        QTest::addRow("%s, Michaelis-Menten, Emax", solverNames[solver]) << unitStudy::michaelisMentenEmax << solver;
+            << amountUnitStudy::threeCompartmentEmax << solver;
+        QTest::addRow("%s, Michaelis-Menten, Emax", solverNames[solver])
+            << amountUnitStudy::michaelisMentenEmax << solver;
         QTest::addRow("%s, receptor occupancy on Michaelis-Menten", solverNames[solver])
-            << unitStudy::receptorOccupancy << solver;
+            << amountUnitStudy::receptorOccupancy << solver;
     }
 }
 
 void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit()
 {
-    QFETCH(unitStudy, study);
+    QFETCH(amountUnitStudy, study);
     QFETCH(int, solver);
     const QVector<double> milligrams = relativeErrorsOf(study, solver, 1.0);
     const QVector<double> scaled = relativeErrorsOf(study, solver, 1e-5);

@@ -1,10 +1,9 @@
 // The step drivers of one interval's integration: runge_kutta_dopri5 and rosenbrock4, each adaptive or along a
-// recorded log, serving the requested times by dense output.
+// recorded log, serving the requested times by dense output or at the ends of steps. Internal to the ODE module.
 #pragma once
 
-#include "model/oderighthandsides.h"
-#include "model/odestepchecks.h"
-#include "model/odesteplog.h"
+#include "model/detail/oderighthandsides.h"
+#include "model/detail/odestepchecks.h"
 
 #include <boost/numeric/odeint/integrate/max_step_checker.hpp>
 #include <boost/numeric/odeint/stepper/controlled_runge_kutta.hpp>
@@ -37,7 +36,7 @@ constexpr double stabilityShare = 2.5;
 // While its steps are recorded for the Fisher information, rosenbrock4 keeps the states to this share of both
 // tolerances. The information differences predictions on the recorded steps, and the error of those differences
 // follows the error of the steps: at the full tolerances the relative standard errors of a turnover whose effect is
-// known to within 0.001 came out up to 2 % off the exact ones, and 11 % for a receptor binding whose KON is barely
+// known to within 0.001 are up to 2 % off the exact ones, and 11 % for a receptor binding whose KON is barely
 // identifiable; at a tenth up to 0.9 %; at this share within 0.4 %, for some 2.3 times the steps. runge_kutta_dopri5,
 // whose error estimate is of order 4 for a solution of order 5, is within 0.1 % at the full tolerances.
 constexpr double recordedStiffToleranceShare = 0.03;
@@ -121,8 +120,8 @@ private:
         dxdt.swap(previousDxdt);
     }
 
-    // The step's end stays the interpolation's end: the dense output of the step just taken still runs to the amount
-    // set aside, less than emptyLevel of the interval's.
+    // Times inside the step just taken are interpolated toward the emptied end: they lose less than emptyLevel of the
+    // interval's amount.
     void emptyDepot()
     {
         x[0] = 0.0;
@@ -212,11 +211,16 @@ public:
     {
     }
 
-    // A step of the controller's choice: the dense output of order 4 serves the times it passes.
+    // A step of the controller's choice: the dense output of order 4 serves the times it passes. Unrecorded, a depot
+    // that holds drug still keeps each step stable for itself, so that it drains to emptyLevel: the error control
+    // alone would let it hover at the edge of stability, some 1e-9 of the interval's amount, and hold every later step
+    // to its rate.
     void step(double)
     {
         if (checks.recording())
             length = std::min(length, stableLength());
+        else if (!this->depotEmpty())
+            length = std::min(length, stabilityShare / this->depotRate);
         this->tryStep(length);
         checks.accept(this->before, this->now);
     }
