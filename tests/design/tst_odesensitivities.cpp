@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -283,15 +284,9 @@ QVector<double> relativeErrorsOn(const unitStudyCase &c, int solver)
     return r.relativeErrors;
 }
 
-// Those on `solver` and its work: the steps that the FIM's nominal simulation records, which the simulation of every
-// parameter takes again.
-struct fimWork
-{
-    QVector<double> relativeErrors;
-    std::size_t steps = 0;
-};
-
-fimWork fimWorkOn(const unitStudyCase &c, int solver)
+// The steps that the FIM's nominal simulation on `solver` records, which the simulation of every parameter takes
+// again.
+std::size_t recordedSteps(const unitStudyCase &c, int solver)
 {
     model m = c.m;
     m.odeSolver = solver;
@@ -299,7 +294,7 @@ fimWork fimWorkOn(const unitStudyCase &c, int solver)
     QVector<double> y(2 * n), sigma(2 * n);
     odeStepLog log;
     fimResult::predictNominal(m, c.p, c.d, y.data(), sigma.data(), log);
-    return {relativeErrorsOn(c, solver), log.stepEnds.size()};
+    return log.stepEnds.size();
 }
 
 // Empty when each of `actual` is within `allowed` of `expected` relative to it, else what differs.
@@ -429,27 +424,27 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim()
         for (double hoursPerUnit : {1.0, 1.0 / 3600}) {
             const QString row = QStringLiteral("SD %1, %2").arg(sd).arg(hoursPerUnit == 1.0 ? "hours" : "seconds");
             const unitStudyCase c = unitStudyOf(which, sd, hoursPerUnit, lastHour);
-            fimWork explicitWork;
-            QVector<double> stiff;
+            QVector<double> explicitErrors, stiff;
+            std::size_t steps = 0;
             try {
-                explicitWork = fimWorkOn(c, 0);
+                steps = recordedSteps(c, 0);
+                explicitErrors = relativeErrorsOn(c, 0);
                 stiff = relativeErrorsOn(c, 1);
             } catch (const std::exception &refusal) {
                 QFAIL(qPrintable(row + ": " + refusal.what()));
             }
-            const QString againstStiff = relativeDifference(explicitWork.relativeErrors, stiff, 0.01);
+            const QString againstStiff = relativeDifference(explicitErrors, stiff, 0.01);
             QVERIFY2(againstStiff.isEmpty(), qPrintable(row + ", against rosenbrock4: " + againstStiff));
             if (hoursPerUnit == 1.0)
-                inHours = explicitWork.relativeErrors;
-            const QString againstHours = relativeDifference(explicitWork.relativeErrors, inHours, 0.01);
+                inHours = explicitErrors;
+            const QString againstHours = relativeDifference(explicitErrors, inHours, 0.01);
             QVERIFY2(againstHours.isEmpty(), qPrintable(row + ", against hours: " + againstHours));
             std::size_t &atOne = workAtOne[hoursPerUnit == 1.0 ? 0 : 1];
             if (sd == 1.0)
-                atOne = explicitWork.steps;
+                atOne = steps;
             else
-                QVERIFY2(explicitWork.steps <= 3 * atOne,
-                         qPrintable(QStringLiteral("%1: %2 steps, %3 at SD 1").arg(row).arg(explicitWork.steps)
-                                            .arg(atOne)));
+                QVERIFY2(steps <= 3 * atOne,
+                         qPrintable(QStringLiteral("%1: %2 steps, %3 at SD 1").arg(row).arg(steps).arg(atOne)));
         }
         if (!hasEffect(which))
             break;
@@ -461,7 +456,7 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim()
 // would be the fastest of the model: dopri5's recorded steps of one nominal simulation would grow from some 120 in
 // hours to 24,000 in seconds (three boluses), from 250 to 620,000 (six months), from 480 to 190,000 (infusions); and
 // the depot of absorption at 1000 /h would hold the 3000 h study past the step limit. Each unit's recorded steps lie
-// within three times those in hours, on both solvers, and the FIM is given.
+// within three times those in hours, on both solvers, and runge_kutta_dopri5 gives the FIM.
 void tst_odesensitivities::unitOfTimeDoesNotChangeTheWork_data()
 {
     QTest::addColumn<unitStudy>("which");
@@ -494,16 +489,23 @@ void tst_odesensitivities::unitOfTimeDoesNotChangeTheWork()
         double hoursPerUnit;
     } units[] = {{"hours", 1.0}, {"minutes", 1.0 / 60}, {"days", 24.0}, {"seconds", 1.0 / 3600}};
     for (const auto &unit : units) {
-        fimWork work;
+        const unitStudyCase c = unitStudyOf(which, smallEffectSd(which), unit.hoursPerUnit);
+        std::size_t steps = 0;
+        QVector<double> errors;
         try {
-            work = fimWorkOn(unitStudyOf(which, smallEffectSd(which), unit.hoursPerUnit), solver);
+            steps = recordedSteps(c, solver);
+            // The bound of runge_kutta_dopri5 is what could refuse a FIM; its parameters replay the recorded steps.
+            if (solver == 0)
+                errors = relativeErrorsOn(c, solver);
         } catch (const std::exception &refusal) {
             QFAIL(qPrintable(QStringLiteral("%1: %2").arg(unit.name).arg(refusal.what())));
         }
+        QVERIFY2(std::all_of(errors.cbegin(), errors.cend(), [](double e) { return std::isfinite(e) && e > 0; }),
+                 qPrintable(QStringLiteral("%1: %2").arg(unit.name).arg(debugText(errors))));
         if (unit.hoursPerUnit == 1.0)
-            inHours = work.steps;
-        QVERIFY2(work.steps <= 3 * inHours && inHours <= 3 * work.steps,
-                 qPrintable(QStringLiteral("%1 steps in %2, %3 in hours").arg(work.steps).arg(unit.name).arg(inHours)));
+            inHours = steps;
+        QVERIFY2(steps <= 3 * inHours && inHours <= 3 * steps,
+                 qPrintable(QStringLiteral("%1 steps in %2, %3 in hours").arg(steps).arg(unit.name).arg(inHours)));
     }
 }
 
