@@ -53,13 +53,12 @@ void fisherInformation(benchmark::State &state)
 }
 
 // Argument 0: the study (unitStudy in its order); argument 1: its time unit, 0 hours or 1 seconds; argument 2: the
-// effect's additive SD, 0 for 1 or 1 for the study's small one (0.001, or 0.05 for receptor occupancy); argument 3:
-// the solver. A refused FIM is reported as an error.
+// effect's additive SD, 0 for 1 or 1 for the study's small one; argument 3: the solver. A refused FIM is reported as
+// an error.
 void unitStudyInformation(benchmark::State &state)
 {
     const auto which = unitStudy(state.range(0));
-    const bool small = state.range(2) == 1;
-    const double sd = !small ? 1.0 : which == unitStudy::turnoverOnMichaelisMenten ? 0.001 : 0.05;
+    const double sd = state.range(2) == 1 ? smallEffectSd(which) : 1.0;
     unitStudyCase c = unitStudyOf(which, sd, state.range(1) == 0 ? 1.0 : 1.0 / 3600);
     c.m.odeSolver = int(state.range(3));
     for (auto _ : state) {
@@ -82,7 +81,7 @@ void fastestOfFive(benchmark::internal::Benchmark *b)
 // Every study in both units on both solvers, at both SDs where it has an effect.
 void unitStudies(benchmark::internal::Benchmark *b)
 {
-    for (int which = 0; which <= int(unitStudy::threeCompartmentsFastAbsorption); ++which)
+    for (int which = 0; which <= int(unitStudy::threeCompartmentsFastAbsorptionToThreeThousandHours); ++which)
         for (int unit : {0, 1})
             for (int sd : {0, 1})
                 for (int solver : {0, 1})

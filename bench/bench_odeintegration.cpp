@@ -61,15 +61,17 @@ void receptorOccupancySteps(benchmark::State &state)
     }
 }
 
-// runge_kutta_dopri5 on a non-stiff model that takes many steps: 100 mg by mouth with absorption at 100 /h into a
-// three-compartment linear PK (V1 10, V2 20, V3 30 L, CL 2, Q1 5, Q2 2 L/h), observed every 30 h up to 3000 h. The
-// absorption keeps the steps to 0.03 h, some 1e5 of them, so the figure is the stepper's own cost per step.
+// runge_kutta_dopri5 on a non-stiff model that takes many steps: 100 mg by mouth (ka 1 /h) into a three-compartment
+// linear PK (V1 10, V2 20, V3 30 L, CL 2, Q1 5, Q2 2 L/h) seen through an effect compartment at ke0 100 /h, observed
+// every 30 h up to 3000 h. The effect compartment keeps the steps to 0.03 h, some 1e5 of them, so the figure is the
+// stepper's own cost per step.
 void explicitStepsOfALongInterval(benchmark::State &state)
 {
     model m = pkModelOf(pkThreeCompartment);
     m.route = routeExtravascular;
+    m.effectCompartment = true;
     m.odeSolver = 0;
-    const parameters p = parameterSet(100.0, {10.0, 20.0, 30.0, 2.0, 5.0, 2.0}, 0.0);
+    const parameters p = parameterSet(1.0, {10.0, 20.0, 30.0, 2.0, 5.0, 2.0}, 100.0);
     const experimentDesign design = singleDose(100.0, evenTimes(100, 30.0));
     for (auto _ : state) {
         m.simulate(design, p);

@@ -1,6 +1,8 @@
 // The calling thread's ODE context, what sets it and the scope of its stop request.
 #include "model/odecontext.h"
 
+#include "model/detail/odecontext.h"
+
 namespace {
 
 ode::pkRates ratesOf(const parameters &p, int pkModel)
@@ -58,6 +60,14 @@ void setOdeContext(const parameters &p, const model &m, double rate, double volu
     c.givenVolume = volume;
     c.x0 = x0;
     c.givenRates = ratesOf(p, m.pkModel);
+    // A compartment that nothing reads, or that starts empty and receives nothing, keeps its start: at the stand-in
+    // rate of an absent group, 0.1 per unit of time, it would in minutes or seconds be the fastest of the model and
+    // hold runge_kutta_dopri5's steps to its own. The empty depot then stays as it was, and the unread effect
+    // compartment, shown nowhere, at its start.
+    if (!m.effectCompartment)
+        c.givenRates.ke0 = 0.0;
+    if (x0.value(0) == 0.0)
+        c.givenRates.ka = 0.0;
     c.effect.fill(0.0, qMax(1, m.pdStates));
     c.zeroEffect.fill(0.0, m.pdStates);
 }

@@ -1,8 +1,8 @@
 // The entry point of ODE integration: one dosing interval in the units it is integrated in.
 #include "model/odeintegration.h"
 
-#include "model/oderighthandsides.h"
-#include "model/odesteppers.h"
+#include "model/detail/oderighthandsides.h"
+#include "model/detail/odesteppers.h"
 
 #include <algorithm>
 #include <array>

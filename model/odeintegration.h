@@ -1,8 +1,9 @@
-// ODE integration of one dosing interval with Boost.Odeint, for models whose PK or PD part is an ODE.
+// ODE integration of one dosing interval with Boost.Odeint, for models whose PK or PD part is an ODE: what callers
+// use. The context's layout, the equations, the steppers and their checks are the module's own, in model/detail/.
 #pragma once
 
 #include "model/odecontext.h"
-#include "model/odestepchecks.h"
+#include "model/odeerrors.h"
 #include "model/odesteplog.h"
 
 #include <QVector>

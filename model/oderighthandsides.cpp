@@ -1,5 +1,5 @@
 // The right-hand sides of the integrated parts and their Jacobians, in the units of the interval's context.
-#include "model/oderighthandsides.h"
+#include "model/detail/oderighthandsides.h"
 
 #include "model/closedformpk.h"
 

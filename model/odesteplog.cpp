@@ -1,7 +1,7 @@
 // The log of an ODE simulation's accepted steps and the scopes that record and replay it.
 #include "model/odesteplog.h"
 
-#include "model/odecontext.h"
+#include "model/detail/odecontext.h"
 
 odeReplayMismatch::odeReplayMismatch()
     : std::runtime_error("an ODE integration did not fit the steps recorded for it to take again")

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 // The accepted steps of one simulation's integrations: where each ended (h since its interval start), interval
@@ -54,15 +53,3 @@ class odeReplayMismatch : public std::runtime_error
 public:
     odeReplayMismatch();
 };
-
-namespace ode {
-
-struct context;
-
-// The steps of the interval that the thread's replay holds next, [first, last); throws odeReplayMismatch when the
-// replay holds no further interval.
-std::pair<const double *, const double *> replayedInterval(context &c);
-// Records the end of an interval's steps to the thread's recording, if any.
-void endRecordedInterval(context &c);
-
-} // namespace ode

@@ -98,14 +98,14 @@ struct oneCompartmentEffect
     }
 };
 
-enum class unitStudy { receptorOccupancy, emax };
+enum class scaledStudy { receptorOccupancy, emax };
 
 // The studies of the ill-conditioned verdict, with every amount in a unit `amountScale` times that of mg (the dose,
 // the concentrations and the PK additive SD divided by it, KON and EC50 following) and the effect in a unit
 // `effectScale` times its own. Receptor occupancy: oral ka 1 /h, V 10 L, CL 2 L/h, KON 3000 L/mg/h, KOFF 0.1 /h, 100
 // mg at 0, nine samples to 72 h, SD 0.05 + 0.15·C and 1 %. Emax: a bolus of 100 mg into V 10 L, CL 2 L/h, EC50 1e4
 // mg/L, EMAX 1e5, seven samples to 24 h, SD 0.05 + 0.1·C and 0.1 + 0.05·E; EC50 and EMAX are almost confounded.
-struct unitStudyCase
+struct scaledStudyCase
 {
     ::model m;
     parameters theta;
@@ -114,13 +114,13 @@ struct unitStudyCase
     oneCompartmentEffect exact;
 };
 
-unitStudyCase unitStudyOf(unitStudy which, double amountScale, double effectScale)
+scaledStudyCase scaledStudyOf(scaledStudy which, double amountScale, double effectScale)
 {
-    unitStudyCase c;
+    scaledStudyCase c;
     referenceSchedule &s = c.reference;
     s.doseTimes = {0.0};
     s.doseAmounts = {100.0 / amountScale};
-    if (which == unitStudy::receptorOccupancy) {
+    if (which == scaledStudy::receptorOccupancy) {
         c.m = pkModelOf(pkOneCompartment);
         c.m.route = routeExtravascular;
         makeReceptorOccupancy(c.m);
@@ -254,7 +254,7 @@ informedStudyCase informedStudyOf(informedStudy which, double ka)
 
 } // namespace
 
-Q_DECLARE_METATYPE(unitStudy)
+Q_DECLARE_METATYPE(scaledStudy)
 Q_DECLARE_METATYPE(informedStudy)
 
 class tst_fimresult : public QObject
@@ -598,32 +598,33 @@ void tst_fimresult::relativeErrorsDoNotDependOnScheduleOrder()
     QVERIFY2(sameValues(typed, sorted, relative(1e-12)), qPrintable(vectorMismatch(typed, sorted, relative(1e-12))));
 }
 
-// Judged on the unscaled FIM, receptor occupancy was ill-conditioned with amounts in units 1e6 or 1e9 times larger
-// than mg, and Emax in every unit; the block-diagonal stand-in then gave V 2.7 % and CL 2.0 % where the exact values
-// are 5.6 % and 4.8 %. Judged on the FIM scaled to a unit diagonal, neither is, in any unit, and the errors are exact.
+// Neither study is ill-conditioned in any unit of amount or effect, and its errors are the exact ones. Judged on the
+// unscaled FIM, receptor occupancy would be ill-conditioned with amounts in units 1e6 or 1e9 times larger than mg,
+// and Emax in every unit, and the block-diagonal stand-in would give V 2.7 % and CL 2.0 % for the exact 5.6 % and
+// 4.8 %.
 void tst_fimresult::inverseVerdictDoesNotDependOnUnits_data()
 {
-    QTest::addColumn<unitStudy>("which");
+    QTest::addColumn<scaledStudy>("which");
     QTest::addColumn<double>("amountScale");
     QTest::addColumn<double>("effectScale");
     for (double scale : {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9}) {
-        QTest::addRow("receptor occupancy, amounts in %g mg", scale) << unitStudy::receptorOccupancy << scale << 1.0;
-        QTest::addRow("Emax, amounts in %g mg", scale) << unitStudy::emax << scale << 1.0;
+        QTest::addRow("receptor occupancy, amounts in %g mg", scale) << scaledStudy::receptorOccupancy << scale << 1.0;
+        QTest::addRow("Emax, amounts in %g mg", scale) << scaledStudy::emax << scale << 1.0;
     }
-    QTest::newRow("Emax, effect in 1e-6 of its unit") << unitStudy::emax << 1.0 << 1e6;
-    QTest::newRow("Emax, effect in 1e6 of its unit") << unitStudy::emax << 1.0 << 1e-6;
+    QTest::newRow("Emax, effect in 1e-6 of its unit") << scaledStudy::emax << 1.0 << 1e6;
+    QTest::newRow("Emax, effect in 1e6 of its unit") << scaledStudy::emax << 1.0 << 1e-6;
 }
 
 void tst_fimresult::inverseVerdictDoesNotDependOnUnits()
 {
-    QFETCH(unitStudy, which);
+    QFETCH(scaledStudy, which);
     QFETCH(double, amountScale);
     QFETCH(double, effectScale);
-    const unitStudyCase c = unitStudyOf(which, amountScale, effectScale);
+    const scaledStudyCase c = scaledStudyOf(which, amountScale, effectScale);
     // The exact errors are the same in every unit: one reference per study, in mg.
     static QHash<int, QVector<double>> references;
     if (!references.contains(int(which))) {
-        const unitStudyCase mg = unitStudyOf(which, 1.0, 1.0);
+        const scaledStudyCase mg = scaledStudyOf(which, 1.0, 1.0);
         references.insert(int(which), exactRelativeErrors(mg.exact, mg.reference));
     }
     const QVector<double> exact = references.value(int(which));

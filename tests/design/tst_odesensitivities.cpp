@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,7 +30,8 @@ T zero()
 }
 
 // Oral dose into one compartment with Michaelis-Menten elimination; Km is an amount, as the model defines it.
-// θ = ka (1/h), V (L), Vm (mg/h), Km (mg).
+// θ = ka (1/h), V (L), Vm (mg/h), Km (mg). With a third state, the turnover dE/dt = KIN·C − KOUT·E from 0 follows:
+// θ then adds KIN (1/h per mg/L) and KOUT (1/h).
 struct oralMichaelisMenten
 {
     int states = 2;
@@ -41,17 +43,20 @@ struct oralMichaelisMenten
     {
         dxdt[0] = -p[0] * x[0];
         dxdt[1] = p[0] * x[0] - p[2] / p[1] * x[1] / (p[3] + x[1]);
+        if (states == 3)
+            dxdt[2] = p[4] * x[1] / p[1] - p[5] * x[2];
     }
     template <class T>
     void initial(const T *, T *x) const
     {
-        x[0] = x[1] = zero<T>();
+        for (int i = 0; i < states; ++i)
+            x[i] = zero<T>();
     }
     template <class T>
     void observe(const T *p, const T *x, T &C, T &E) const
     {
         C = x[1] / p[1];
-        E = zero<T>();
+        E = states == 3 ? x[2] : zero<T>();
     }
 };
 
@@ -141,7 +146,8 @@ enum class study {
     threeCompartmentsAdditiveFloor,
     receptorOccupancy,
     receptorOccupancyFewSamples,
-    turnover
+    turnover,
+    turnoverOnMichaelisMentenSmallSd
 };
 
 struct studyCase
@@ -223,6 +229,20 @@ studyCase caseOf(study which, double kon, double amountScale, double effectScale
         s.pdAdd = 1 * effectScale;
         s.pdProp = 0.05;
         break;
+    case study::turnoverOnMichaelisMentenSmallSd: {
+        // In hours, the effect's additive SD 0.001 (amounts and effect in their own units).
+        const unitStudy u = unitStudy::turnoverOnMichaelisMenten;
+        const unitStudyCase hours = unitStudyOf(u, smallEffectSd(u), 1.0);
+        c.m = hours.m;
+        c.p = hours.p;
+        s.doseAmounts = hours.d.doseAmounts;
+        s.observationTimes = hours.d.observationTimes;
+        s.pkProp = hours.m.pkPropSd;
+        s.pkAdd = hours.m.pkAddSd;
+        s.pdProp = hours.m.pdPropSd;
+        s.pdAdd = hours.m.pdAddSd;
+        break;
+    }
     }
     return c;
 }
@@ -246,6 +266,9 @@ QVector<double> exactRelativeErrorsOf(study which, const studyCase &c, double ef
     case study::turnover:
         s.absoluteTolerance = 1e-14 * std::min(s.doseAmounts.constLast(), effectScale);
         return exactRelativeErrors(oralEffectOde{3, 0, theta, true, 20 * effectScale}, s);
+    case study::turnoverOnMichaelisMentenSmallSd:
+        s.absoluteTolerance = 1e-14 * s.pdAdd;
+        return exactRelativeErrors(oralMichaelisMenten{3, 0, theta}, s);
     }
     return {};
 }
@@ -261,23 +284,17 @@ QVector<double> relativeErrorsOn(const unitStudyCase &c, int solver)
     return r.relativeErrors;
 }
 
-// Those on runge_kutta_dopri5 and its work: the steps that the FIM's nominal simulation records, which the simulation
-// of every parameter takes again.
-struct fimWork
-{
-    QVector<double> relativeErrors;
-    std::size_t steps = 0;
-};
-
-fimWork explicitFimWork(const unitStudyCase &c)
+// The steps that the FIM's nominal simulation on `solver` records, which the simulation of every parameter takes
+// again.
+std::size_t recordedSteps(const unitStudyCase &c, int solver)
 {
     model m = c.m;
-    m.odeSolver = 0;
+    m.odeSolver = solver;
     const int n = c.d.observationTimes.size();
     QVector<double> sigma(2 * n);
     odeStepLog log;
     fimResult::predictNominal(m, c.p, c.d, sigma.data(), log);
-    return {relativeErrorsOn(c, 0), log.stepEnds.size()};
+    return log.stepEnds.size();
 }
 
 // Empty when each of `actual` is within `allowed` of `expected` relative to it, else what differs.
@@ -305,11 +322,13 @@ private slots:
     void relativeErrorsAgainstExactSensitivities();
     void neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data();
     void neitherUnitsNorAssayErrorRefuseOrSlowTheFim();
+    void unitOfTimeDoesNotChangeTheWork_data();
+    void unitOfTimeDoesNotChangeTheWork();
 };
 
-// Within 1 % of the exact values. Where the nominal and perturbed integrations step apart, their difference holds the
-// integration error magnified 8,000 times: both solvers missed by a factor of four with a sample after the drug was
-// gone, and runge_kutta_dopri5 by up to 47 times where KON is barely identifiable.
+// Within 1 % of the exact values, in the studies where the error of the integration shows most in the differences of
+// the predictions: a sample after the drug is gone, a micro-dose beside a large dose, the additive floor, a parameter
+// barely identifiable, and an effect known to within 0.001.
 void tst_odesensitivities::relativeErrorsAgainstExactSensitivities_data()
 {
     QTest::addColumn<study>("which");
@@ -334,13 +353,13 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities_data()
             << study::receptorOccupancy << 1e3 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, receptor occupancy, KON 3e3", name)
             << study::receptorOccupancy << 3e3 << 1.0 << 1.0 << solver << 0.01;
-        // Where so little is known of a parameter, rosenbrock4's long steps leave errors of some 1e-6 in the
-        // derivatives of its predictions that show in the few per cent.
         QTest::addRow("%s, receptor occupancy, KON 1e3, barely identifiable", name)
-            << study::receptorOccupancyFewSamples << 1e3 << 1.0 << 1.0 << solver << (solver == 0 ? 0.01 : 0.03);
+            << study::receptorOccupancyFewSamples << 1e3 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, turnover", name) << study::turnover << 0.0 << 1.0 << 1.0 << solver << 0.01;
         QTest::addRow("%s, turnover, effect in mol/L", name) << study::turnover << 0.0 << 1.0 << 1e-6 << solver << 0.01;
         QTest::addRow("%s, turnover, amounts in g", name) << study::turnover << 0.0 << 1e-6 << 1.0 << solver << 0.01;
+        QTest::addRow("%s, turnover on Michaelis-Menten PK, effect's SD 0.001, samples at steps' ends", name)
+            << study::turnoverOnMichaelisMentenSmallSd << 0.0 << 1.0 << 1.0 << solver << 0.01;
     }
 }
 
@@ -370,14 +389,12 @@ void tst_odesensitivities::relativeErrorsAgainstExactSensitivities()
 
 // What keeps runge_kutta_dopri5's recorded steps stable must follow the model's own rates only: neither the effect's
 // unit (the larger of its start and its additive SD), nor an effect compartment that nothing reads, nor the unit of
-// time. Each study is run in hours, then in seconds, at the effect's additive SD 1 and a small one; none may be
+// time. Each study is run in hours and in seconds, at the effect's additive SD 1 and a small one; none may be
 // refused, runge_kutta_dopri5 must agree with rosenbrock4 and with the study in hours, and the small SD may cost it at
 // most three times the work of SD 1. A sanitizer build runs the costliest studies over their first days only.
 void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
 {
     QTest::addColumn<unitStudy>("which");
-    QTest::addColumn<double>("hoursPerUnit");
-    QTest::addColumn<double>("smallSd");
     QTest::addColumn<double>("lastHour");
     const double all = std::numeric_limits<double>::infinity();
 #ifdef VUVIZ_SANITIZED_BUILD
@@ -385,68 +402,110 @@ void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim_data()
 #else
     const double shortened[] = {all, all, all, all};
 #endif
-    const struct
-    {
-        const char *name;
-        unitStudy which;
-        double smallSd;
-        double lastHour;
-    } studies[] = {
-        {"turnover on Michaelis-Menten PK", unitStudy::turnoverOnMichaelisMenten, 0.001, all},
-        {"receptor occupancy on Michaelis-Menten PK, KON 100", unitStudy::receptorOnMichaelisMenten, 0.05, all},
-        {"receptor occupancy on three compartments, KON 1", unitStudy::receptorOnThreeCompartmentsKon1, 0.05,
-         shortened[0]},
-        {"receptor occupancy on three compartments, KON 10", unitStudy::receptorOnThreeCompartmentsKon10, 0.05,
-         shortened[1]},
-        {"receptor occupancy on three compartments, KON 1000", unitStudy::receptorOnThreeCompartmentsKon1000, 0.05,
-         shortened[2]},
-        {"Michaelis-Menten to 90 days", unitStudy::michaelisMentenNinetyDays, 1.0, all},
-        {"three compartments, ka 1000 /h", unitStudy::threeCompartmentsFastAbsorption, 1.0, shortened[3]},
-    };
-    for (const auto &s : studies) {
-        QTest::addRow("%s, hours", s.name) << s.which << 1.0 << s.smallSd << s.lastHour;
-        QTest::addRow("%s, seconds", s.name) << s.which << 1.0 / 3600 << s.smallSd << s.lastHour;
-    }
+    QTest::newRow("turnover on Michaelis-Menten PK") << unitStudy::turnoverOnMichaelisMenten << all;
+    QTest::newRow("receptor occupancy on Michaelis-Menten PK, KON 100") << unitStudy::receptorOnMichaelisMenten << all;
+    QTest::newRow("receptor occupancy on three compartments, KON 1")
+        << unitStudy::receptorOnThreeCompartmentsKon1 << shortened[0];
+    QTest::newRow("receptor occupancy on three compartments, KON 10")
+        << unitStudy::receptorOnThreeCompartmentsKon10 << shortened[1];
+    QTest::newRow("receptor occupancy on three compartments, KON 1000")
+        << unitStudy::receptorOnThreeCompartmentsKon1000 << shortened[2];
+    QTest::newRow("Michaelis-Menten to 90 days") << unitStudy::michaelisMentenNinetyDays << all;
+    QTest::newRow("three compartments, ka 1000 /h") << unitStudy::threeCompartmentsFastAbsorption << shortened[3];
 }
 
 void tst_odesensitivities::neitherUnitsNorAssayErrorRefuseOrSlowTheFim()
 {
     QFETCH(unitStudy, which);
-    QFETCH(double, hoursPerUnit);
-    QFETCH(double, smallSd);
     QFETCH(double, lastHour);
-    // The relative errors of each study and SD in hours, for its row in seconds.
-    static QHash<QString, QVector<double>> inHours;
-    std::size_t workAtOne = 0;
-    for (double sd : {1.0, smallSd}) {
-        const unitStudyCase c = unitStudyOf(which, sd, hoursPerUnit, lastHour);
-        fimWork explicitWork;
-        QVector<double> stiff;
-        try {
-            explicitWork = explicitFimWork(c);
-            stiff = relativeErrorsOn(c, 1);
-        } catch (const std::exception &refusal) {
-            QFAIL(qPrintable(QStringLiteral("SD %1: %2").arg(sd).arg(refusal.what())));
+    std::size_t workAtOne[2] = {0, 0};
+    for (double sd : {1.0, smallEffectSd(which)}) {
+        QVector<double> inHours;
+        for (double hoursPerUnit : {1.0, 1.0 / 3600}) {
+            const QString row = QStringLiteral("SD %1, %2").arg(sd).arg(hoursPerUnit == 1.0 ? "hours" : "seconds");
+            const unitStudyCase c = unitStudyOf(which, sd, hoursPerUnit, lastHour);
+            QVector<double> explicitErrors, stiff;
+            std::size_t steps = 0;
+            try {
+                steps = recordedSteps(c, 0);
+                explicitErrors = relativeErrorsOn(c, 0);
+                stiff = relativeErrorsOn(c, 1);
+            } catch (const std::exception &refusal) {
+                QFAIL(qPrintable(row + ": " + refusal.what()));
+            }
+            const QString againstStiff = relativeDifference(explicitErrors, stiff, 0.01);
+            QVERIFY2(againstStiff.isEmpty(), qPrintable(row + ", against rosenbrock4: " + againstStiff));
+            if (hoursPerUnit == 1.0)
+                inHours = explicitErrors;
+            const QString againstHours = relativeDifference(explicitErrors, inHours, 0.01);
+            QVERIFY2(againstHours.isEmpty(), qPrintable(row + ", against hours: " + againstHours));
+            std::size_t &atOne = workAtOne[hoursPerUnit == 1.0 ? 0 : 1];
+            if (sd == 1.0)
+                atOne = steps;
+            else
+                QVERIFY2(steps <= 3 * atOne,
+                         qPrintable(QStringLiteral("%1: %2 steps, %3 at SD 1").arg(row).arg(steps).arg(atOne)));
         }
-        const QString againstStiff = relativeDifference(explicitWork.relativeErrors, stiff, 0.01);
-        QVERIFY2(againstStiff.isEmpty(),
-                 qPrintable(QStringLiteral("SD %1, against rosenbrock4: ").arg(sd) + againstStiff));
-        const QString key = QStringLiteral("%1 %2").arg(int(which)).arg(sd);
-        if (hoursPerUnit == 1.0) {
-            inHours.insert(key, explicitWork.relativeErrors);
-        } else if (inHours.contains(key)) {
-            const QString againstHours = relativeDifference(explicitWork.relativeErrors, inHours.value(key), 0.01);
-            QVERIFY2(againstHours.isEmpty(),
-                     qPrintable(QStringLiteral("SD %1, against hours: ").arg(sd) + againstHours));
-        }
-        if (sd == 1.0)
-            workAtOne = explicitWork.steps;
-        else
-            QVERIFY2(explicitWork.steps <= 3 * workAtOne,
-                     qPrintable(QStringLiteral("%1 steps at SD %2, %3 at SD 1").arg(explicitWork.steps).arg(sd)
-                                        .arg(workAtOne)));
         if (!hasEffect(which))
             break;
+    }
+}
+
+// The states a model does not use (the empty depot of a bolus or an infusion, an effect compartment that nothing
+// reads) and a depot that has emptied bound no step. In minutes or seconds their stand-in rate of 0.1 per time unit
+// would be the fastest of the model: dopri5's recorded steps of one nominal simulation would grow from some 120 in
+// hours to 24,000 in seconds (three boluses), from 250 to 620,000 (six months), from 480 to 190,000 (infusions); and
+// the depot of absorption at 1000 /h would hold the 3000 h study past the step limit. Each unit's recorded steps lie
+// within three times those in hours, on both solvers, and runge_kutta_dopri5 gives the FIM.
+void tst_odesensitivities::unitOfTimeDoesNotChangeTheWork_data()
+{
+    QTest::addColumn<unitStudy>("which");
+    QTest::addColumn<int>("solver");
+    const struct
+    {
+        const char *name;
+        unitStudy which;
+    } studies[] = {
+        {"three boluses to a week", unitStudy::bolusThreeCompartmentsThreeDoses},
+        {"bolus, six months", unitStudy::bolusThreeCompartmentsSixMonths},
+        {"infusions every two weeks", unitStudy::infusionThreeCompartmentsFortnightly},
+        {"Michaelis-Menten by mouth to 90 days", unitStudy::michaelisMentenNinetyDays},
+        {"turnover on Michaelis-Menten PK", unitStudy::turnoverOnMichaelisMenten},
+        {"ka 1000 /h, sampled to 3000 h", unitStudy::threeCompartmentsFastAbsorptionToThreeThousandHours},
+    };
+    for (int solver : {0, 1})
+        for (const auto &s : studies)
+            QTest::addRow("%s, %s", solverNames[solver], s.name) << s.which << solver;
+}
+
+void tst_odesensitivities::unitOfTimeDoesNotChangeTheWork()
+{
+    QFETCH(unitStudy, which);
+    QFETCH(int, solver);
+    std::size_t inHours = 0;
+    const struct
+    {
+        const char *name;
+        double hoursPerUnit;
+    } units[] = {{"hours", 1.0}, {"minutes", 1.0 / 60}, {"days", 24.0}, {"seconds", 1.0 / 3600}};
+    for (const auto &unit : units) {
+        const unitStudyCase c = unitStudyOf(which, smallEffectSd(which), unit.hoursPerUnit);
+        std::size_t steps = 0;
+        QVector<double> errors;
+        try {
+            steps = recordedSteps(c, solver);
+            // The bound of runge_kutta_dopri5 is what could refuse a FIM; its parameters replay the recorded steps.
+            if (solver == 0)
+                errors = relativeErrorsOn(c, solver);
+        } catch (const std::exception &refusal) {
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(unit.name).arg(refusal.what())));
+        }
+        QVERIFY2(std::all_of(errors.cbegin(), errors.cend(), [](double e) { return std::isfinite(e) && e > 0; }),
+                 qPrintable(QStringLiteral("%1: %2").arg(unit.name).arg(debugText(errors))));
+        if (unit.hoursPerUnit == 1.0)
+            inHours = steps;
+        QVERIFY2(steps <= 3 * inHours && inHours <= 3 * steps,
+                 qPrintable(QStringLiteral("%1 steps in %2, %3 in hours").arg(steps).arg(unit.name).arg(inHours)));
     }
 }
 

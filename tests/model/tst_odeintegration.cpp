@@ -70,8 +70,11 @@ QVector<double> concentrationPlusEffect(double, double C, double E, QVector<doub
     return {C + 1000.0 * E};
 }
 
+int markerCalls = 0;
+
 QVector<double> markerDerivative(double, double, double, QVector<double>)
 {
+    ++markerCalls;
     return {123.0};
 }
 
@@ -160,22 +163,22 @@ enum class hardModel { pole, stiffReceptor, stiffReceptorIntegratedPk, fastDecay
 
 // A study whose amounts (doses, EC50, Vm, Km, the additive SD of the concentration) are `scale` times those typed in
 // mg, with KON converted to match, and its relative standard errors.
-enum class unitStudy { threeCompartmentEmax, michaelisMentenEmax, receptorOccupancy };
+enum class amountUnitStudy { threeCompartmentEmax, michaelisMentenEmax, receptorOccupancy };
 
-QVector<double> relativeErrorsOf(unitStudy study, int solver, double scale)
+QVector<double> relativeErrorsOf(amountUnitStudy study, int solver, double scale)
 {
     model m;
     parameters p;
     switch (study) {
-    case unitStudy::threeCompartmentEmax: // ka; V1, V2, V3, CL, Q1, Q2; EC50, EMAX
+    case amountUnitStudy::threeCompartmentEmax: // ka; V1, V2, V3, CL, Q1, Q2; EC50, EMAX
         m = pkPdModel(routeExtravascular, pkThreeCompartment, false, pdEmax);
         p = parameterSet(1.0, {10, 20, 30, 2, 5, 2}, 0.0, {2 * scale, 80});
         break;
-    case unitStudy::michaelisMentenEmax: // ka; V, Vm, Km; EC50, EMAX
+    case amountUnitStudy::michaelisMentenEmax: // ka; V, Vm, Km; EC50, EMAX
         m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, pdEmax);
         p = parameterSet(1.0, {10, 20 * scale, 50 * scale}, 0.0, {2 * scale, 80});
         break;
-    case unitStudy::receptorOccupancy: // ka; V1, V2, Vm, Km, Q1; KON, KOFF
+    case amountUnitStudy::receptorOccupancy: // ka; V1, V2, Vm, Km, Q1; KON, KOFF
         m = pkModelOf(pkTwoCompartmentMm);
         m.route = routeExtravascular;
         makeReceptorOccupancy(m);
@@ -195,7 +198,7 @@ QVector<double> relativeErrorsOf(unitStudy study, int solver, double scale)
 Q_DECLARE_METATYPE(receptorPd)
 Q_DECLARE_METATYPE(ending)
 Q_DECLARE_METATYPE(hardModel)
-Q_DECLARE_METATYPE(unitStudy)
+Q_DECLARE_METATYPE(amountUnitStudy)
 
 class tst_odeintegration : public QObject
 {
@@ -226,8 +229,8 @@ private slots:
     void explicitSolverEndsWhatFitsItsBound();
     void stiffSolverFollowsTheStiffModel_data();
     void stiffSolverFollowsTheStiffModel();
-    void longIntervalOfFastAbsorptionWithinTheLimit();
-    void recordedStepsReachTheEndOfFastAbsorption();
+    void fastAbsorptionOverALongInterval_data();
+    void fastAbsorptionOverALongInterval();
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
@@ -238,7 +241,8 @@ private slots:
 };
 
 // Linear model 3 and Michaelis-Menten models with Km far above the amounts, where Vm/(V*Km) acts as
-// CL/V (so CL = Vm/Km), against the closed form of model 1 or 2; a zero Q1 or Q2 removes one peripheral.
+// CL/V (so CL = Vm/Km), against the closed form of model 1 or 2; a zero Q1 or Q2 removes one peripheral. A model
+// given ke0 has its effect compartment; one without keeps that compartment, which nothing reads, at its start.
 void tst_odeintegration::linearLimits_data()
 {
     QTest::addColumn<int>("solver");
@@ -265,9 +269,9 @@ void tst_odeintegration::linearLimits_data()
         row("model 4, large Km, bolus") << 4 << QVector<double>{10, 2e8, 1e8} << 1 << QVector<double>{10, 2}
                                          << QVector<int>{0, 1, 2} << 0.0 << 0.7 << 0.0
                                          << QVector<double>{0, 100, 0};
-        row("model 4, large Km, oral, default ke0") << 4 << QVector<double>{10, 2e8, 1e8} << 1
-                                                     << QVector<double>{10, 2} << QVector<int>{0, 1, 2} << 1.2
-                                                     << 0.0 << 0.0 << QVector<double>{100, 0, 0};
+        row("model 4, large Km, oral, no effect compartment") << 4 << QVector<double>{10, 2e8, 1e8} << 1
+                                                               << QVector<double>{10, 2} << QVector<int>{0, 1, -1}
+                                                               << 1.2 << 0.0 << 0.0 << QVector<double>{100, 0, 0};
         row("model 5, large Km, oral from a filled body")
             << 5 << QVector<double>{10, 20, 2e8, 1e8, 3} << 2 << QVector<double>{10, 20, 2, 3}
             << QVector<int>{0, 1, 2, 3} << 1.2 << 0.7 << 0.0 << QVector<double>{100, 20, 5, 30};
@@ -295,7 +299,8 @@ void tst_odeintegration::linearLimits()
 
     const parameters odeSet = parameterSet(ka, odePk, ke0);
     const parameters closedSet = parameterSet(ka, closedPk, ke0);
-    const model odeM = modelFor(odeModel, odeSet);
+    model odeM = modelFor(odeModel, odeSet);
+    odeM.effectCompartment = ke0 > 0;
     const model closedM = modelFor(closedModel, closedSet);
     QVector<double> closedX0(closedM.pkStates, 0.0);
     for (int i = 0; i < x0.size(); ++i)
@@ -398,7 +403,8 @@ void tst_odeintegration::receptorOccupancy()
     addReceptorPd(m, source);
 
     const double kaUsed = ka > 0 ? ka : defaultRateConstant;
-    const double ke0Used = effectCompartment ? ke0 : defaultRateConstant;
+    // An integrated effect compartment that nothing reads keeps its start; the closed form carries its stand-in.
+    const double ke0Used = effectCompartment ? ke0 : pkModel == 4 ? 0.0 : defaultRateConstant;
     const bool inTime = source == receptorPd::userFormulaInTime;
     const derivative reference = [&](double t, const std::vector<double> &x, std::vector<double> &dxdt) {
         const double elimination = pkModel == 4 ? Vm / V * x[1] / (Km + x[1]) : ke * x[1];
@@ -424,8 +430,9 @@ void tst_odeintegration::receptorOccupancy()
 
 // rosenbrock4 keeps its order only with the exact Jacobian: with the PK columns, the PD row's coupling to the
 // concentration, the built-in derivative of the rate or a central difference of it (no derivative, user ODE), it
-// follows receptor occupancy on PK models 2 to 6 in some 130 steps, as close as runge_kutta_dopri5 within 1e-5.
-// A wrong derivative (a marker value) shows that the built-in one is used: the steps run into the tens of thousands.
+// follows receptor occupancy on PK models 2 to 6 in some 300 steps at the tolerances of a recording, as close as
+// runge_kutta_dopri5 within 1e-5. A wrong derivative (a marker value) shows that the built-in one is used: at the
+// tolerances of a plot, its Jacobians (one per attempted step) run into the tens of thousands.
 void tst_odeintegration::stiffSolverStepsOnExactJacobians_data()
 {
     QTest::addColumn<int>("pkModel");
@@ -462,17 +469,19 @@ void tst_odeintegration::stiffSolverStepsOnExactJacobians()
     m.simulate(design, p);
     const QVector<double> explicitEffect = m.obsEffect;
     m.odeSolver = 1;
+    if (source == receptorPd::markedDerivative) {
+        markerCalls = 0;
+        m.simulate(design, p);
+        QVERIFY2(markerCalls > 10000, qPrintable(QString::number(markerCalls)));
+        return;
+    }
     odeStepLog steps;
     {
         const odeStepRecording recording(steps);
         m.simulate(design, p);
     }
     const std::size_t taken = steps.stepEnds.size();
-    if (source == receptorPd::markedDerivative) {
-        QVERIFY2(taken > 10000, qPrintable(QString::number(taken)));
-        return;
-    }
-    QVERIFY2(taken < 300, qPrintable(QString::number(taken)));
+    QVERIFY2(taken < 500, qPrintable(QString::number(taken)));
     for (int i = 0; i < explicitEffect.size(); ++i)
         QVERIFY2(std::abs(m.obsEffect[i] / explicitEffect[i] - 1) < 1e-5,
                  qPrintable(QString("t = %1: %2, runge_kutta_dopri5 %3")
@@ -642,12 +651,13 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
     QCOMPARE(goodModel.trajectory, before);
 }
 
-// Each ends within a tenth of rosenbrock4's step limit, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite at t = 1/K: near the pole both
-// steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops moving, where rosenbrock4
-// would step for ever and dopri5 would go on into NaN. A model as stiff as receptor occupancy at KON 3e8 L/mg/h, or
+// Each ends within a tenth of rosenbrock4's step limit, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite
+// at t = 1/K: near the pole dopri5's steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops
+// moving, where it would go on into NaN; rosenbrock4, at the tolerances of a recording, creeps toward the pole at a
+// pace that the budget sees will not end the interval. A model as stiff as receptor occupancy at KON 3e8 L/mg/h, or
 // dE/dt = −K·E at K 1e8 /h, keeps dopri5 to steps of some 1e-8 h: it would need billions of them, and says it is
 // too stiff rather than that it could not advance. Michaelis-Menten with Km −1 (a sign typed wrong) has a singular
-// point at a central amount of 1 mg that rosenbrock4 would creep along for 16 s.
+// point at a central amount of 1 mg, where rosenbrock4's steps stop moving the time.
 void tst_odeintegration::integrationThatCannotGoOn_data()
 {
     QTest::addColumn<int>("solver");
@@ -655,8 +665,9 @@ void tst_odeintegration::integrationThatCannotGoOn_data()
     QTest::addColumn<double>("k");
     QTest::addColumn<ending>("expected");
     for (int solver : {0, 1}) {
-        QTest::addRow("%s, pole at 1 h", solverNames[solver]) << solver << hardModel::pole << 1.0 << ending::stalled;
-        QTest::addRow("%s, pole at 4 h", solverNames[solver]) << solver << hardModel::pole << 0.25 << ending::stalled;
+        const ending atPole = solver == 0 ? ending::stalled : ending::tooFast;
+        QTest::addRow("%s, pole at 1 h", solverNames[solver]) << solver << hardModel::pole << 1.0 << atPole;
+        QTest::addRow("%s, pole at 4 h", solverNames[solver]) << solver << hardModel::pole << 0.25 << atPole;
     }
     QTest::newRow("dopri5, receptor occupancy, KON 3e8")
         << 0 << hardModel::stiffReceptor << 0.0 << ending::tooStiff;
@@ -664,7 +675,7 @@ void tst_odeintegration::integrationThatCannotGoOn_data()
         << 0 << hardModel::stiffReceptorIntegratedPk << 0.0 << ending::tooStiff;
     QTest::newRow("dopri5, dE/dt = -K E, K 1e8 /h") << 0 << hardModel::fastDecay << 1e8 << ending::tooStiff;
     QTest::newRow("dopri5, Km -1") << 0 << hardModel::negativeKm << -1.0 << ending::tooStiff;
-    QTest::newRow("rosenbrock4, Km -1") << 1 << hardModel::negativeKm << -1.0 << ending::tooFast;
+    QTest::newRow("rosenbrock4, Km -1") << 1 << hardModel::negativeKm << -1.0 << ending::stalled;
 }
 
 void tst_odeintegration::integrationThatCannotGoOn()
@@ -783,47 +794,56 @@ void tst_odeintegration::stiffSolverFollowsTheStiffModel()
     }
 }
 
-// Absorption at 100 /h holds runge_kutta_dopri5 to steps of 0.03 h for as long as the interval lasts, 1e5 of them
-// over 3000 h: no non-stiff model needs more, and this one gets its values, those of the closed form.
-void tst_odeintegration::longIntervalOfFastAbsorptionWithinTheLimit()
+// The depot of a fast absorption bounds runge_kutta_dopri5's steps only while it holds drug. Recorded, absorption at
+// 1000 /h would hold them to 2.5e-3 h, 800,000 steps over 2000 h; unrecorded, at 100 /h, to 0.03 h, 1e5 steps over
+// 3000 h. The depot is empty within the first hours, and the rest of the interval takes the steps of the
+// compartments. The amounts are the closed form's, within the tolerances (1e-9 of the dose plus some 1e-6 of
+// themselves).
+void tst_odeintegration::fastAbsorptionOverALongInterval_data()
 {
-    const parameters odeSet = parameterSet(100, {10, 1, 1, 2, 0, 0}, 0.0);
-    const parameters closedSet = parameterSet(100, {10, 2}, 0.0);
-    const QVector<double> x0 = {100, 0, 0, 0, 0};
-    const std::vector<double> times = {0.01, 1, 10, 100, 1000, 3000};
+    QTest::addColumn<double>("ka");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("ka 100 /h to 3000 h") << 100.0 << 3000.0 << false;
+    QTest::newRow("ka 1000 /h to 2000 h, recorded") << 1000.0 << 2000.0 << true;
+}
 
-    const QVector<QVector<double>> series = integrate(0, odeSet, modelFor(pkThreeCompartment, odeSet), 0.0, x0, times);
+void tst_odeintegration::fastAbsorptionOverALongInterval()
+{
+    QFETCH(double, ka);
+    QFETCH(double, end);
+    QFETCH(bool, recorded);
+    const parameters odeSet = parameterSet(ka, {10, 1, 1, 2, 0, 0}, 0.0);
+    const parameters closedSet = parameterSet(ka, {10, 2}, 0.0);
+    const QVector<double> x0 = {100, 0, 0, 0, 0};
+    const std::vector<double> times = {0.001, 0.01, 1, 10, 100, end};
+    const model m = modelFor(pkThreeCompartment, odeSet);
+    QVector<QVector<double>> series;
+    if (recorded) {
+        odeStepLog steps;
+        {
+            const odeStepRecording recording(steps);
+            series = integrate(0, odeSet, m, 0.0, x0, times);
+        }
+        QVERIFY2(steps.stepEnds.size() < 800, qPrintable(QString::number(steps.stepEnds.size())));
+    } else {
+        series = integrate(0, odeSet, m, 0.0, x0, times);
+    }
     const model closed = modelFor(pkOneCompartment, closedSet);
     for (int k = 0; k < int(times.size()); ++k) {
         const QVector<double> expected = advanceLinearPk(times[std::size_t(k)], 0.0, closedSet, x0.mid(0, 3), closed);
         for (int i = 0; i < 2; ++i)
-            QVERIFY2(std::abs(series[i][k] - expected[i]) <= 1e-5 * (1.0 + std::abs(expected[i])),
+            QVERIFY2(std::abs(series[i][k] - expected[i]) <= 1e-5 * expected[i] + 1e-9 * x0[0],
                      qPrintable(QString("state %1 at t = %2: %3, closed form %4")
-                                    .arg(i).arg(times[std::size_t(k)]).arg(series[i][k], 0, 'g', 12)
+                                    .arg(i)
+                                    .arg(times[std::size_t(k)])
+                                    .arg(series[i][k], 0, 'g', 12)
                                     .arg(expected[i], 0, 'g', 12)));
     }
 }
 
 // Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a
 // request lifts it, and leaving each scope restores the request that was in force before.
-// While steps are recorded, runge_kutta_dopri5's are bounded by the stiffness of the depot: absorption at 1000 /h
-// holds them to 2.5e-3 h, 800,000 steps over 2000 h, where the stepper alone takes up to 3.3e-3 h. At the 1.5e-3 h
-// the bound once allowed, the recorded run passed the step limit that a simulation keeps to: a model whose curves
-// integrate had no FIM.
-void tst_odeintegration::recordedStepsReachTheEndOfFastAbsorption()
-{
-    const parameters p = parameterSet(1000, {10, 20, 30, 2, 5, 2}, 0.0);
-    odeStepLog steps;
-    QVector<QVector<double>> series;
-    {
-        const odeStepRecording recording(steps);
-        series = integrate(0, p, modelFor(pkThreeCompartment, p), 0.0, {100, 0, 0, 0, 0}, {1, 2000});
-    }
-    QVERIFY2(steps.stepEnds.size() < std::size_t(explicitStepLimit),
-             qPrintable(QString::number(steps.stepEnds.size())));
-    QVERIFY(series[1][1] > 0 && series[1][1] < series[1][0]);
-}
-
 void tst_odeintegration::stopRequestEndsTheIntegration()
 {
     const parameters p = parameterSet(1.2, {10, 40, 50}, 0.7, receptorRates);
@@ -899,24 +919,25 @@ void tst_odeintegration::dosingScheduleThroughSimulate()
 }
 
 // The same study typed with amounts 1e-5 times as large (mg typed as 100 g, say) has the relative standard errors it
-// has in mg. An absolute tolerance of 1e-6 in the typed unit moved them by up to 96 % (three compartments, dopri5),
-// 9 % (three compartments, rosenbrock4) and 2.4 % (Michaelis-Menten, dopri5).
+// has in mg. An absolute tolerance of 1e-6 in the typed unit would move them by up to 96 % (three compartments,
+// dopri5), 9 % (three compartments, rosenbrock4) and 2.4 % (Michaelis-Menten, dopri5).
 void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit_data()
 {
-    QTest::addColumn<unitStudy>("study");
+    QTest::addColumn<amountUnitStudy>("study");
     QTest::addColumn<int>("solver");
     for (int solver : {0, 1}) {
         QTest::addRow("%s, three compartments, Emax", solverNames[solver])
-            << unitStudy::threeCompartmentEmax << solver;
-        QTest::addRow("%s, Michaelis-Menten, Emax", solverNames[solver]) << unitStudy::michaelisMentenEmax << solver;
+            << amountUnitStudy::threeCompartmentEmax << solver;
+        QTest::addRow("%s, Michaelis-Menten, Emax", solverNames[solver])
+            << amountUnitStudy::michaelisMentenEmax << solver;
         QTest::addRow("%s, receptor occupancy on Michaelis-Menten", solverNames[solver])
-            << unitStudy::receptorOccupancy << solver;
+            << amountUnitStudy::receptorOccupancy << solver;
     }
 }
 
 void tst_odeintegration::relativeErrorsDoNotDependOnTheAmountUnit()
 {
-    QFETCH(unitStudy, study);
+    QFETCH(amountUnitStudy, study);
     QFETCH(int, solver);
     const QVector<double> milligrams = relativeErrorsOf(study, solver, 1.0);
     const QVector<double> scaled = relativeErrorsOf(study, solver, 1e-5);

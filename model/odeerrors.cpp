@@ -1,10 +1,7 @@
-// The errors of an ODE integration whose steps do not pass their checks, and the end of its requested times.
-#include "model/odestepchecks.h"
+// The errors of an ODE integration that cannot go on.
+#include "model/odeerrors.h"
 
 #include <QString>
-
-#include <algorithm>
-#include <cmath>
 
 odeStalled::odeStalled(double time)
     : std::runtime_error(QStringLiteral("the ODE solver could not advance beyond %1 time units into a dosing interval.")
@@ -30,12 +27,3 @@ odeStepLimit::odeStepLimit(int solver, double time)
 }
 
 odeStopped::odeStopped() : std::runtime_error("the ODE integration was stopped") {}
-
-double ode::lastFiniteTime(const std::vector<double> &times)
-{
-    double end = 0.0;
-    for (double t : times)
-        if (std::isfinite(t))
-            end = std::max(end, t);
-    return end;
-}

@@ -1,7 +1,8 @@
 // The right-hand sides of the integrated parts of a model (PK compartments, PD ODE, or both) and their Jacobians.
+// Internal to the ODE module.
 #pragma once
 
-#include "model/odecontext.h"
+#include "model/detail/odecontext.h"
 
 #include <boost/numeric/ublas/matrix.hpp>
 #include <boost/numeric/ublas/vector.hpp>
