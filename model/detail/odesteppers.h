@@ -33,13 +33,6 @@ constexpr double relativeTolerance = 1e-6;
 // stability function 1 + z + z²/2 + z³/6 + z⁴/24 + z⁵/120 + z⁶/600 is at most 0.25 in magnitude on [−2.5, −1.5]
 // (0.24 at −2.5, 0.17 at −2): a stiff component shrinks at every step, however close the parameter values.
 constexpr double stabilityShare = 2.5;
-// While its steps are recorded for the Fisher information, rosenbrock4 keeps the states to this share of both
-// tolerances. The information differences predictions on the recorded steps, and the error of those differences
-// follows the error of the steps: at the full tolerances the relative standard errors of a turnover whose effect is
-// known to within 0.001 are up to 2 % off the exact ones, and 11 % for a receptor binding whose KON is barely
-// identifiable; at a tenth up to 0.9 %; at this share within 0.4 %, for some 2.3 times the steps. runge_kutta_dopri5,
-// whose error estimate is of order 4 for a solution of order 5, is within 0.1 % at the full tolerances.
-constexpr double recordedStiffToleranceShare = 0.03;
 // First trial step (h).
 constexpr double firstStep = 0.5;
 // A depot holding at most this share of the interval's amount has emptied: what it still holds lies far below the
@@ -259,7 +252,7 @@ class stiffSteps
 {
 public:
     stiffSteps(Rhs rhs, Jacobian jacobian, const ode::state &start, double end, const context &c)
-        : controlled(absoluteTolerance * toleranceShare(c), relativeTolerance * toleranceShare(c)),
+        : controlled(absoluteTolerance, relativeTolerance),
           system(rhs, jacobian), checks(1, end, c), x(start),
           previous(start.size())
     {
@@ -293,8 +286,6 @@ public:
     void state(double t, ode::state &out) { controlled.stepper().calc_state(t, out, previous, before, x, now); }
 
 private:
-    static double toleranceShare(const context &c) { return c.recording ? recordedStiffToleranceShare : 1.0; }
-
     odeint::rosenbrock4_controller<odeint::rosenbrock4<double>> controlled;
     std::pair<Rhs, Jacobian> system;
     stepChecks checks;

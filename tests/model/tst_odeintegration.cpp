@@ -652,12 +652,11 @@ void tst_odeintegration::recoversAfterStepSizeFailure()
 }
 
 // Each ends within a tenth of rosenbrock4's step limit, saying why. dE/dt = K·E² with E(0) = 1 is 1/(1 − K·t), infinite
-// at t = 1/K: near the pole dopri5's steps shrink below the resolution of t (1e-16 h at t = 1) and the time stops
-// moving, where it would go on into NaN; rosenbrock4, at the tolerances of a recording, creeps toward the pole at a
-// pace that the budget sees will not end the interval. A model as stiff as receptor occupancy at KON 3e8 L/mg/h, or
-// dE/dt = −K·E at K 1e8 /h, keeps dopri5 to steps of some 1e-8 h: it would need billions of them, and says it is
-// too stiff rather than that it could not advance. Michaelis-Menten with Km −1 (a sign typed wrong) has a singular
-// point at a central amount of 1 mg, where rosenbrock4's steps stop moving the time.
+// at t = 1/K: near the pole both steppers' steps shrink below the resolution of t (1e-16 h at t = 1) and the time
+// stops moving, where rosenbrock4 would step for ever and dopri5 would go on into NaN. A model as stiff as receptor
+// occupancy at KON 3e8 L/mg/h, or dE/dt = −K·E at K 1e8 /h, keeps dopri5 to steps of some 1e-8 h: it would need
+// billions of them, and says it is too stiff rather than that it could not advance. Michaelis-Menten with Km −1 (a
+// sign typed wrong) has a singular point at a central amount of 1 mg that rosenbrock4 would creep along for 16 s.
 void tst_odeintegration::integrationThatCannotGoOn_data()
 {
     QTest::addColumn<int>("solver");
@@ -665,9 +664,8 @@ void tst_odeintegration::integrationThatCannotGoOn_data()
     QTest::addColumn<double>("k");
     QTest::addColumn<ending>("expected");
     for (int solver : {0, 1}) {
-        const ending atPole = solver == 0 ? ending::stalled : ending::tooFast;
-        QTest::addRow("%s, pole at 1 h", solverNames[solver]) << solver << hardModel::pole << 1.0 << atPole;
-        QTest::addRow("%s, pole at 4 h", solverNames[solver]) << solver << hardModel::pole << 0.25 << atPole;
+        QTest::addRow("%s, pole at 1 h", solverNames[solver]) << solver << hardModel::pole << 1.0 << ending::stalled;
+        QTest::addRow("%s, pole at 4 h", solverNames[solver]) << solver << hardModel::pole << 0.25 << ending::stalled;
     }
     QTest::newRow("dopri5, receptor occupancy, KON 3e8")
         << 0 << hardModel::stiffReceptor << 0.0 << ending::tooStiff;
@@ -675,7 +673,7 @@ void tst_odeintegration::integrationThatCannotGoOn_data()
         << 0 << hardModel::stiffReceptorIntegratedPk << 0.0 << ending::tooStiff;
     QTest::newRow("dopri5, dE/dt = -K E, K 1e8 /h") << 0 << hardModel::fastDecay << 1e8 << ending::tooStiff;
     QTest::newRow("dopri5, Km -1") << 0 << hardModel::negativeKm << -1.0 << ending::tooStiff;
-    QTest::newRow("rosenbrock4, Km -1") << 1 << hardModel::negativeKm << -1.0 << ending::stalled;
+    QTest::newRow("rosenbrock4, Km -1") << 1 << hardModel::negativeKm << -1.0 << ending::tooFast;
 }
 
 void tst_odeintegration::integrationThatCannotGoOn()

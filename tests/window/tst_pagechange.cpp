@@ -1220,9 +1220,7 @@ void tst_pagechange::modelThatCannotBeSimulated_data()
     const QString previewStalled = QStringLiteral("The model could not be simulated with these values: ") + stalled;
     const QString runStalled = QStringLiteral("The design could not be evaluated: ") + stalled;
     QTest::newRow("pole, dopri5") << "K*E*E" << 0 << previewStalled << runStalled;
-    // At the tighter tolerances of the Fisher information, rosenbrock4 creeps toward the pole until its budget gives up.
-    QTest::newRow("pole, rosenbrock4") << "K*E*E" << 1 << previewStalled
-                                       << QStringLiteral("The design could not be evaluated: rosenbrock4 gave up");
+    QTest::newRow("pole, rosenbrock4") << "K*E*E" << 1 << previewStalled << runStalled;
     const QString notFinite = QStringLiteral("The model could not be simulated with these values.  Check the model and "
                                              "its parameter values, or choose the other ODE solver in Step 4.");
     QTest::newRow("rate not a number, dopri5")
