@@ -19,8 +19,8 @@ namespace {
 
 // Central-difference step of a parameter, relative to its magnitude: 2⁻¹⁷ ≈ 7.6e-6, about the cube root of the machine
 // epsilon, where the truncation error (h²·f‴/6, second order) and the rounding of the predictions (ε·|f|/h) are
-// of a size, some 1e-10 of a sensitivity. A first-order difference at 2⁻¹³ erred by 1e-4: enough to break an exact
-// collinearity, so that a design that cannot inform a parameter passed the inverse's check with artefact errors.
+// of a size, some 1e-10 of a sensitivity. A first-order difference at 2⁻¹³ errs by 1e-4: enough to break an exact
+// collinearity, so that a design that cannot inform a parameter would pass the inverse's check with artefact errors.
 // Scaling with the value keeps the sensitivities the same whatever units a study is typed in, and never steps a
 // small parameter through 0.
 constexpr double relativeStep = 0.00000762939453125;

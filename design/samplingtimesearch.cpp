@@ -35,11 +35,11 @@ constexpr std::int64_t sliceBytes = std::int64_t(64) << 20;
 // slice's rows, then each of its sets' 1 + p rows is a task of its own, in the global pool when inPool (the
 // simulation keeps no shared state, its ODE integration included), so that the pool's threads share them evenly
 // however few the sets: first the nominal simulation of every set of the slice, then its parameter rows (two
-// simulations each), which take the steps that the nominal one recorded. Each task writes only its own row, so the tables are the same either way.
-// Once stop reads true no further row is allocated or begun and the integrations under way give up; false when the
-// tables were left incomplete so. A failed simulation begins no further one and leaves by its exception once the
-// tasks under way have ended. Every row that ends, a set's predictions with their standard deviations or a
-// parameter's sensitivities, adds one to `rowsDone`, however many simulations it took.
+// simulations each), which take the steps that the nominal one recorded. Each task writes only its own row, so the
+// tables are the same either way. Once stop reads true no further row is allocated or begun and the integrations under
+// way give up; false when the tables were left incomplete so. A failed simulation begins no further one and leaves
+// by its exception once the tasks under way have ended. Every row that ends, a set's predictions with their standard
+// deviations or a parameter's sensitivities, adds one to `rowsDone`, however many simulations it took.
 bool computeGridTables(const ::model &m, const QVector<parameters> &sets, const experimentDesign &D, bool inPool,
                        const std::atomic<bool> &stop, QVector<QVector<QVector<double>>> &sensitivities,
                        QVector<QVector<double>> &sigma, std::atomic<int> &rowsDone)

@@ -188,7 +188,7 @@ private:
 
 // runge_kutta_dopri5 stepped by its controlled form, checked. While the thread records its steps for a replay, no
 // step is longer than stabilityShare over the largest eigenvalue bound: the controller would hold a stiff model's
-// steps at the edge of the stepper's stability, where the same steps at a parameter value 2⁻¹³ away can grow without
+// steps at the edge of the stepper's stability, where the same steps at a parameter value 2⁻¹⁶ away can grow without
 // bound and their difference measures the stepper, not the model. The bound is the largest row sum of the Jacobian's
 // diagonal blocks, the PK states and the PD state: the Jacobian is block lower triangular (the effect reads the
 // concentration, nothing reads the effect), so these blocks hold all its eigenvalues, and their entries are rates
@@ -212,7 +212,7 @@ public:
     {
         if (checks.recording())
             length = std::min(length, stableLength());
-        else if (!this->depotEmpty())
+        else if (!this->depotEmpty() && this->depotRate > 0.0)
             length = std::min(length, stabilityShare / this->depotRate);
         this->tryStep(length);
         checks.accept(this->before, this->now);

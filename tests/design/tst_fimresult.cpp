@@ -445,7 +445,7 @@ void tst_fimresult::samples()
 // One-compartment model with first-order absorption after a single oral dose D, with a linear effect E = SLOPE · C
 // or without PD: C(t) = D ka / (V (ka − ke)) (e^(−ke t) − e^(−ka t)), ke = CL / V. The sensitivities below are its
 // exact derivatives; the FIM takes central differences of step 2⁻¹⁷·θ, which err by some 1e-9 of the scale of its
-// row and column. Backward differences of step 2⁻¹³·θ erred by 1e-4.
+// row and column, where a first-order difference of step 2⁻¹³·θ errs by 1e-4.
 void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities_data()
 {
     QTest::addColumn<double>("ka");
@@ -456,7 +456,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities_data()
 
     QTest::newRow("linear effect") << 1.2 << 20.0 << 3.0 << 0.5 << QVector<double>{0.5, 1, 2, 4, 8, 12};
     QTest::newRow("falling linear effect") << 1.2 << 20.0 << 3.0 << -0.5 << QVector<double>{0.5, 1, 2, 4, 8, 12};
-    // An absolute step of 2⁻¹³ put the CL entry of this study 4.6e-4 off.
+    // A step of 2⁻¹³ not scaled with θ puts the CL entry of this study 4.6e-4 off.
     const parameters study = oralOneCompartmentGuesses();
     QTest::newRow("PK only, three samples") << study.administration.values[0] << study.pk.values[0]
                                             << study.pk.values[1] << 0.0 << QVector<double>{0.2288, 1.3886, 18.417};
@@ -542,7 +542,7 @@ void tst_fimresult::oneCompartmentOralAgainstAnalyticSensitivities()
 }
 
 // The same study typed in mg and L, in µg and mL, and in g and m³ (the dose scaled with the volumes and clearances,
-// so that every concentration stays the same) has the same relative standard errors. An absolute step of 2⁻¹³ gave
+// so that every concentration stays the same) has the same relative standard errors. A step of 2⁻¹³ not scaled with θ gives
 // RSE(CL) 10.0 % in mg and L and 7.8 % in g and m³, where CL = 0.00027 m³/h is hardly larger than the step.
 void tst_fimresult::relativeErrorsDoNotDependOnUnits_data()
 {
@@ -676,8 +676,8 @@ void tst_fimresult::mirrorImageHasTheSameErrors()
 }
 
 // A FIM singular in exact arithmetic must fail the inverse's check, and one that merely is near-singular must give its
-// exact errors. Backward differences of step 2⁻¹³ erred by 1e-4, enough to break an exact collinearity: ka 20 passed
-// with CVs of 4.8 million % and 48,450 %, the ratio A/B with 919,300 %, and ka 5 came out 1.3 % off.
+// exact errors. A first-order difference of step 2⁻¹³ errs by 1e-4, enough to break an exact collinearity: ka 20 then
+// passes with CVs of 4.8 million % and 48,450 %, the ratio A/B with 919,300 %, and ka 5 comes out 1.3 % off.
 void tst_fimresult::designTheDataCannotInformIsFlagged_data()
 {
     QTest::addColumn<informedStudy>("which");

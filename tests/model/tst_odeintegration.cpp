@@ -231,6 +231,7 @@ private slots:
     void stiffSolverFollowsTheStiffModel();
     void fastAbsorptionOverALongInterval_data();
     void fastAbsorptionOverALongInterval();
+    void negativeAbsorptionRateAsTyped();
     void stopRequestEndsTheIntegration();
     void dosingScheduleThroughSimulate_data();
     void dosingScheduleThroughSimulate();
@@ -838,6 +839,30 @@ void tst_odeintegration::fastAbsorptionOverALongInterval()
                                     .arg(series[i][k], 0, 'g', 12)
                                     .arg(expected[i], 0, 'g', 12)));
     }
+}
+
+// A negative guess of ka (a sign typed wrong) is simulated as typed: the depot grows, and its rate bounds no step of
+// runge_kutta_dopri5, which would otherwise be sent backwards in time. Both solvers agree within their tolerances.
+void tst_odeintegration::negativeAbsorptionRateAsTyped()
+{
+    const parameters p = parameterSet(-0.1, {20, 200, 10}, 0.0);
+    const experimentDesign d = singleDose(100, {1, 2, 4, 8, 12, 24});
+    QVector<QVector<double>> concentrations;
+    for (int solver : {0, 1}) {
+        model m = pkPdModel(routeExtravascular, pkOneCompartmentMm, false, nullptr);
+        m.pdStates = 0;
+        m.volume = 20;
+        m.odeSolver = solver;
+        m.simulate(d, p);
+        concentrations.append(m.obsConcentration);
+    }
+    QCOMPARE(concentrations[0].size(), d.observationTimes.size());
+    for (int k = 0; k < d.observationTimes.size(); ++k)
+        QVERIFY2(std::abs(concentrations[0][k] / concentrations[1][k] - 1) < 1e-5,
+                 qPrintable(QString("t = %1: %2 against %3")
+                                .arg(d.observationTimes[k])
+                                .arg(concentrations[0][k], 0, 'g', 9)
+                                .arg(concentrations[1][k], 0, 'g', 9)));
 }
 
 // Within a stop scope whose request is set, an integration gives up at its first step; a nested scope without a
