@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 
 #include "results/plots.h"
+#include "window/residualfields.h"
 #include "window/wholetextontab.h"
 
 #include "ui_mainwindow.h"
@@ -34,11 +35,8 @@ MainWindow::MainWindow(QWidget *parent)
     record.models[0].resetDefaults();
 
     // Each text runs its field's slot, so every model stores the value as shown (six significant digits).
-    const std::pair<QPlainTextEdit *, double model::*> residualFields[] = {
-        {ui->PTE_PKadd, &model::pkAddSd}, {ui->PTE_PDadd, &model::pdAddSd},
-        {ui->PTE_PKprop, &model::pkPropSd}, {ui->PTE_PDprop, &model::pdPropSd}};
-    for (const auto &field : residualFields)
-        field.first->setPlainText(QString("%1").arg(record.models[0].*field.second, 0, 'g', -1));
+    for (const residualField &f : residualFieldsOf(*ui))
+        f.field->setPlainText(QString("%1").arg(record.models[0].*f.sd, 0, 'g', -1));
 
     hideAll({ui->_3_0_lb_numObs, ui->_3_0_sb_numObs, ui->_4_sb_numDiscreteTime, ui->_4_te_discreteTime,
              ui->_4_te_discreteTimeScale, ui->_4_lb_timeGridProblem, ui->_5_4_te_report, ui->_5_2_tb_paraEstUn,

@@ -3,6 +3,7 @@
 
 #include "window/modelcatalogue.h"
 #include "window/projectfile.h"
+#include "window/residualfields.h"
 
 #include "ui_mainwindow.h"
 
@@ -92,12 +93,8 @@ void MainWindow::showLoadedRecord()
     designs[currentDesign] = loaded;
 
     resizeParameterTables();
-    const std::pair<QPlainTextEdit *, double> residualFields[] = {{ui->PTE_PKadd, m.pkAddSd},
-                                                                  {ui->PTE_PDadd, m.pdAddSd},
-                                                                  {ui->PTE_PKprop, m.pkPropSd},
-                                                                  {ui->PTE_PDprop, m.pdPropSd}};
-    for (const auto &field : residualFields)
-        field.first->setPlainText(QString::number(field.second, 'g', 6));
+    for (const residualField &f : residualFieldsOf(*ui))
+        f.field->setPlainText(QString::number(m.*f.sd, 'g', 6));
     ui->_3_0_sb_numObs->setValue(loaded.constraints.numObs);
     // Each setup first saves its table into the record; tables without columns match no layout and store nothing.
     ui->_3_0_tb_obs_time->setColumnCount(0);

@@ -8,6 +8,7 @@
 #include "design/robustparametersets.h"
 #include "results/guilog.h"
 #include "window/numbertext.h"
+#include "window/residualfields.h"
 
 #include "ui_mainwindow.h"
 
@@ -18,6 +19,14 @@
 #include <array>
 #include <cmath>
 #include <optional>
+
+std::array<residualField, 4> residualFieldsOf(const Ui_MainWindow &ui)
+{
+    return {{{ui.PTE_PKadd, &model::pkAddSd, true, "PK Additive Error"},
+             {ui.PTE_PDadd, &model::pdAddSd, true, "PD Additive Error"},
+             {ui.PTE_PKprop, &model::pkPropSd, false, "PK Proportional Error"},
+             {ui.PTE_PDprop, &model::pdPropSd, false, "PD Proportional Error"}}};
+}
 
 namespace {
 
@@ -139,24 +148,6 @@ QString layTimeGrid(opt_constrains &c, int count, const QString &typed)
                           "to %2 or more.")
             .arg(count)
             .arg(fewestPoints(c));
-}
-
-// A residual-error field of step 4: the SD it sets in every model, and its name as its row and column labels give it.
-struct residualField
-{
-    QPlainTextEdit *field;
-    double model::*sd;
-    bool additive;
-    const char *name;
-};
-
-// In the order of the form, row by row.
-std::array<residualField, 4> residualFieldsOf(const Ui_MainWindow &ui)
-{
-    return {{{ui.PTE_PKadd, &model::pkAddSd, true, "PK Additive Error"},
-             {ui.PTE_PDadd, &model::pdAddSd, true, "PD Additive Error"},
-             {ui.PTE_PKprop, &model::pkPropSd, false, "PK Proportional Error"},
-             {ui.PTE_PDprop, &model::pdPropSd, false, "PD Proportional Error"}}};
 }
 
 // The SD the field's whole text spells, when a study may run with it.
